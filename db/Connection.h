@@ -1,0 +1,85 @@
+#pragma once
+// One open connection to the host database: the stand-in for the host's ADO
+// connection. Statements are sent as the module builds them, rewritten for
+// the engine reached (see Dialect.h). Not thread-safe: the module uses one
+// connection from one thread, one statement at a time.
+
+#include "db/ConnectionString.h"
+#include "db/Dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSqlQuery;
+
+namespace db {
+
+class Connection
+{
+public:
+    // Opens the connection without login prompt or time-out. Throws DbError
+    // with the engine's own text when it cannot be opened; a database file
+    // that does not exist is such an error (it is never created here).
+    explicit Connection(const QString &connectionString);
+    ~Connection();
+
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    Engine engine() const noexcept { return engine_; }
+    const QString &connectionString() const noexcept { return connectionString_; }
+
+    // The stored value of a true Yes/No: -1 in a database file (as Jet keeps
+    // it), 1 on servers.
+    int trueValue() const noexcept { return engine_ == Engine::Sqlite ? -1 : 1; }
+
+    // Runs a statement that returns no rows; the number of rows it touched.
+    int execute(const QString &statement);
+
+    // Transactions. On a database file the transaction takes the write lock at
+    // its start and waits for another writer instead of failing at once.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const noexcept { return inTransaction_; }
+
+    // Runs a guarded write sequence: a database error inside ends it and the
+    // call returns false, leaving the surrounding transaction usable. As on
+    // SQL Server, the statements before the failing one keep their effect and
+    // the failing one has none (PostgreSQL gets a savepoint per statement).
+    bool guarded(const std::function<void()> &sequence);
+
+    // For the layer's own classes: the prepared statement for text already in
+    // the engine's dialect, reused across calls; and the hook check.
+    QSqlQuery &prepared(const QString &engineStatement);
+    QSqlDatabase &database() { return db_; }
+    void beforeStatement(const QString &statement);
+    // Runs a statement already in the engine's dialect, inside a savepoint
+    // when a guarded sequence needs one. Throws DbError.
+    void run(QSqlQuery &query, const QString &engineStatement, bool prepared);
+
+    // Test seam: called before every statement the layer sends (queries,
+    // commands, posts, transaction control excluded) with its text as built.
+    // A hook that throws DbError makes that statement fail. Process-wide, so
+    // that tests can reach connections opened deep inside the module.
+    using StatementHook = std::function<void(const QString &statement)>;
+    static StatementHook setStatementHook(StatementHook hook);
+
+private:
+    void control(const QString &statement);
+
+    QString name_;
+    QString connectionString_;
+    QSqlDatabase db_;
+    Engine engine_ = Engine::SqlServer;
+    bool inTransaction_ = false;
+    int guardDepth_ = 0;
+    int savepointSerial_ = 0;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+};
+
+} // namespace db

@@ -1,0 +1,323 @@
+#include "db/Dialect.h"
+
+#include <vector>
+
+namespace db {
+
+namespace {
+
+enum class Tok { Space, Word, Number, String, Bracket, DQuote, Punct };
+
+struct Token {
+    Tok kind;
+    qsizetype begin;
+    qsizetype length;
+};
+
+bool isWordStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#');
+}
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@')
+        || c == QLatin1Char('#') || c == QLatin1Char('$');
+}
+
+// Splits a statement into tokens. Unterminated literals run to the end of the
+// text, so a broken statement still reaches the engine, which reports it.
+std::vector<Token> tokenize(QStringView s)
+{
+    std::vector<Token> out;
+    out.reserve(s.size() / 3 + 4);
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        const QChar c = s[i];
+        Tok kind;
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            kind = Tok::Space;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            kind = c == QLatin1Char('\'') ? Tok::String : Tok::DQuote;
+        } else if (c == QLatin1Char('[')) {
+            while (i < n && s[i] != QLatin1Char(']'))
+                ++i;
+            if (i < n)
+                ++i;
+            kind = Tok::Bracket;
+        } else if (c.isDigit()) {
+            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
+                ++i;
+            kind = Tok::Number;
+        } else if (isWordStart(c)) {
+            while (i < n && isWordChar(s[i]))
+                ++i;
+            kind = Tok::Word;
+        } else {
+            ++i;
+            kind = Tok::Punct;
+        }
+        out.push_back({kind, start, i - start});
+    }
+    return out;
+}
+
+bool mayNeedRewrite(const QString &s, Engine engine)
+{
+    // Cheap screen: most statements carry none of the constructs at all.
+    static const QLatin1StringView markers[] = {
+        QLatin1StringView("top"), QLatin1StringView("getdate"), QLatin1StringView("right"),
+        QLatin1StringView("isnull"), QLatin1StringView("len")};
+    for (auto m : markers)
+        if (s.contains(m, Qt::CaseInsensitive))
+            return true;
+    return engine == Engine::PostgreSql && s.contains(QLatin1Char('['));
+}
+
+class Rewriter
+{
+public:
+    Rewriter(const QString &text, Engine engine)
+        : s_(text), engine_(engine), toks_(tokenize(text))
+    {
+    }
+
+    QString run()
+    {
+        out_.reserve(s_.size() + 16);
+        emitRange(0, toks_.size());
+        return out_;
+    }
+
+private:
+    QStringView tokText(size_t i) const { return QStringView(s_).mid(toks_[i].begin, toks_[i].length); }
+
+    bool isWord(size_t i, QLatin1StringView w) const
+    {
+        return i < toks_.size() && toks_[i].kind == Tok::Word
+            && tokText(i).compare(w, Qt::CaseInsensitive) == 0;
+    }
+    bool isPunct(size_t i, char c) const
+    {
+        return i < toks_.size() && toks_[i].kind == Tok::Punct && s_[toks_[i].begin] == QLatin1Char(c);
+    }
+    size_t skipSpace(size_t i) const
+    {
+        while (i < toks_.size() && toks_[i].kind == Tok::Space)
+            ++i;
+        return i;
+    }
+    // Index of the ')' matching the '(' at open, or the end.
+    size_t matching(size_t open) const
+    {
+        int depth = 0;
+        for (size_t i = open; i < toks_.size(); ++i) {
+            if (isPunct(i, '('))
+                ++depth;
+            else if (isPunct(i, ')') && --depth == 0)
+                return i;
+        }
+        return toks_.size();
+    }
+    // End of the select that starts at i: the ')' closing its level, or the end.
+    size_t selectEnd(size_t i, size_t limit) const
+    {
+        int depth = 0;
+        for (; i < limit; ++i) {
+            if (isPunct(i, '('))
+                ++depth;
+            else if (isPunct(i, ')')) {
+                if (depth == 0)
+                    return i;
+                --depth;
+            }
+        }
+        return limit;
+    }
+
+    // Emits tokens [from, to), rewriting what the engine does not accept.
+    void emitRange(size_t from, size_t to)
+    {
+        for (size_t i = from; i < to;) {
+            const Token &t = toks_[i];
+            if (t.kind == Tok::Word && isWord(i, QLatin1StringView("select"))) {
+                i = emitSelect(i, to);
+                continue;
+            }
+            if (t.kind == Tok::Word) {
+                const size_t open = skipSpace(i + 1);
+                if (isPunct(open, '(')) {
+                    if (size_t next = emitFunction(i, open, to); next != 0) {
+                        i = next;
+                        continue;
+                    }
+                }
+            }
+            if (t.kind == Tok::Bracket && engine_ == Engine::PostgreSql) {
+                emitBracketName(i);
+                ++i;
+                continue;
+            }
+            out_ += tokText(i);
+            ++i;
+        }
+    }
+
+    // "select [distinct] top n ..." -> "select [distinct] ... limit n".
+    size_t emitSelect(size_t i, size_t to)
+    {
+        const size_t end = selectEnd(i + 1, to);
+        size_t j = skipSpace(i + 1);
+        size_t distinct = 0;
+        if (isWord(j, QLatin1StringView("distinct"))) {
+            distinct = j;
+            j = skipSpace(j + 1);
+        }
+        if (!isWord(j, QLatin1StringView("top"))) {
+            out_ += tokText(i);
+            return i + 1;
+        }
+        const size_t count = skipSpace(j + 1);
+        if (count >= end || toks_[count].kind != Tok::Number) {
+            out_ += tokText(i);
+            return i + 1;
+        }
+        out_ += tokText(i);
+        if (distinct) {
+            out_ += QLatin1Char(' ');
+            out_ += tokText(distinct);
+        }
+        // Keep the blank that followed "top n", drop "top n" itself.
+        size_t rest = count + 1;
+        emitRange(rest, end);
+        // The limit goes before trailing blanks so the statement reads naturally.
+        qsizetype trimmed = out_.size();
+        while (trimmed > 0 && out_[trimmed - 1].isSpace())
+            --trimmed;
+        const QString tail = out_.mid(trimmed);
+        out_.truncate(trimmed);
+        out_ += QStringLiteral(" LIMIT ");
+        out_ += tokText(count);
+        out_ += tail;
+        return end;
+    }
+
+    // Rewrites a function call; returns the index after it, or 0 when the
+    // function is not one we rewrite.
+    size_t emitFunction(size_t name, size_t open, size_t to)
+    {
+        const size_t close = matching(open);
+        if (close >= to)
+            return 0;
+        if (isWord(name, QLatin1StringView("getdate"))) {
+            if (skipSpace(open + 1) != close)
+                return 0;
+            out_ += engine_ == Engine::Sqlite ? QStringLiteral("datetime('now','localtime')")
+                                              : QStringLiteral("LOCALTIMESTAMP(0)");
+            return close + 1;
+        }
+        if (isWord(name, QLatin1StringView("isnull"))) {
+            out_ += QStringLiteral("COALESCE(");
+            emitRange(open + 1, close);
+            out_ += QLatin1Char(')');
+            return close + 1;
+        }
+        if (isWord(name, QLatin1StringView("len"))) {
+            out_ += QStringLiteral("LENGTH(");
+            emitRange(open + 1, close);
+            out_ += QLatin1Char(')');
+            return close + 1;
+        }
+        if (isWord(name, QLatin1StringView("right")) && engine_ == Engine::Sqlite) {
+            // right(x, n) -> substr(x, -(n), n): the last n characters, all of
+            // a shorter text, nothing for n = 0.
+            const size_t comma = topLevelComma(open + 1, close);
+            if (comma >= close)
+                return 0;
+            out_ += QStringLiteral("substr(");
+            emitRange(open + 1, comma);
+            const qsizetype countStart = out_.size();
+            emitRange(comma + 1, close);
+            const QString countText = out_.mid(countStart).trimmed();
+            out_.truncate(countStart);
+            out_ += QStringLiteral(", -(") + countText + QStringLiteral("), ") + countText + QLatin1Char(')');
+            return close + 1;
+        }
+        return 0;
+    }
+
+    size_t topLevelComma(size_t from, size_t to) const
+    {
+        int depth = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (isPunct(i, '('))
+                ++depth;
+            else if (isPunct(i, ')'))
+                --depth;
+            else if (depth == 0 && isPunct(i, ','))
+                return i;
+        }
+        return to;
+    }
+
+    // PostgreSQL folds bare names to lower case, as the host schema is created;
+    // [GUID] becomes GUID. Names that are not plain identifiers are quoted.
+    void emitBracketName(size_t i)
+    {
+        QStringView inner = tokText(i).mid(1);
+        if (inner.endsWith(QLatin1Char(']')))
+            inner.chop(1);
+        bool plain = !inner.isEmpty() && isWordStart(inner[0]);
+        for (QChar c : inner)
+            plain = plain && (c.isLetterOrNumber() || c == QLatin1Char('_')) && c.unicode() < 128;
+        if (plain) {
+            out_ += inner;
+        } else {
+            out_ += QLatin1Char('"');
+            out_ += inner.toString().toLower().replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            out_ += QLatin1Char('"');
+        }
+    }
+
+    const QString &s_;
+    Engine engine_;
+    std::vector<Token> toks_;
+    QString out_;
+};
+
+} // namespace
+
+QString engineName(Engine engine)
+{
+    switch (engine) {
+    case Engine::SqlServer: return QStringLiteral("SQL Server");
+    case Engine::Sqlite: return QStringLiteral("SQLite");
+    case Engine::PostgreSql: return QStringLiteral("PostgreSQL");
+    }
+    return {};
+}
+
+QString translate(const QString &statement, Engine engine)
+{
+    if (engine == Engine::SqlServer || !mayNeedRewrite(statement, engine))
+        return statement;
+    return Rewriter(statement, engine).run();
+}
+
+} // namespace db

@@ -1,0 +1,340 @@
+#include "db/Query.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace db {
+
+namespace {
+
+// Hash of a column name without regard to ASCII letter case; column codes
+// are ASCII, so this never allocates.
+size_t foldHash(QStringView s) noexcept
+{
+    size_t h = 1469598103934665603ull;
+    for (QChar c : s) {
+        char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            u = char16_t(u - 32);
+        h = (h ^ u) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The table a statement reads: the first name after a top-level FROM.
+QString tableOf(const QString &statement)
+{
+    const QString s = statement;
+    int depth = 0;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'')) {
+            for (++i; i < n && s[i] != QLatin1Char('\''); ++i) {}
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && (c == QLatin1Char('f') || c == QLatin1Char('F'))
+                 && (i == 0 || !s[i - 1].isLetterOrNumber())
+                 && QStringView(s).mid(i, 4).compare(QLatin1StringView("from"), Qt::CaseInsensitive) == 0
+                 && (i + 4 >= n || s[i + 4].isSpace())) {
+            qsizetype j = i + 4;
+            while (j < n && s[j].isSpace())
+                ++j;
+            qsizetype k = j;
+            while (k < n && !s[k].isSpace() && s[k] != QLatin1Char(',') && s[k] != QLatin1Char('('))
+                ++k;
+            QString name = s.mid(j, k - j);
+            if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+                name = name.mid(1, name.size() - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Query::Query(Connection &connection, const QString &statement)
+    : connection_(&connection)
+    , statement_(statement)
+{
+    connection.beforeStatement(statement);
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    connection.run(query, translate(statement, connection.engine()), false);
+
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    names_.reserve(columns);
+    for (int i = 0; i < columns; ++i)
+        names_.push_back(record.fieldName(i));
+    size_t capacity = 8;
+    while (capacity < size_t(columns) * 2)
+        capacity *= 2;
+    slots_.assign(capacity, -1);
+    for (int i = 0; i < columns; ++i) {
+        size_t slot = foldHash(names_[i]) & (capacity - 1);
+        while (slots_[slot] >= 0) {
+            // The first of two equally named columns wins, as by name in ADO.
+            if (QStringView(names_[slots_[slot]]).compare(names_[i], Qt::CaseInsensitive) == 0)
+                break;
+            slot = (slot + 1) & (capacity - 1);
+        }
+        if (slots_[slot] < 0)
+            slots_[slot] = i;
+    }
+
+    while (query.next()) {
+        for (int i = 0; i < columns; ++i)
+            cells_.push_back(query.value(i));
+        ++rows_;
+    }
+}
+
+Query::~Query() = default;
+
+int Query::columnIndex(QStringView name) const noexcept
+{
+    if (slots_.empty())
+        return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = foldHash(name) & mask;; slot = (slot + 1) & mask) {
+        const int index = slots_[slot];
+        if (index < 0)
+            return -1;
+        if (QStringView(names_[index]).compare(name, Qt::CaseInsensitive) == 0)
+            return index;
+    }
+}
+
+int Query::requireColumn(QStringView column) const
+{
+    const int index = columnIndex(column);
+    if (index < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(column));
+    return index;
+}
+
+const QVariant &Query::cell(int position) const
+{
+    static const QVariant none;
+    if (state_ != State::Browse)
+        return buffer_[position];
+    if (current_ >= rows_)
+        return none;
+    return cells_[current_ * names_.size() + position];
+}
+
+QVariant Query::value(QStringView column) const
+{
+    return cell(requireColumn(column));
+}
+
+QVariant Query::value(int position) const
+{
+    if (position < 0 || position >= columnCount())
+        throw DbError(QStringLiteral("Column %1 out of range").arg(position));
+    return cell(position);
+}
+
+QString Query::text(QStringView column) const
+{
+    const QVariant &v = cell(requireColumn(column));
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (v.metaType().id() == QMetaType::Double) {
+        // Whole amounts read as "200", not "200.0".
+        return QString::number(v.toDouble(), 'g', 15);
+    }
+    return v.toString();
+}
+
+qint64 Query::integer(QStringView column) const
+{
+    const QVariant &v = cell(requireColumn(column));
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 result = v.toLongLong(&ok);
+    if (ok)
+        return result;
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return 0;
+    const double d = t.toDouble(&ok);
+    if (ok && d == double(qint64(d)))
+        return qint64(d);
+    throw DbError(QStringLiteral("'%1' is not a valid integer value").arg(t));
+}
+
+double Query::number(QStringView column) const
+{
+    const QVariant &v = cell(requireColumn(column));
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double result = v.toDouble(&ok);
+    if (ok)
+        return result;
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return 0;
+    throw DbError(QStringLiteral("'%1' is not a valid floating point value").arg(t));
+}
+
+bool Query::boolean(QStringView column) const
+{
+    const QVariant &v = cell(requireColumn(column));
+    if (v.isNull())
+        return false;
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed();
+    if (t.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.isEmpty() || t.compare(QLatin1StringView("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("'%1' is not a valid boolean value").arg(t));
+    return d != 0;
+}
+
+QDateTime Query::dateTime(QStringView column) const
+{
+    const QVariant &v = cell(requireColumn(column));
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return {};
+    for (const auto &format : {QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"),
+                               QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd")}) {
+        const QDateTime dt = QDateTime::fromString(t, format);
+        if (dt.isValid())
+            return dt;
+    }
+    const QDateTime iso = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (iso.isValid())
+        return iso;
+    throw DbError(QStringLiteral("'%1' is not a valid date and time").arg(t));
+}
+
+void Query::append()
+{
+    buffer_.assign(names_.size(), QVariant());
+    dirty_.assign(names_.size(), false);
+    state_ = State::Insert;
+}
+
+void Query::edit()
+{
+    if (current_ >= rows_)
+        throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+    buffer_.assign(cells_.begin() + current_ * names_.size(), cells_.begin() + (current_ + 1) * names_.size());
+    dirty_.assign(names_.size(), false);
+    state_ = State::Edit;
+}
+
+void Query::setValue(QStringView column, QVariant value)
+{
+    if (state_ == State::Browse)
+        throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
+    const int index = requireColumn(column);
+    buffer_[index] = std::move(value);
+    dirty_[index] = true;
+}
+
+void Query::setText(QStringView column, const QString &value) { setValue(column, value); }
+void Query::setInteger(QStringView column, qint64 value) { setValue(column, value); }
+void Query::setNumber(QStringView column, double value) { setValue(column, value); }
+void Query::setBoolean(QStringView column, bool value)
+{
+    setValue(column, value ? connection_->trueValue() : 0);
+}
+
+void Query::cancel() noexcept
+{
+    state_ = State::Browse;
+    buffer_.clear();
+    dirty_.clear();
+}
+
+void Query::post()
+{
+    if (state_ == State::Browse)
+        throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
+    const QString table = table_.isEmpty() ? tableOf(statement_) : table_;
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("Cannot tell which table to update"));
+    const int key = columnIndex(u"GUID");
+
+    QString sql;
+    std::vector<int> bound;
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (dirty_[i])
+            bound.push_back(int(i));
+    if (state_ == State::Insert) {
+        QString columns, marks;
+        for (int i : bound) {
+            if (!columns.isEmpty()) {
+                columns += QLatin1Char(',');
+                marks += QLatin1Char(',');
+            }
+            columns += names_[i];
+            marks += QLatin1Char('?');
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks);
+    } else {
+        if (key < 0)
+            throw DbError(QStringLiteral("Cannot update %1: the query has no GUID column").arg(table));
+        if (bound.empty()) {
+            cancel();
+            return;
+        }
+        QString sets;
+        for (int i : bound) {
+            if (!sets.isEmpty())
+                sets += QLatin1Char(',');
+            sets += names_[i] + QStringLiteral("=?");
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets, names_[key]);
+    }
+
+    connection_->beforeStatement(sql);
+    QSqlQuery &query = connection_->prepared(sql);
+    for (size_t k = 0; k < bound.size(); ++k)
+        query.bindValue(int(k), buffer_[bound[k]]);
+    if (state_ == State::Edit)
+        query.bindValue(int(bound.size()), cells_[current_ * names_.size() + key]);
+    connection_->run(query, sql, true);
+    if (state_ == State::Edit && query.numRowsAffected() == 0)
+        throw DbError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+
+    // The posted row becomes the current row of the query.
+    if (state_ == State::Insert) {
+        cells_.insert(cells_.end(), buffer_.begin(), buffer_.end());
+        current_ = rows_++;
+    } else {
+        std::copy(buffer_.begin(), buffer_.end(), cells_.begin() + current_ * names_.size());
+    }
+    state_ = State::Browse;
+    buffer_.clear();
+    dirty_.clear();
+}
+
+} // namespace db

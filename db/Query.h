@@ -1,0 +1,87 @@
+#pragma once
+// A query on the host database: the rows of a statement, read by column name,
+// and, for statements over one table, an editable row that posts back through
+// a parameterised INSERT or UPDATE keyed by the record key GUID.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+class Query
+{
+public:
+    // Runs the statement; throws DbError with the engine's text.
+    Query(Connection &connection, const QString &statement);
+
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+    Query(Query &&) noexcept = default;
+    ~Query();
+
+    // Cursor over the rows read.
+    bool isEmpty() const noexcept { return rows_ == 0; }
+    int rowCount() const noexcept { return int(rows_); }
+    bool eof() const noexcept { return current_ >= rows_; }
+    void first() noexcept { current_ = 0; }
+    void next() noexcept { if (current_ < rows_) ++current_; }
+
+    int columnCount() const noexcept { return int(names_.size()); }
+    QString columnName(int position) const { return names_.at(position); }
+    // Position of a column, found without regard to letter case; -1 if absent.
+    int columnIndex(QStringView name) const noexcept;
+    bool hasColumn(QStringView name) const noexcept { return columnIndex(name) >= 0; }
+
+    // Values of the current row (the edit buffer while editing). An absent
+    // row or a NULL reads as empty text, 0 or false. A column that does not
+    // exist is an error, as is a text that is not a number when a number is
+    // asked for.
+    QVariant value(QStringView column) const;
+    QVariant value(int position) const;
+    QString text(QStringView column) const;
+    qint64 integer(QStringView column) const;
+    double number(QStringView column) const;
+    bool boolean(QStringView column) const;
+    QDateTime dateTime(QStringView column) const;
+
+    // Editing. The table is the first one after the statement's FROM unless
+    // set. append() starts a new row with every column NULL; edit() copies the
+    // current row. Only the columns set are written by post().
+    enum class State { Browse, Insert, Edit };
+    State state() const noexcept { return state_; }
+    void setTable(const QString &table) { table_ = table; }
+    void append();
+    void edit();
+    void setText(QStringView column, const QString &value);
+    void setInteger(QStringView column, qint64 value);
+    void setNumber(QStringView column, double value);
+    void setBoolean(QStringView column, bool value);
+    void post();
+    void cancel() noexcept;
+
+private:
+    int requireColumn(QStringView column) const;
+    const QVariant &cell(int position) const;
+    void setValue(QStringView column, QVariant value);
+
+    Connection *connection_;
+    QString statement_;
+    QString table_;
+    std::vector<QString> names_;
+    // Column lookup: open addressing over case-folded hashes, built once.
+    std::vector<int> slots_;
+    std::vector<QVariant> cells_;  // rows_ x names_.size(), row-major
+    size_t rows_ = 0;
+    size_t current_ = 0;
+    State state_ = State::Browse;
+    std::vector<QVariant> buffer_;
+    std::vector<bool> dirty_;
+};
+
+} // namespace db

@@ -1,0 +1,25 @@
+#pragma once
+// The one way values enter statement text.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+
+namespace db {
+
+// A SQL text literal: wrapped in single quotes, every inner quote doubled.
+// Numbers and dates are written through it too, as the host's statements do.
+QString quoted(QStringView value);
+
+// Yes/No through the Boolean-to-text conversion: -1 for true, 0 for false.
+QString boolText(bool value);
+
+// "YYYY-MM-DD HH:MM:SS", 24-hour clock.
+QString timeText(const QDateTime &moment);
+
+// True when text is a plain decimal number: optional sign, digits, optional
+// decimal point and digits ("12", "-0.5", "3."), nothing else. Values that go
+// into statement text raw (amounts, formula operands) must pass this test.
+bool isPlainNumber(QStringView text);
+
+} // namespace db
