@@ -1,0 +1,379 @@
+// The database layer against real engines: a database file (SQLite), the
+// private PostgreSQL server, and the same server through unixODBC.
+
+#include "TestFixture.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Query.h"
+#include "db/Quoting.h"
+#include "db/Transaction.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char *const kWriterVar = "TST_CONNECTION_WRITER";
+
+QString odbcString(const QString &database)
+{
+    QString host, port;
+    for (const QString &pair : fixture::pgConnInfo().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (pair.startsWith(QLatin1StringView("host=")))
+            host = pair.mid(5);
+        else if (pair.startsWith(QLatin1StringView("port=")))
+            port = pair.mid(5);
+    }
+    return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=postgres;")
+        .arg(host, port, database);
+}
+
+// A second process that writes 100 rows and bumps a shared counter in one
+// transaction, slowly, so that two of them overlap.
+int runWriter(const QString &connectionString, const QString &tag)
+{
+    try {
+        db::Connection c(connectionString);
+        db::Transaction tx(c);
+        c.execute(QStringLiteral("update counter set n=n+1 where id='x'"));
+        for (int i = 0; i < 100; ++i) {
+            c.execute(QStringLiteral("insert into t (GUID, SSSS002, n) values (%1, %2, %3)")
+                          .arg(db::quoted(tag + QString::number(i)), db::quoted(tag), db::quoted(QString::number(i))));
+            if (i % 10 == 0)
+                QThread::msleep(20);
+        }
+        tx.commit();
+        return 0;
+    } catch (const db::DbError &e) {
+        fprintf(stderr, "writer %s: %s\n", qPrintable(tag), qPrintable(e.text()));
+        return 3;
+    }
+}
+
+} // namespace
+
+class tst_Connection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data();
+    void init();
+    void cleanup();
+
+    void reportsTheEngineReached();
+    void openFailuresCarryTheEngineText();
+    void readsColumnsByNameAndPosition();
+    void quotedValuesRoundTrip();
+    void editableRowsPostByGuid();
+    void rollbackLeavesNothing();
+    void guardedSequenceKeepsTransactionUsable();
+    void statementHookCanFailAStatement();
+    void serverTimeStatementRuns();
+    void twoWritersFromTwoProcesses();
+
+private:
+    QString connectionString() const;
+
+    QTemporaryDir dir_;
+    QString file_;
+    std::unique_ptr<db::Connection> c_;
+};
+
+void tst_Connection::initTestCase_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgres") << "postgres";
+    QTest::newRow("odbc") << "odbc";
+}
+
+QString tst_Connection::connectionString() const
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1StringView("sqlite"))
+        return fixture::fileConnectionString(file_);
+    if (engine == QLatin1StringView("postgres"))
+        return fixture::pgConnectionString(QStringLiteral("tst_connection"));
+    return odbcString(QStringLiteral("tst_connection"));
+}
+
+void tst_Connection::init()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1StringView("sqlite")) {
+        file_ = dir_.filePath(QStringLiteral("unit%1.db").arg(QDateTime::currentMSecsSinceEpoch()));
+        QFile f(file_);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
+        fixture::createPgDatabase(QStringLiteral("tst_connection"));
+    }
+    c_ = std::make_unique<db::Connection>(connectionString());
+    c_->execute(QStringLiteral("create table t (GUID varchar(40) not null unique, SSSS002 varchar(40), "
+                               "n numeric, i integer, b integer, d varchar(20), s varchar(200))"));
+    c_->execute(QStringLiteral("create table counter (id varchar(4), n integer)"));
+    c_->execute(QStringLiteral("insert into counter (id, n) values ('x', 0)"));
+}
+
+void tst_Connection::cleanup()
+{
+    c_.reset();
+    db::Connection::setStatementHook({});
+}
+
+void tst_Connection::reportsTheEngineReached()
+{
+    QFETCH_GLOBAL(QString, engine);
+    const db::Engine expected = engine == QLatin1StringView("sqlite") ? db::Engine::Sqlite : db::Engine::PostgreSql;
+    QCOMPARE(c_->engine(), expected);
+    QCOMPARE(c_->connectionString(), connectionString());
+    QCOMPARE(c_->trueValue(), expected == db::Engine::Sqlite ? -1 : 1);
+}
+
+void tst_Connection::openFailuresCarryTheEngineText()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1StringView("sqlite")) {
+        const QString missing = dir_.filePath(QStringLiteral("missing.db"));
+        try {
+            db::Connection c(fixture::fileConnectionString(missing));
+            QFAIL("a missing database file opened");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.text().contains(QLatin1StringView("unable to open database file")), qPrintable(e.text()));
+        }
+        QVERIFY2(!QFile::exists(missing), "opening a missing file must not create it");
+
+        const QString junk = dir_.filePath(QStringLiteral("junk.db"));
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Connection(fixture::fileConnectionString(junk)));
+        try {
+            db::Connection c(fixture::fileConnectionString(junk));
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.text().contains(QLatin1StringView("not a database")), qPrintable(e.text()));
+        }
+        QVERIFY_THROWS_EXCEPTION(db::DbError, db::Connection(QStringLiteral("nonsense")));
+    } else {
+        const QString bad = engine == QLatin1StringView("postgres")
+            ? fixture::pgConnectionString(QStringLiteral("no_such_database"))
+            : odbcString(QStringLiteral("no_such_database"));
+        try {
+            db::Connection c(bad);
+            QFAIL("a missing database opened");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.text().contains(QLatin1StringView("no_such_database")), qPrintable(e.text()));
+        }
+    }
+}
+
+void tst_Connection::readsColumnsByNameAndPosition()
+{
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values ('11','1','12.5','7','-1','2010-07-01 09:05:00',' a ')"));
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values ('12','1','200','0','0',null,'abc')"));
+    db::Query q(*c_, QStringLiteral("Select * from t where SSSS002='1' order by GUID"));
+    QCOMPARE(q.rowCount(), 2);
+    QVERIFY(!q.isEmpty());
+    QCOMPARE(q.text(u"guid"), QStringLiteral("11"));
+    QCOMPARE(q.text(u"S"), QStringLiteral(" a "));
+    QCOMPARE(q.number(u"N"), 12.5);
+    QCOMPARE(q.integer(u"i"), 7);
+    QCOMPARE(q.boolean(u"B"), true);
+    QCOMPARE(q.dateTime(u"d"), QDateTime(QDate(2010, 7, 1), QTime(9, 5, 0)));
+    QCOMPARE(q.value(0).toString(), QStringLiteral("11"));
+    q.next();
+    QCOMPARE(q.text(u"GUID"), QStringLiteral("12"));
+    QCOMPARE(q.text(u"n"), QStringLiteral("200"));
+    QCOMPARE(q.boolean(u"b"), false);
+    QCOMPARE(q.text(u"d"), QString());
+    QVERIFY(q.dateTime(u"d").isNull());
+    QVERIFY_THROWS_EXCEPTION(db::DbError, q.number(u"s"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, q.text(u"nosuchcolumn"));
+    q.next();
+    QVERIFY(q.eof());
+    QCOMPARE(q.text(u"GUID"), QString());
+    q.first();
+    QCOMPARE(q.text(u"GUID"), QStringLiteral("11"));
+
+    db::Query none(*c_, QStringLiteral("Select top 1 * from t where 1=2"));
+    QVERIFY(none.isEmpty());
+    QVERIFY(none.eof());
+    QCOMPARE(none.text(u"SSSS002"), QString());
+
+    db::Query top(*c_, QStringLiteral(" Select top 1 GUID from t order by GUID desc "));
+    QCOMPARE(top.rowCount(), 1);
+    QCOMPARE(top.text(u"GUID"), QStringLiteral("12"));
+}
+
+void tst_Connection::quotedValuesRoundTrip()
+{
+    const QStringList values = {QStringLiteral("12'3"), QStringLiteral("'; drop table t; --"),
+                                QStringLiteral("50% 王小明 \\n"), QStringLiteral("''")};
+    int k = 0;
+    for (const QString &v : values) {
+        c_->execute(QStringLiteral("insert into t (GUID, SSSS002, s) values (%1, %2, %2)")
+                        .arg(db::quoted(QString::number(++k)), db::quoted(v)));
+        db::Query q(*c_, QStringLiteral(" Select top 1 s from t where SSSS002=") + db::quoted(v));
+        QCOMPARE(q.rowCount(), 1);
+        QCOMPARE(q.text(u"s"), v);
+    }
+    db::Query all(*c_, QStringLiteral("select count(*) as n from t"));
+    QCOMPARE(all.integer(u"n"), qint64(values.size()));
+}
+
+void tst_Connection::editableRowsPostByGuid()
+{
+    {
+        db::Query q(*c_, QStringLiteral(" Select top 1 * from t where SSSS002='9'"));
+        QVERIFY(q.isEmpty());
+        q.append();
+        q.setText(u"GUID", QStringLiteral("91"));
+        q.setText(u"SSSS002", QStringLiteral("9"));
+        q.setText(u"n", QStringLiteral("33.25"));
+        q.setInteger(u"i", 4);
+        q.setBoolean(u"b", true);
+        q.setText(u"s", QStringLiteral("O'Neil 张"));
+        QCOMPARE(q.text(u"s"), QStringLiteral("O'Neil 张"));  // the edit buffer reads back
+        q.post();
+        QCOMPARE(q.state(), db::Query::State::Browse);
+        QCOMPARE(q.text(u"GUID"), QStringLiteral("91"));
+    }
+    {
+        db::Query q(*c_, QStringLiteral("select * from t where GUID='91'"));
+        QCOMPARE(q.boolean(u"b"), true);
+        QCOMPARE(q.integer(u"b"), qint64(c_->trueValue()));
+        q.edit();
+        q.setInteger(u"i", q.integer(u"i") + 1);
+        q.setNumber(u"n", 0);
+        q.post();
+    }
+    db::Query check(*c_, QStringLiteral("select * from t"));
+    QCOMPARE(check.rowCount(), 1);
+    QCOMPARE(check.integer(u"i"), 5);
+    QCOMPARE(check.number(u"n"), 0.0);
+    QCOMPARE(check.text(u"s"), QStringLiteral("O'Neil 张"));
+
+    // A second record with the same key is refused by the database.
+    db::Query dup(*c_, QStringLiteral("select * from t where 1=2"));
+    dup.append();
+    dup.setText(u"GUID", QStringLiteral("91"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, dup.post());
+}
+
+void tst_Connection::rollbackLeavesNothing()
+{
+    {
+        db::Transaction tx(*c_);
+        c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        q.append();
+        q.setText(u"GUID", QStringLiteral("2"));
+        q.post();
+        c_->execute(QStringLiteral("update counter set n=5"));
+        // leaves scope without commit
+    }
+    QVERIFY(!c_->inTransaction());
+    QVERIFY(db::Query(*c_, QStringLiteral("select * from t")).isEmpty());
+    QCOMPARE(db::Query(*c_, QStringLiteral("select n from counter")).integer(u"n"), 0);
+}
+
+void tst_Connection::guardedSequenceKeepsTransactionUsable()
+{
+    db::Transaction tx(*c_);
+    c_->execute(QStringLiteral("insert into t (GUID) values ('A')"));
+    bool reachedAfterFailure = false;
+    const bool ok = c_->guarded([&] {
+        c_->execute(QStringLiteral("insert into t (GUID) values ('B')"));
+        c_->execute(QStringLiteral("insert into t (GUID) values ('A')"));  // duplicate key
+        reachedAfterFailure = true;
+        c_->execute(QStringLiteral("insert into t (GUID) values ('C')"));
+    });
+    QVERIFY(!ok);
+    QVERIFY(!reachedAfterFailure);
+    QVERIFY(c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('D')")); }));
+    c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
+    tx.commit();
+
+    db::Query q(*c_, QStringLiteral("select GUID from t order by GUID"));
+    QStringList keys;
+    for (q.first(); !q.eof(); q.next())
+        keys << q.text(u"GUID");
+    QCOMPARE(keys, QStringList({"A", "B", "D", "E"}));
+}
+
+void tst_Connection::statementHookCanFailAStatement()
+{
+    QStringList seen;
+    db::Connection::setStatementHook([&](const QString &s) {
+        seen << s;
+        if (seen.size() == 2)
+            throw db::DbError(QStringLiteral("injected"));
+    });
+    c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+    try {
+        db::Query q(*c_, QStringLiteral(" Select top 1 * from t"));
+        QFAIL("the hook did not fail the statement");
+    } catch (const db::DbError &e) {
+        QCOMPARE(e.text(), QStringLiteral("injected"));
+    }
+    QCOMPARE(seen.value(1), QStringLiteral(" Select top 1 * from t"));  // as built, before rewriting
+}
+
+void tst_Connection::serverTimeStatementRuns()
+{
+    db::Query q(*c_, QStringLiteral("SELECT GETDATE() as AA"));
+    const QDateTime t = q.dateTime(u"AA");
+    QVERIFY(t.isValid());
+    QVERIFY(qAbs(t.secsTo(QDateTime::currentDateTime())) < 120);
+}
+
+void tst_Connection::twoWritersFromTwoProcesses()
+{
+    const QString cs = connectionString();
+    c_.reset();  // the writers own the database now
+    QProcess a, b;
+    for (auto *p : {&a, &b}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kWriterVar), cs);
+        env.insert(QStringLiteral("TST_WRITER_TAG"), p == &a ? QStringLiteral("a") : QStringLiteral("b"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {});
+    }
+    QVERIFY(a.waitForFinished(120000));
+    QVERIFY(b.waitForFinished(120000));
+    c_ = std::make_unique<db::Connection>(cs);
+    int committed = 0;
+    for (auto [p, tag] : {std::pair{&a, "a"}, std::pair{&b, "b"}}) {
+        db::Query rows(*c_, QStringLiteral("select count(*) as n from t where SSSS002='%1'").arg(QLatin1StringView(tag)));
+        const qint64 n = rows.integer(u"n");
+        if (p->exitCode() == 0) {
+            QCOMPARE(n, 100);
+            ++committed;
+        } else {
+            QCOMPARE(p->exitCode(), 3);  // a clean error, and nothing of it written
+            QCOMPARE(n, 0);
+        }
+    }
+    QCOMPARE(db::Query(*c_, QStringLiteral("select n from counter")).integer(u"n"), committed);
+    QCOMPARE(committed, 2);  // both wait for each other rather than fail
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kWriterVar)) {
+        QCoreApplication app(argc, argv);
+        return runWriter(qEnvironmentVariable(kWriterVar), qEnvironmentVariable("TST_WRITER_TAG"));
+    }
+    QCoreApplication app(argc, argv);
+    tst_Connection t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_connection.moc"

@@ -1,0 +1,107 @@
+// Statement rewriting for engines that do not speak the host dialect.
+
+#include "db/Dialect.h"
+#include "db/Quoting.h"
+
+#include <QtTest>
+
+using db::Engine;
+
+class tst_Dialect : public QObject
+{
+    Q_OBJECT
+private slots:
+    void translate_data();
+    void translate();
+    void serverGetsStatementsUntouched();
+    void quoting_data();
+    void quoting();
+    void plainNumber_data();
+    void plainNumber();
+};
+
+void tst_Dialect::translate_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+
+    const int lite = int(Engine::Sqlite), pg = int(Engine::PostgreSql);
+    QTest::newRow("top 1 moves to the end, trailing blank kept") << lite
+        << " Select top 1 * from GZU009  where SSSS002='7' order by GZU009004 desc,SSSS003 desc "
+        << " Select * from GZU009  where SSSS002='7' order by GZU009004 desc,SSSS003 desc LIMIT 1 ";
+    QTest::newRow("top inside a nested select") << pg
+        << "Select SSSS002 from GGU003 where SSSS003=( Select top 1 AA.SSSS003  from GGU003 as AA order by AA.GGU003001 desc) AND SSSS001='5'"
+        << "Select SSSS002 from GGU003 where SSSS003=( Select AA.SSSS003  from GGU003 as AA order by AA.GGU003001 desc LIMIT 1) AND SSSS001='5'";
+    QTest::newRow("top 2 with distinct") << lite << "select distinct top 2 a from t" << "select distinct a from t LIMIT 2";
+    QTest::newRow("word top inside a literal stays") << lite
+        << "Select top 1 x from t where n='select top 9 [GUID]'" << "Select x from t where n='select top 9 [GUID]' LIMIT 1";
+    QTest::newRow("literal with doubled quote") << pg
+        << "Select [GUID] from t where n='O''Brien [x] top 1'" << "Select GUID from t where n='O''Brien [x] top 1'";
+    QTest::newRow("brackets kept on sqlite") << lite << "Delete from T_ where [GUID]='1'" << "Delete from T_ where [GUID]='1'";
+    QTest::newRow("brackets become names on postgres") << pg
+        << "INSERT INTO T_([GUID],SSSS002)  SELECT [GUID],SSSS002 from T where [GUID]='1'"
+        << "INSERT INTO T_(GUID,SSSS002)  SELECT GUID,SSSS002 from T where GUID='1'";
+    QTest::newRow("right on sqlite") << lite << "select count(a) from t where right(GGU003002,4) in ('1001')"
+        << "select count(a) from t where substr(GGU003002, -(4), 4) in ('1001')";
+    QTest::newRow("right stays on postgres") << pg << "select right(x,4) from t" << "select right(x,4) from t";
+    QTest::newRow("right with nested call") << lite << "select right(trim(x), 2) from t" << "select substr(trim(x), -(2), 2) from t";
+    QTest::newRow("getdate sqlite") << lite << "SELECT GETDATE() as AA" << "SELECT datetime('now','localtime') as AA";
+    QTest::newRow("getdate postgres") << pg << "SELECT GETDATE() as AA" << "SELECT LOCALTIMESTAMP(0) as AA";
+    QTest::newRow("isnull") << pg << "select isnull(a,0) from t" << "select COALESCE(a,0) from t";
+    QTest::newRow("expression without from") << lite << "Select 120+80 as AA" << "Select 120+80 as AA";
+    QTest::newRow("column named like a keyword") << lite << "select topic, rightx from t" << "select topic, rightx from t";
+    QTest::newRow("unterminated literal reaches the engine") << lite << "select top 1 a from t where b='x" << "select a from t where b='x LIMIT 1";
+}
+
+void tst_Dialect::translate()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    QCOMPARE(db::translate(statement, Engine(engine)), expected);
+}
+
+void tst_Dialect::serverGetsStatementsUntouched()
+{
+    const QString s = " Select top 1 [GUID] from t where right(a,4)='1' and b=GETDATE()";
+    QCOMPARE(db::translate(s, Engine::SqlServer), s);
+}
+
+void tst_Dialect::quoting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "5200" << "'5200'";
+    QTest::newRow("person id with quote") << "12'3" << "'12''3'";
+    QTest::newRow("only quotes") << "''" << "''''''";
+    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("chinese and percent") << "王%_\\" << "'王%_\\'";
+}
+
+void tst_Dialect::quoting()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QCOMPARE(db::quoted(value), expected);
+}
+
+void tst_Dialect::plainNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("plain");
+    for (const char *t : {"0", "120", "-3", "+4", "12.50", "7."})
+        QTest::newRow(t) << QString::fromLatin1(t) << true;
+    for (const char *t : {"", "-", ".5", "1e5", "inf", "nan", "1e999", " 1", "1 ", "1,000", "1);DELETE FROM GZU009;--", "0x10"})
+        QTest::newRow(t) << QString::fromLatin1(t) << false;
+}
+
+void tst_Dialect::plainNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, plain);
+    QCOMPARE(db::isPlainNumber(text), plain);
+}
+
+QTEST_GUILESS_MAIN(tst_Dialect)
+#include "tst_dialect.moc"
