@@ -6,10 +6,12 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUrl>
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <deque>
@@ -54,11 +56,111 @@ constexpr size_t kPreparedCacheSize = 64;
 
 } // namespace
 
+struct LiteStatementDeleter {
+    void operator()(sqlite3_stmt *stmt) const noexcept { sqlite3_finalize(stmt); }
+};
+using LiteStatement = std::unique_ptr<sqlite3_stmt, LiteStatementDeleter>;
+
 // Prepared statements of the posts, keyed by their text, oldest dropped first.
 struct Connection::Cache {
     std::unordered_map<QString, std::unique_ptr<QSqlQuery>> queries;
+    std::unordered_map<QString, LiteStatement> lite;
     std::deque<QString> order;
+
+    void remember(const QString &text)
+    {
+        if (order.size() >= kPreparedCacheSize) {
+            queries.erase(order.front());
+            lite.erase(order.front());
+            order.pop_front();
+        }
+        order.push_back(text);
+    }
 };
+
+namespace {
+
+QString liteError(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+QVariant liteColumn(sqlite3_stmt *stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    }
+}
+
+void liteBind(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    int rc;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        default: {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(liteError(db));
+}
+
+// Prepares the one statement of a text. A second statement after it is
+// refused rather than silently dropped or run.
+LiteStatement litePrepare(sqlite3 *db, const QString &statement)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, &tail) != SQLITE_OK)
+        throw DbError(liteError(db));
+    LiteStatement owned(stmt);
+    for (; tail && *tail; ++tail) {
+        if (!isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            throw DbError(QStringLiteral("Only one statement may be run at a time"));
+    }
+    if (!owned)
+        throw DbError(QStringLiteral("Empty statement"));
+    return owned;
+}
+
+// Steps a statement that returns no rows; false for a failure.
+void liteRun(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const QString text = liteError(db);
+        sqlite3_reset(stmt);
+        throw DbError(text);
+    }
+}
+
+} // namespace
 
 Connection::Connection(const QString &connectionString)
     : connectionString_(connectionString)
@@ -107,6 +209,11 @@ Connection::Connection(const QString &connectionString)
     if (spec.kind == ConnectionSpec::Kind::Odbc)
         engine_ = odbcEngine(db_);
 
+    if (engine_ == Engine::Sqlite && db_.driverName() == QLatin1StringView("QSQLITE")) {
+        const QVariant handle = db_.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            lite_ = *static_cast<sqlite3 *const *>(handle.constData());
+    }
     if (engine_ == Engine::Sqlite) {
         // SQLite opens lazily: a file that is no database fails only at its
         // first read. Read the schema now so the error surfaces at open.
@@ -124,6 +231,7 @@ Connection::Connection(const QString &connectionString)
 
 Connection::~Connection()
 {
+    // Prepared statements go before the handle they belong to.
     cache_.reset();
     if (inTransaction_) {
         try {
@@ -144,59 +252,136 @@ Connection::StatementHook Connection::setStatementHook(StatementHook hook)
 
 void Connection::beforeStatement(const QString &statement)
 {
+    if (hasSecondStatement(statement))
+        throw DbError(QStringLiteral("Only one statement may be run at a time"));
     if (const auto &hook = hookSlot())
         hook(statement);
 }
 
-void Connection::run(QSqlQuery &query, const QString &engineStatement, bool prepared)
+template <typename Run>
+auto Connection::withStatementGuard(Run &&run) -> decltype(run())
 {
-    const bool savepoint = guardDepth_ > 0 && inTransaction_ && engine_ == Engine::PostgreSql;
-    QString point;
-    if (savepoint) {
-        point = QStringLiteral("guard_%1").arg(++savepointSerial_);
-        control(QStringLiteral("SAVEPOINT ") + point);
-    }
-    const bool ok = prepared ? query.exec() : query.exec(engineStatement);
-    if (!ok) {
-        const QString text = errorText(query.lastError());
-        if (savepoint) {
-            control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + point);
-            control(QStringLiteral("RELEASE SAVEPOINT ") + point);
-        }
-        throw DbError(text);
-    }
-    if (savepoint)
+    if (!(guardDepth_ > 0 && inTransaction_ && engine_ == Engine::PostgreSql))
+        return run();
+    const QString point = QStringLiteral("guard_%1").arg(++savepointSerial_);
+    control(QStringLiteral("SAVEPOINT ") + point);
+    try {
+        auto result = run();
         control(QStringLiteral("RELEASE SAVEPOINT ") + point);
+        return result;
+    } catch (const DbError &) {
+        control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + point);
+        control(QStringLiteral("RELEASE SAVEPOINT ") + point);
+        throw;
+    }
+}
+
+void Connection::fetch(const QString &engineStatement, std::vector<QString> &names, std::vector<QVariant> &cells,
+                       size_t &rows)
+{
+    withStatementGuard([&] {
+        names.clear();
+        cells.clear();
+        rows = 0;
+        if (lite_) {
+            LiteStatement stmt = litePrepare(lite_, engineStatement);
+            const int columns = sqlite3_column_count(stmt.get());
+            names.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                names.push_back(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
+            int rc;
+            while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+                for (int i = 0; i < columns; ++i)
+                    cells.push_back(liteColumn(stmt.get(), i));
+                ++rows;
+            }
+            if (rc != SQLITE_DONE)
+                throw DbError(liteError(lite_));
+            return 0;
+        }
+        QSqlQuery query(db_);
+        query.setForwardOnly(true);
+        if (!query.exec(engineStatement))
+            throw DbError(errorText(query.lastError()));
+        const QSqlRecord record = query.record();
+        const int columns = record.count();
+        names.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            names.push_back(record.fieldName(i));
+        while (query.next()) {
+            for (int i = 0; i < columns; ++i)
+                cells.push_back(query.value(i));
+            ++rows;
+        }
+        return 0;
+    });
+}
+
+int Connection::executeNative(const QString &engineStatement)
+{
+    return withStatementGuard([&] {
+        if (lite_) {
+            LiteStatement stmt = litePrepare(lite_, engineStatement);
+            liteRun(lite_, stmt.get());
+            return sqlite3_changes(lite_);
+        }
+        QSqlQuery query(db_);
+        query.setForwardOnly(true);
+        if (!query.exec(engineStatement))
+            throw DbError(errorText(query.lastError()));
+        return query.numRowsAffected();
+    });
+}
+
+int Connection::executePrepared(const QString &engineStatement, const std::vector<QVariant> &values)
+{
+    return withStatementGuard([&] {
+        if (lite_) {
+            auto it = cache_->lite.find(engineStatement);
+            if (it == cache_->lite.end()) {
+                LiteStatement stmt = litePrepare(lite_, engineStatement);
+                cache_->remember(engineStatement);
+                it = cache_->lite.emplace(engineStatement, std::move(stmt)).first;
+            }
+            sqlite3_stmt *stmt = it->second.get();
+            sqlite3_reset(stmt);
+            for (size_t i = 0; i < values.size(); ++i)
+                liteBind(lite_, stmt, int(i) + 1, values[i]);
+            liteRun(lite_, stmt);
+            sqlite3_reset(stmt);
+            return sqlite3_changes(lite_);
+        }
+        auto it = cache_->queries.find(engineStatement);
+        if (it == cache_->queries.end()) {
+            auto query = std::make_unique<QSqlQuery>(db_);
+            query->setForwardOnly(true);
+            if (!query->prepare(engineStatement))
+                throw DbError(errorText(query->lastError()));
+            cache_->remember(engineStatement);
+            it = cache_->queries.emplace(engineStatement, std::move(query)).first;
+        }
+        QSqlQuery &query = *it->second;
+        for (size_t i = 0; i < values.size(); ++i)
+            query.bindValue(int(i), values[i]);
+        if (!query.exec())
+            throw DbError(errorText(query.lastError()));
+        return query.numRowsAffected();
+    });
 }
 
 int Connection::execute(const QString &statement)
 {
     beforeStatement(statement);
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
-    run(query, translate(statement, engine_), false);
-    return query.numRowsAffected();
-}
-
-QSqlQuery &Connection::prepared(const QString &engineStatement)
-{
-    auto it = cache_->queries.find(engineStatement);
-    if (it != cache_->queries.end())
-        return *it->second;
-    auto query = std::make_unique<QSqlQuery>(db_);
-    query->setForwardOnly(true);
-    if (!query->prepare(engineStatement))
-        throw DbError(errorText(query->lastError()));
-    if (cache_->order.size() >= kPreparedCacheSize) {
-        cache_->queries.erase(cache_->order.front());
-        cache_->order.pop_front();
-    }
-    cache_->order.push_back(engineStatement);
-    return *cache_->queries.emplace(engineStatement, std::move(query)).first->second;
+    return executeNative(translate(statement, engine_));
 }
 
 void Connection::control(const QString &statement)
 {
+    if (lite_) {
+        LiteStatement stmt = litePrepare(lite_, statement);
+        liteRun(lite_, stmt.get());
+        return;
+    }
     QSqlQuery query(db_);
     if (!query.exec(statement))
         throw DbError(errorText(query.lastError()));

@@ -9,11 +9,13 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QSqlQuery;
+struct sqlite3;
 
 namespace db {
 
@@ -52,14 +54,16 @@ public:
     // the failing one has none (PostgreSQL gets a savepoint per statement).
     bool guarded(const std::function<void()> &sequence);
 
-    // For the layer's own classes: the prepared statement for text already in
-    // the engine's dialect, reused across calls; and the hook check.
-    QSqlQuery &prepared(const QString &engineStatement);
-    QSqlDatabase &database() { return db_; }
+    // For the layer's own classes. Statements here are already in the
+    // engine's dialect; each throws DbError with the engine's text.
+    //   fetch: every row of a query, row-major, with the column names;
+    //   executeNative: a statement without rows, the number of rows touched;
+    //   executePrepared: a statement with ? placeholders, prepared once per
+    //   text and reused (the posts of editable rows).
     void beforeStatement(const QString &statement);
-    // Runs a statement already in the engine's dialect, inside a savepoint
-    // when a guarded sequence needs one. Throws DbError.
-    void run(QSqlQuery &query, const QString &engineStatement, bool prepared);
+    void fetch(const QString &engineStatement, std::vector<QString> &names, std::vector<QVariant> &cells, size_t &rows);
+    int executeNative(const QString &engineStatement);
+    int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values);
 
     // Test seam: called before every statement the layer sends (queries,
     // commands, posts, transaction control excluded) with its text as built.
@@ -70,6 +74,10 @@ public:
 
 private:
     void control(const QString &statement);
+    // Runs one statement, inside a savepoint when a guarded sequence on
+    // PostgreSQL needs one.
+    template <typename Run>
+    auto withStatementGuard(Run &&run) -> decltype(run());
 
     QString name_;
     QString connectionString_;
@@ -78,6 +86,10 @@ private:
     bool inTransaction_ = false;
     int guardDepth_ = 0;
     int savepointSerial_ = 0;
+    // A database file is driven through SQLite's own interface on the handle
+    // Qt opened: the generic driver costs more than the statement itself for
+    // the point selects the sheet runs per person.
+    sqlite3 *lite_ = nullptr;
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };

@@ -313,6 +313,25 @@ QString engineName(Engine engine)
     return {};
 }
 
+bool hasSecondStatement(const QString &statement)
+{
+    if (!statement.contains(QLatin1Char(';')))
+        return false;
+    const auto tokens = tokenize(statement);
+    bool ended = false;
+    for (const Token &t : tokens) {
+        if (t.kind == Tok::Space)
+            continue;
+        if (t.kind == Tok::Punct && statement[t.begin] == QLatin1Char(';')) {
+            ended = true;
+            continue;
+        }
+        if (ended)
+            return true;
+    }
+    return false;
+}
+
 QString translate(const QString &statement, Engine engine)
 {
     if (engine == Engine::SqlServer || !mayNeedRewrite(statement, engine))

@@ -19,4 +19,9 @@ QString engineName(Engine engine);
 // The statement as the engine accepts it. Identity for SqlServer.
 QString translate(const QString &statement, Engine engine);
 
+// True when the text holds more than one statement: a ';' outside quoted
+// literals followed by anything but blanks. The module sends one statement
+// at a time, so such a text is refused before it reaches any engine.
+bool hasSecondStatement(const QString &statement);
+
 } // namespace db

@@ -3,8 +3,6 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace db {
 
@@ -66,15 +64,8 @@ Query::Query(Connection &connection, const QString &statement)
     , statement_(statement)
 {
     connection.beforeStatement(statement);
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
-    connection.run(query, translate(statement, connection.engine()), false);
-
-    const QSqlRecord record = query.record();
-    const int columns = record.count();
-    names_.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        names_.push_back(record.fieldName(i));
+    connection.fetch(translate(statement, connection.engine()), names_, cells_, rows_);
+    const int columns = int(names_.size());
     size_t capacity = 8;
     while (capacity < size_t(columns) * 2)
         capacity *= 2;
@@ -91,11 +82,6 @@ Query::Query(Connection &connection, const QString &statement)
             slots_[slot] = i;
     }
 
-    while (query.next()) {
-        for (int i = 0; i < columns; ++i)
-            cells_.push_back(query.value(i));
-        ++rows_;
-    }
 }
 
 Query::~Query() = default;
@@ -315,14 +301,15 @@ void Query::post()
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets, names_[key]);
     }
 
-    connection_->beforeStatement(sql);
-    QSqlQuery &query = connection_->prepared(sql);
-    for (size_t k = 0; k < bound.size(); ++k)
-        query.bindValue(int(k), buffer_[bound[k]]);
+    std::vector<QVariant> values;
+    values.reserve(bound.size() + 1);
+    for (int i : bound)
+        values.push_back(buffer_[i]);
     if (state_ == State::Edit)
-        query.bindValue(int(bound.size()), cells_[current_ * names_.size() + key]);
-    connection_->run(query, sql, true);
-    if (state_ == State::Edit && query.numRowsAffected() == 0)
+        values.push_back(cells_[current_ * names_.size() + key]);
+    connection_->beforeStatement(sql);
+    const int touched = connection_->executePrepared(sql, values);
+    if (state_ == State::Edit && touched == 0)
         throw DbError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
 
     // The posted row becomes the current row of the query.

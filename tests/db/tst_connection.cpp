@@ -72,6 +72,7 @@ private slots:
     void rollbackLeavesNothing();
     void guardedSequenceKeepsTransactionUsable();
     void statementHookCanFailAStatement();
+    void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
 
@@ -322,6 +323,14 @@ void tst_Connection::statementHookCanFailAStatement()
         QCOMPARE(e.text(), QStringLiteral("injected"));
     }
     QCOMPARE(seen.value(1), QStringLiteral(" Select top 1 * from t"));  // as built, before rewriting
+}
+
+void tst_Connection::secondStatementIsRefused()
+{
+    c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, db::Query(*c_, QStringLiteral("Select 1 as AA; delete from t")));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, c_->execute(QStringLiteral("update t set n=1; delete from t")));
+    QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 1);
 }
 
 void tst_Connection::serverTimeStatementRuns()

@@ -16,6 +16,8 @@ private slots:
     void serverGetsStatementsUntouched();
     void quoting_data();
     void quoting();
+    void secondStatement_data();
+    void secondStatement();
     void plainNumber_data();
     void plainNumber();
 };
@@ -84,6 +86,24 @@ void tst_Dialect::quoting()
     QFETCH(QString, value);
     QFETCH(QString, expected);
     QCOMPARE(db::quoted(value), expected);
+}
+
+void tst_Dialect::secondStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("one statement") << "Select 120+80 as AA" << false;
+    QTest::newRow("trailing semicolon and blanks") << "delete from t where a='1' ; " << false;
+    QTest::newRow("semicolon inside a literal") << "select * from t where s='a;delete from t'" << false;
+    QTest::newRow("injected operand") << "Select 1);DELETE FROM GZU009;-- as AA" << true;
+    QTest::newRow("two commands") << "update t set a=1; update t set b=2" << true;
+}
+
+void tst_Dialect::secondStatement()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, refused);
+    QCOMPARE(db::hasSecondStatement(statement), refused);
 }
 
 void tst_Dialect::plainNumber_data()
