@@ -5,8 +5,15 @@
 #include "Picture.h"
 #include "uBaseFrm.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QPainter>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include "xImageButton.h"
+#include "xImagePanel.h"
 
 using namespace kit;
 
@@ -98,6 +105,81 @@ private slots:
             }
         QVERIFY(ink > 20);
         QVERIFY(colour > 50);
+    }
+
+    void toolbarAndPicturePagePreview()
+    {
+        // The main window's toolbar skinned with SkinToolbar above its
+        // picture page, as a person will see the empty state.
+        QWidget window;
+        window.resize(1000, 620);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *toolbar = new TxImagePanel(&window);
+        toolbar->setShowImage(true);
+        toolbar->setImageStyle(ImageStyle::isTiled);
+        const char *names[7] = {"xImgSelectRy", "xImgCsh", "xImgSave", "xImgFind", "xImgBrowse", "xImgHelp", "xImgExit"};
+        TxImageButton *buttons[7];
+        for (int i = 0; i < 7; ++i) {
+            buttons[i] = new TxImageButton(toolbar);
+            buttons[i]->setObjectName(QLatin1String(names[i]));
+        }
+        auto *page = new TxImagePanel(&window);
+        page->setShowImage(true);
+        page->setImageStyle(ImageStyle::isStretch);
+        page->loadImage(SkinFolder() + QStringLiteral("RuzaRiRedAzudaZozede.jpg"));
+        layout->addWidget(toolbar);
+        layout->addWidget(page, 1);
+        SkinToolbar(QStringLiteral("batchOpp"), toolbar);
+        QCOMPARE(toolbar->height(), 63);
+        // The empty state: 重置 hidden, 保存/查找/人员信息 disabled; one hot.
+        buttons[1]->hide();
+        buttons[0]->move(0, 0);
+        int left = buttons[0]->width();
+        for (int i = 2; i < 7; ++i) {
+            buttons[i]->move(left, 0);
+            left += buttons[i]->width();
+        }
+        for (int i : {2, 3, 4})
+            buttons[i]->setEnabled(false);
+        QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(buttons[0], &e);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        fixture::saveScreenshot(&window, QStringLiteral("skin_main_window_empty_state"));
+    }
+
+    void contactSheet()
+    {
+        // Every picture of the skin with its name, for a person to review.
+        const QString folder = SkinFolder();
+        QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        files.removeAll(QStringLiteral("RuzaRiRedAzudaZozede.jpg"));
+        QImage sheet(1000, 1400, QImage::Format_RGB32);
+        sheet.fill(QColor(250, 250, 250));
+        QPainter p(&sheet);
+        p.setFont(tahomaFont(10));
+        int x = 10, y = 10, rowH = 0;
+        for (const QString &f : files) {
+            const QImage img = TPicture::fromFile(folder + f).image();
+            const QSize shown = img.width() > 480 ? img.size().scaled(480, 60, Qt::KeepAspectRatio) : img.size();
+            const int w = qMax(shown.width(), 150);
+            if (x + w > 990) {
+                x = 10;
+                y += rowH + 8;
+                rowH = 0;
+            }
+            p.drawImage(QRect(QPoint(x, y), shown), img);
+            p.setPen(Qt::darkGray);
+            p.drawText(QPoint(x, y + shown.height() + 12), f);
+            x += w + 12;
+            rowH = qMax(rowH, shown.height() + 16);
+        }
+        p.end();
+        const QString dir = qEnvironmentVariable("TEST_SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(sheet.copy(0, 0, 1000, qMin(1400, y + rowH + 10)).save(dir + QStringLiteral("/skin_contact_sheet.png")));
     }
 };
 
