@@ -45,7 +45,9 @@ public:
     };
     struct Editor
     {
-        EditorKind kind = EditorKind::Plain;
+        Editor(EditorKind kind = EditorKind::Plain) : kind(kind) {}
+
+        EditorKind kind;
         int maxLength = 0; // 0: no limit
         // Masked: "{mask};{keep literals 0/1};{blank}" where 0 is a required
         // digit, 9 an optional one, e.g. "9999-99-99;1;_".
@@ -118,6 +120,8 @@ public:
     void setColumnEditor(int column, const Editor &editor);
     Editor editorFor(int row, int column) const;
     bool canEdit(int row, int column) const;
+    using QTableView::edit;            // edit(index) opens the cell's editor
+    bool isEditing() const { return state() == EditingState; }
     QWidget *cellEditor() const;       // the open editor, or nullptr
     QLineEdit *cellLineEdit() const;   // the text line of the open editor, or nullptr
 

@@ -104,8 +104,856 @@ class TestSheetGrid : public QObject
 private slots:
     void cleanup() { QCOMPARE(CountedObject::live, 0); }
 
+    void mergedCells();
+    void nodeMarkClickCollapsesExactlyItsRows();
+    void sortRowRange_data();
+    void sortRowRange();
+    void sortMovesRowContent();
+    void sortByTwoColumns();
+    void repaintLockNests();
+    void rowChangesKeepMergesAndNodes_data();
+    void rowChangesKeepMergesAndNodes();
+    void attachedObjectsAreOwned();
+    void cellChangingVeto();
+    void displayOnlyGridIgnoresTypingAndDoubleClick();
+    void editors_data();
+    void editors();
+    void keyPressHookDiscardsKeys();
+    void enterMovesToNextCellEditor();
+    void listAndEllipsisEditors();
+    void hintForCutOffText_data();
+    void hintForCutOffText();
+    void fixedCellsStayWhileScrolling();
+    void hiddenColumnsAndRows();
+    void columnResizeByMouse();
     void screenshot();
 };
+
+// A merged cell shows and answers as its anchor; a new merge replaces the ones it overlaps.
+void TestSheetGrid::mergedCells()
+{
+    SheetGrid g;
+    g.setColumnCount(6);
+    g.setRowCount(6);
+    g.resize(400, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    SheetModel &m = g.sheet();
+
+    QVERIFY(m.merge(1, 1, 2, 3));
+    QCOMPARE(m.mergedCell(2, 3), QRect(1, 1, 3, 2));
+    QCOMPARE(m.mergedCell(3, 3), QRect(3, 3, 1, 1));
+    QCOMPARE(g.rowSpan(1, 1), 2);
+    QCOMPARE(g.columnSpan(1, 1), 3);
+    QCOMPARE(g.cellRect(2, 2), g.cellRect(1, 1));
+    QCOMPARE(g.cellRect(1, 1).size(), QSize(3 * g.columnWidth(1), 2 * g.defaultRowHeight()));
+
+    // A click on a covered cell makes the anchor current.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(1, 1).bottomRight() - QPoint(3, 3));
+    QCOMPARE(g.currentRow(), 1);
+    QCOMPARE(g.currentColumn(), 1);
+
+    // Overlapping merge replaces the old one.
+    QVERIFY(m.merge(2, 3, 2, 2));
+    QCOMPARE(m.mergedCell(1, 1), QRect(1, 1, 1, 1));
+    QCOMPARE(m.mergedCell(3, 4), QRect(3, 2, 2, 2));
+    QCOMPARE(g.rowSpan(1, 1), 1);
+    QCOMPARE(g.rowSpan(2, 3), 2);
+
+    // 1 x 1 removes; unmerge works from any covered cell.
+    QVERIFY(m.merge(2, 3, 1, 1));
+    QCOMPARE(m.mergedCell(3, 4), QRect(4, 3, 1, 1));
+    QVERIFY(m.merge(4, 0, 1, 6));
+    m.unmerge(4, 5);
+    QCOMPARE(m.mergedCell(4, 5), QRect(5, 4, 1, 1));
+    QCOMPARE(g.columnSpan(4, 0), 1);
+
+    // Merges are clipped to the sheet; cells outside are refused.
+    QVERIFY(m.merge(5, 4, 9, 9));
+    QCOMPARE(m.mergedCell(5, 5), QRect(4, 5, 2, 1));
+    QVERIFY(!m.merge(6, 0, 1, 2));
+    QVERIFY(!m.merge(0, 0, 0, 2));
+}
+
+// The sheet: a click on a department's mark hides exactly the rows the node covers.
+void TestSheetGrid::nodeMarkClickCollapsesExactlyItsRows()
+{
+    SheetGrid g;
+    SmallSheet s;
+    s.build(g, {{QStringLiteral("办公室"), {QStringLiteral("张三"), QStringLiteral("李四")}},
+                {QStringLiteral("财务科"), {QStringLiteral("王五")}}});
+    g.resize(600, 400);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    // rows: 0 header, 1 node (5 rows), 2-5 pairs, 6 node (3 rows), 7-8 pair
+    QCOMPARE(s.nodeRows, (std::vector<int>{1, 6}));
+    QCOMPARE(g.sheet().nodeSpan(1), 5);
+    QSignalSpy toggled(&g, &SheetGrid::nodeToggled);
+    QVERIFY(g.setCurrentCell(2, 5));
+
+    // Rows the view shows, or {-1} when view and sheet disagree.
+    auto shownRows = [&] {
+        QList<int> rows;
+        for (int r = 0; r < g.rowCount(); ++r) {
+            if (g.isRowHidden(r) == g.sheet().isRowShown(r))
+                return QList<int>{-1};
+            if (!g.isRowHidden(r))
+                rows << r;
+        }
+        return rows;
+    };
+
+    // Outside the mark, column 0 of a node row does nothing.
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.cellRect(1, 0).topLeft() + QPoint(1, 1));
+    QVERIFY(!g.sheet().isCollapsed(1));
+
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.nodeMarkRect(1).center());
+    QVERIFY(g.sheet().isCollapsed(1));
+    QCOMPARE(shownRows(), (QList<int>{0, 1, 6, 7, 8}));
+    QCOMPARE(toggled.size(), 1);
+    QCOMPARE(toggled.at(0).at(0).toInt(), 1);
+    QCOMPARE(toggled.at(0).at(1).toBool(), true);
+    // The second department moved up under the first.
+    QCOMPARE(g.cellRect(6, 1).top(), g.cellRect(1, 1).bottom() + 1);
+
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.nodeMarkRect(6).center());
+    QCOMPARE(shownRows(), (QList<int>{0, 1, 6}));
+
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.nodeMarkRect(1).center());
+    QCOMPARE(shownRows(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    QCOMPARE(toggled.size(), 3);
+    QCOMPARE(toggled.at(2).at(1).toBool(), false);
+    // Clicking marks never moves the current cell.
+    QCOMPARE(g.currentRow(), 2);
+    QCOMPARE(g.currentColumn(), 5);
+
+    // Removing a collapsed node shows its rows; nodes do not nest.
+    g.sheet().removeNode(6);
+    QCOMPARE(shownRows(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    QVERIFY(!g.sheet().setNode(3, 2));
+    QVERIFY(!g.sheet().setNode(0, 3));
+    QVERIFY(g.sheet().setNode(6, 3));
+}
+
+void TestSheetGrid::sortRowRange_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QList<int>>("order"); // original row of each row after the sort
+
+    QTest::newRow("department rows above their pairs")
+        << QStringList{"1", "2", "3", "4", "5", "6", "0.5", "4.5"} << 0 << 7 << false
+        << QList<int>{6, 0, 1, 2, 3, 7, 4, 5};
+    QTest::newRow("numbers, not texts") << QStringList{"10", "9", "100", "-1"} << 0 << 3 << false
+                                        << QList<int>{3, 1, 0, 2};
+    QTest::newRow("non-numbers count as 0, stable")
+        << QStringList{"2", "abc", "0", "", "-3"} << 0 << 4 << false << QList<int>{4, 1, 2, 3, 0};
+    QTest::newRow("blanks and line breaks around numbers")
+        << QStringList{"\r\n12", " 3 ", "\r\n7"} << 0 << 2 << false << QList<int>{1, 2, 0};
+    QTest::newRow("equal keys keep their order") << QStringList{"1", "1", "0", "1", "0"} << 0 << 4 << false
+                                                 << QList<int>{2, 4, 0, 1, 3};
+    QTest::newRow("descending, stable") << QStringList{"1", "2", "1", "2"} << 0 << 3 << true
+                                        << QList<int>{1, 3, 0, 2};
+    QTest::newRow("only the range moves") << QStringList{"9", "3", "2", "1", "0"} << 1 << 3 << false
+                                          << QList<int>{0, 3, 2, 1, 4};
+    QTest::newRow("range clipped to the sheet") << QStringList{"3", "2", "1"} << -5 << 99 << false
+                                                << QList<int>{2, 1, 0};
+}
+
+// Rows first..last sorted by the numbers of one column, non-numbers as 0, stably.
+void TestSheetGrid::sortRowRange()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(bool, descending);
+    QFETCH(QList<int>, order);
+
+    SheetGrid g;
+    g.setColumnCount(2);
+    g.setRowCount(static_cast<int>(keys.size()));
+    for (int r = 0; r < keys.size(); ++r) {
+        g.setText(r, 0, keys.at(r));
+        g.setText(r, 1, QString::number(r));
+    }
+    g.sheet().sortRows(0, first, last, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QList<int> got;
+    for (int r = 0; r < g.rowCount(); ++r)
+        got << g.text(r, 1).toInt();
+    QCOMPARE(got, order);
+}
+
+// Everything of a row travels with it; what ties several rows together dissolves.
+void TestSheetGrid::sortMovesRowContent()
+{
+    SheetGrid g;
+    g.setColumnCount(4);
+    g.setRowCount(6);
+    g.setFixedRows(1);
+    SheetModel &m = g.sheet();
+    const QStringList keys{"", "5", "4", "3", "2", "1"};
+    for (int r = 1; r < 6; ++r) {
+        g.setText(r, 0, keys.at(r));
+        m.setObject(r, 2, std::make_unique<CountedObject>(r));
+    }
+    m.setBackground(2, 1, Qt::red);
+    m.setRowHeight(1, 40);
+    QVERIFY(m.merge(4, 1, 1, 3)); // one row: travels
+    QVERIFY(m.merge(1, 3, 2, 1)); // two rows: dissolves
+    QVERIFY(m.merge(0, 0, 2, 1)); // from the fixed row into the range: dissolves
+    QVERIFY(m.setNode(5, 1));     // a node of one row: travels
+    QVERIFY(m.setNode(2, 2));     // a node over two rows: dissolves
+    QVERIFY(g.setCurrentCell(2, 1));
+
+    m.sortRows(0, 1, 5);
+
+    for (int r = 1; r < 6; ++r)
+        QCOMPARE(idAt(g, r, 2), 6 - r);
+    QCOMPARE(m.look(4, 1).background, QColor(Qt::red));
+    QCOMPARE(m.rowHeight(5), 40);
+    QCOMPARE(g.verticalHeader()->sectionSize(5), 40);
+    QCOMPARE(g.verticalHeader()->sectionSize(1), g.defaultRowHeight());
+    QList<QRect> merges;
+    m.forEachMerge([&](const QRect &r) { merges << r; });
+    QCOMPARE(merges, QList<QRect>{QRect(1, 2, 3, 1)});
+    QCOMPARE(g.columnSpan(2, 1), 3);
+    QCOMPARE(g.rowSpan(1, 3), 1);
+    QCOMPARE(m.nodeRows(), std::vector<int>{1});
+    QCOMPARE(m.nodeSpan(1), 1);
+    // The current cell stays on its row.
+    QCOMPARE(g.currentRow(), 4);
+}
+
+// Person lists: department order first, then display order.
+void TestSheetGrid::sortByTwoColumns()
+{
+    SheetGrid g;
+    g.setRowSelect(true);
+    g.setColumnCount(3);
+    g.setRowCount(5);
+    g.setFixedRows(1);
+    const QList<QStringList> rows{{"部门序号", "显示序号", "姓名"},
+                                  {"2", "1", "A"},
+                                  {"1", "3", "B"},
+                                  {"1", "2", "C"},
+                                  {"", "5", "D"}};
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            g.setText(r, c, rows[r][c]);
+    g.sheet().sortRows(std::vector<int>{0, 1}, 1, 4);
+    QStringList names;
+    for (int r = 0; r < 5; ++r)
+        names << g.text(r, 2);
+    QCOMPARE(names, (QStringList{"姓名", "D", "C", "B", "A"}));
+}
+
+// Nested locks: nothing repaints and nothing is signalled until the outermost
+// end; then one reset (shape changed) or one dataChanged (texts only).
+void TestSheetGrid::repaintLockNests()
+{
+    SheetGrid g;
+    g.setColumnCount(3);
+    g.setRowCount(2);
+    g.resize(300, 200);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(g.setCurrentCell(1, 1));
+    QSignalSpy resets(&g.sheet(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&g.sheet(), &QAbstractItemModel::dataChanged);
+    QSignalSpy moved(&g, &SheetGrid::currentCellChanged);
+
+    g.beginUpdate();
+    QVERIFY(!g.updatesEnabled());
+    g.beginUpdate();
+    for (int i = 0; i < 3; ++i)
+        g.setText(g.sheet().appendRow(), 0, QString::number(i));
+    QVERIFY(g.sheet().merge(2, 1, 2, 2));
+    QVERIFY(g.sheet().setNode(1, 4));
+    g.sheet().setCollapsed(1, true);
+    g.endUpdate();
+    QVERIFY(g.isUpdating());
+    QVERIFY(!g.updatesEnabled());
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(g.verticalHeader()->count(), 2); // the view has not been told yet
+    g.endUpdate();
+    QVERIFY(!g.isUpdating());
+    QVERIFY(g.updatesEnabled());
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(g.verticalHeader()->count(), 5);
+    QCOMPARE(g.rowSpan(2, 1), 2);
+    QVERIFY(g.isRowHidden(2) && g.isRowHidden(4) && !g.isRowHidden(1));
+    QCOMPARE(g.currentRow(), 1);
+    QCOMPARE(moved.size(), 0);
+
+    g.beginUpdate();
+    for (int i = 0; i < 10; ++i)
+        g.setText(0, 0, QString::number(i));
+    g.endUpdate();
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(changed.size(), 1);
+
+    g.endUpdate(); // unbalanced: harmless
+    QVERIFY(g.updatesEnabled());
+}
+
+void TestSheetGrid::rowChangesKeepMergesAndNodes_data()
+{
+    // The sheet: 10 rows; node at row 2 over rows 2-5, collapsed; merge at
+    // (6, 0) two rows by two columns; objects 3 at row 3 and 7 at row 7.
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("nodeRow");
+    QTest::addColumn<int>("nodeSpan");
+    QTest::addColumn<QRect>("merge");
+    QTest::addColumn<int>("object3Row");
+    QTest::addColumn<int>("object7Row");
+    QTest::addColumn<QList<int>>("hidden");
+
+    QTest::newRow("insert above the node") << true << 1 << 2 << 4 << 4 << QRect(0, 8, 2, 2) << 5 << 9
+                                           << QList<int>{5, 6, 7};
+    QTest::newRow("insert inside the node") << true << 3 << 1 << 2 << 5 << QRect(0, 7, 2, 2) << 4 << 8
+                                            << QList<int>{3, 4, 5, 6};
+    QTest::newRow("insert right after the node") << true << 6 << 1 << 2 << 4 << QRect(0, 7, 2, 2) << 3 << 8
+                                                 << QList<int>{3, 4, 5};
+    QTest::newRow("insert inside the merge") << true << 7 << 1 << 2 << 4 << QRect(0, 6, 2, 3) << 3 << 8
+                                             << QList<int>{3, 4, 5};
+    QTest::newRow("remove inside the node") << false << 3 << 2 << 2 << 2 << QRect(0, 4, 2, 2) << -1 << 5
+                                            << QList<int>{3};
+    QTest::newRow("remove the node row") << false << 2 << 1 << -1 << 0 << QRect(0, 5, 2, 2) << 2 << 6
+                                         << QList<int>{};
+    QTest::newRow("remove the merge anchor") << false << 6 << 1 << 2 << 4 << QRect() << 3 << 6
+                                             << QList<int>{3, 4, 5};
+    QTest::newRow("remove a merged row below the anchor") << false << 7 << 1 << 2 << 4 << QRect(0, 6, 2, 1) << 3
+                                                          << -1 << QList<int>{3, 4, 5};
+    QTest::newRow("remove across the node's end") << false << 5 << 2 << 2 << 3 << QRect() << 3 << 5
+                                                  << QList<int>{3, 4};
+}
+
+void TestSheetGrid::rowChangesKeepMergesAndNodes()
+{
+    QFETCH(bool, insert);
+    QFETCH(int, row);
+    QFETCH(int, count);
+    QFETCH(int, nodeRow);
+    QFETCH(int, nodeSpan);
+    QFETCH(QRect, merge);
+    QFETCH(int, object3Row);
+    QFETCH(int, object7Row);
+    QFETCH(QList<int>, hidden);
+
+    SheetGrid g;
+    SheetModel &m = g.sheet();
+    g.setColumnCount(3);
+    g.setRowCount(10);
+    QVERIFY(m.setNode(2, 4));
+    m.setCollapsed(2, true);
+    QVERIFY(m.merge(6, 0, 2, 2));
+    m.setObject(3, 2, std::make_unique<CountedObject>(3));
+    m.setObject(7, 2, std::make_unique<CountedObject>(7));
+
+    QVERIFY(insert ? m.insertRows(row, count) : m.removeRows(row, count));
+
+    QCOMPARE(m.nodeRows(), nodeRow < 0 ? std::vector<int>{} : std::vector<int>{nodeRow});
+    if (nodeRow >= 0)
+        QCOMPARE(m.nodeSpan(nodeRow), nodeSpan);
+    QList<QRect> merges;
+    m.forEachMerge([&](const QRect &r) { merges << r; });
+    QCOMPARE(merges, merge.isNull() ? QList<QRect>{} : QList<QRect>{merge});
+    if (!merge.isNull()) {
+        QCOMPARE(g.rowSpan(merge.y(), merge.x()), merge.height());
+        QCOMPARE(g.columnSpan(merge.y(), merge.x()), merge.width());
+    }
+    int found3 = -1, found7 = -1;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (idAt(g, r, 2) == 3)
+            found3 = r;
+        if (idAt(g, r, 2) == 7)
+            found7 = r;
+    }
+    QCOMPARE(found3, object3Row);
+    QCOMPARE(found7, object7Row);
+    QCOMPARE(CountedObject::live, int(object3Row >= 0) + int(object7Row >= 0));
+    QList<int> hiddenInView, hiddenInSheet;
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (g.isRowHidden(r))
+            hiddenInView << r;
+        if (!m.isRowShown(r))
+            hiddenInSheet << r;
+    }
+    QCOMPARE(hiddenInSheet, hidden);
+    QCOMPARE(hiddenInView, hidden);
+}
+
+// The grid owns what is attached to its cells until it is taken back.
+void TestSheetGrid::attachedObjectsAreOwned()
+{
+    std::unique_ptr<CellObject> taken;
+    {
+        SheetGrid g;
+        SheetModel &m = g.sheet();
+        g.setColumnCount(3);
+        g.setRowCount(4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                m.setObject(r, c, std::make_unique<CountedObject>(10 * r + c));
+        QCOMPARE(CountedObject::live, 12);
+
+        m.setObject(0, 0, std::make_unique<CountedObject>(99)); // replaces and destroys 0
+        QCOMPARE(CountedObject::live, 12);
+        QCOMPARE(idAt(g, 0, 0), 99);
+
+        taken = m.takeObject(0, 1);
+        QCOMPARE(static_cast<CountedObject *>(taken.get())->id, 1);
+        QCOMPARE(m.object(0, 1), nullptr);
+
+        m.removeRows(1, 1);
+        QCOMPARE(CountedObject::live, 9);
+        QCOMPARE(idAt(g, 1, 0), 20);
+        m.clearRow(1);
+        QCOMPARE(CountedObject::live, 6);
+        m.clearCell(2, 0);
+        QCOMPARE(CountedObject::live, 5);
+        m.setObject(50, 0, std::make_unique<CountedObject>()); // outside the sheet: dies at once
+        QCOMPARE(CountedObject::live, 5);
+        g.setRowCount(2);
+        QCOMPARE(CountedObject::live, 3);
+        m.clear();
+        QCOMPARE(CountedObject::live, 1);
+        QCOMPARE(g.rowCount(), 2);
+
+        m.setObject(1, 2, std::make_unique<CountedObject>());
+        QCOMPARE(CountedObject::live, 2);
+    }
+    QCOMPARE(CountedObject::live, 1); // the grid took its objects along
+    taken.reset();
+}
+
+// The cell-changing hook sees every move and can refuse it; fixed cells are never current.
+void TestSheetGrid::cellChangingVeto()
+{
+    SheetGrid g;
+    g.setColumnCount(4);
+    g.setRowCount(4);
+    g.setFixedRows(1);
+    g.setFixedColumns(1);
+    g.resize(400, 200);
+    QList<QList<int>> asked;
+    g.setCellChangingHook([&](int oldRow, int oldColumn, int newRow, int newColumn, bool &allow) {
+        asked << QList<int>{oldRow, oldColumn, newRow, newColumn};
+        if (newColumn == 3)
+            allow = false;
+    });
+    QSignalSpy rowChanges(&g, &SheetGrid::rowChanged);
+    QSignalSpy cellChanges(&g, &SheetGrid::currentCellChanged);
+    auto current = [&] { return QList<int>{g.currentRow(), g.currentColumn()}; };
+
+    QVERIFY(g.setCurrentCell(1, 1));
+    QCOMPARE(asked, (QList<QList<int>>{{-1, -1, 1, 1}}));
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, centre(g, 2, 2));
+    QCOMPARE(current(), (QList<int>{2, 2}));
+    QCOMPARE(asked.last(), (QList<int>{1, 1, 2, 2}));
+    QCOMPARE(rowChanges.size(), 2);
+    QCOMPARE(rowChanges.last(), (QVariantList{2, 1}));
+
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Right);
+    QCOMPARE(asked.last(), (QList<int>{2, 2, 2, 3}));
+    QCOMPARE(current(), (QList<int>{2, 2}));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, centre(g, 1, 3));
+    QCOMPARE(current(), (QList<int>{2, 2}));
+    QVERIFY(!g.setCurrentCell(3, 3));
+    QCOMPARE(current(), (QList<int>{2, 2}));
+
+    asked.clear();
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, centre(g, 0, 2));
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, centre(g, 2, 0));
+    QVERIFY(!g.setCurrentCell(0, 1));
+    QCOMPARE(current(), (QList<int>{2, 2}));
+    QVERIFY(asked.isEmpty());
+
+    const auto rowsBefore = rowChanges.size();
+    const auto cellsBefore = cellChanges.size();
+    QTest::keyClick(&g, Qt::Key_Left);
+    QCOMPARE(current(), (QList<int>{2, 1}));
+    QCOMPARE(rowChanges.size(), rowsBefore);
+    QCOMPARE(cellChanges.size(), cellsBefore + 1);
+    QCOMPARE(cellChanges.last(), (QVariantList{2, 1, 2, 2}));
+    QTest::keyClick(&g, Qt::Key_Left); // column 0 is fixed
+    QTest::keyClick(&g, Qt::Key_Up);
+    QTest::keyClick(&g, Qt::Key_Up); // row 0 is fixed
+    QCOMPARE(current(), (QList<int>{1, 1}));
+}
+
+// The salary sheet is display-only: typing, F2 or a double click change nothing.
+void TestSheetGrid::displayOnlyGridIgnoresTypingAndDoubleClick()
+{
+    SheetGrid g;
+    g.setColumnCount(3);
+    g.setRowCount(3);
+    g.setFixedRows(1);
+    g.setText(1, 1, QStringLiteral("120"));
+    g.setText(2, 2, QStringLiteral("abc"));
+    g.resize(300, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(g.setCurrentCell(1, 1));
+    g.setFocus();
+    QSignalSpy doubleClicks(&g, &SheetGrid::cellDoubleClicked);
+    QSignalSpy edits(&g, &SheetGrid::cellEdited);
+
+    QTest::keyClicks(&g, QStringLiteral("12a x"));
+    QTest::keyClick(&g, Qt::Key_F2);
+    QTest::keyClick(&g, Qt::Key_Delete);
+    QTest::keyClick(&g, Qt::Key_Backspace);
+    QVERIFY(!g.isEditing());
+    QCOMPARE(g.currentRow(), 1); // typing "a" does not jump to "abc"
+    QCOMPARE(g.currentColumn(), 1);
+
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, centre(g, 1, 2));
+    QCOMPARE(doubleClicks.size(), 1);
+    QCOMPARE(doubleClicks.at(0), (QVariantList{1, 2}));
+    QVERIFY(!g.isEditing());
+    QCOMPARE(g.cellEditor(), nullptr);
+    QVERIFY(!g.canEdit(1, 2));
+
+    QCOMPARE(g.text(1, 1), QStringLiteral("120"));
+    QCOMPARE(g.text(1, 2), QString());
+    QCOMPARE(g.text(2, 2), QStringLiteral("abc"));
+    QCOMPARE(edits.size(), 0);
+}
+
+void TestSheetGrid::editors_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    const int whole = int(SheetGrid::EditorKind::WholeNumber);
+    const int decimal = int(SheetGrid::EditorKind::Decimal);
+    const int masked = int(SheetGrid::EditorKind::Masked);
+    const int plain = int(SheetGrid::EditorKind::Plain);
+    QTest::newRow("whole number rejects letters") << whole << 0 << "" << "12a3b." << "123";
+    QTest::newRow("whole number: minus only in front") << whole << 0 << "" << "-4-5" << "-45";
+    QTest::newRow("decimal: one point") << decimal << 0 << "" << "1.2.5x" << "1.25";
+    QTest::newRow("date mask") << masked << 0 << "9999-99-99;1;_" << "20100701" << "2010-07-01";
+    QTest::newRow("date mask rejects letters") << masked << 0 << "9999-99-99;1;_" << "2010a0701" << "2010-07-01";
+    QTest::newRow("untouched date mask") << masked << 0 << "9999-99-99;1;_" << "" << "    -  -  ";
+    QTest::newRow("year and month, half typed") << masked << 0 << "9999-99;1;_" << "2010" << "2010-  ";
+    QTest::newRow("mask without literals") << masked << 0 << "9999-99;0;_" << "201007" << "201007";
+    QTest::newRow("plain text, length limit") << plain << 3 << "" << "abcdef" << "abc";
+}
+
+// Editable grids (the value grid, the search grid) open the editor the column asks for.
+void TestSheetGrid::editors()
+{
+    QFETCH(int, kind);
+    QFETCH(int, maxLength);
+    QFETCH(QString, mask);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    SheetGrid g;
+    g.setColumnCount(2);
+    g.setRowCount(2);
+    g.setFixedRows(1);
+    g.setFixedColumns(1);
+    g.setEditable(true);
+    SheetGrid::Editor editor;
+    editor.kind = SheetGrid::EditorKind(kind);
+    editor.maxLength = maxLength;
+    editor.editMask = mask;
+    g.setColumnEditor(1, editor);
+    g.resize(300, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy edits(&g, &SheetGrid::cellEdited);
+
+    QVERIFY(g.setCurrentCell(1, 1));
+    g.edit(g.model()->index(1, 1));
+    QLineEdit *line = g.cellLineEdit();
+    QVERIFY(line);
+    line->setCursorPosition(0);
+    QTest::keyClicks(line, typed);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(g.text(1, 1), stored);
+    QCOMPARE(g.cellEditor(), nullptr);
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(edits.at(0), (QVariantList{1, 1}));
+}
+
+// The key hook filters typed keys in the grid and in its editors.
+void TestSheetGrid::keyPressHookDiscardsKeys()
+{
+    SheetGrid g;
+    g.setColumnCount(2);
+    g.setRowCount(2);
+    g.setFixedColumns(1);
+    g.setEditable(true);
+    g.setColumnEditor(1, {SheetGrid::EditorKind::Decimal});
+    g.setKeyPressHook([&](int, int column, QChar key) {
+        if (column != 1 || key == QLatin1Char('\b'))
+            return true;
+        if (key == QLatin1Char('.')) {
+            const QLineEdit *line = g.cellLineEdit();
+            return line && !line->text().isEmpty();
+        }
+        return key.isDigit();
+    });
+    g.resize(300, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(g.setCurrentCell(0, 1));
+    g.setFocus();
+
+    QTest::keyClick(&g, 'x'); // discarded before it can open the editor
+    QVERIFY(!g.isEditing());
+    QTest::keyClick(&g, '7'); // opens the editor with the key
+    QLineEdit *line = g.cellLineEdit();
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("7"));
+    line->clear();
+    QTest::keyClicks(line, QStringLiteral(".1x.5"));
+    QCOMPARE(line->text(), QStringLiteral("1.5"));
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QCOMPARE(line->text(), QStringLiteral("1."));
+}
+
+// The value grid: the editor opens on entering a cell, Enter stores and moves on.
+void TestSheetGrid::enterMovesToNextCellEditor()
+{
+    SheetGrid g;
+    g.setColumnCount(3);
+    g.setRowCount(3);
+    g.setFixedRows(1);
+    g.setFixedColumns(1);
+    g.setEditable(true);
+    g.setAlwaysShowEditor(true);
+    g.setEnterMovesNext(true);
+    g.setCanEditHook([](int row, int column) { return row > 0 && column > 0; });
+    g.setEditorHook([](int, int) { return SheetGrid::Editor{SheetGrid::EditorKind::WholeNumber}; });
+    g.resize(300, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    QVERIFY(g.setCurrentCell(1, 1));
+    QVERIFY(g.cellLineEdit());
+    QTest::keyClicks(g.cellLineEdit(), QStringLiteral("5"));
+    QTest::keyClick(g.cellLineEdit(), Qt::Key_Return);
+    QCOMPARE(g.text(1, 1), QStringLiteral("5"));
+    QCOMPARE(g.currentRow(), 1);
+    QCOMPARE(g.currentColumn(), 2);
+    QVERIFY(g.cellLineEdit());
+    QTest::keyClicks(g.cellLineEdit(), QStringLiteral("7"));
+    QTest::keyClick(g.cellLineEdit(), Qt::Key_Enter);
+    QCOMPARE(g.text(1, 2), QStringLiteral("7"));
+    // The next row starts after the fixed column.
+    QCOMPARE(g.currentRow(), 2);
+    QCOMPARE(g.currentColumn(), 1);
+}
+
+// The search grid's list and picker cells.
+void TestSheetGrid::listAndEllipsisEditors()
+{
+    SheetGrid g;
+    g.setColumnCount(3);
+    g.setRowCount(2);
+    g.setFixedColumns(1);
+    g.setEditable(true);
+    SheetGrid::Editor list{SheetGrid::EditorKind::DropDownList};
+    list.items = QStringList{QStringLiteral("向上"), QStringLiteral("向下")};
+    g.setColumnEditor(1, list);
+    SheetGrid::Editor picker{SheetGrid::EditorKind::Ellipsis};
+    picker.typeable = false;
+    g.setColumnEditor(2, picker);
+    g.resize(400, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QSignalSpy chosen(&g, &SheetGrid::comboChanged);
+    QSignalSpy ellipsis(&g, &SheetGrid::ellipsisClicked);
+
+    g.setText(1, 1, QStringLiteral("向上"));
+    QVERIFY(g.setCurrentCell(1, 1));
+    g.edit(g.model()->index(1, 1));
+    auto *combo = qobject_cast<QComboBox *>(g.cellEditor());
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->currentIndex(), 0);
+    QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(g.text(1, 1), QStringLiteral("向下"));
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.at(0), (QVariantList{1, 1, 1, QStringLiteral("向下")}));
+    QCOMPARE(g.cellEditor(), nullptr);
+
+    QVERIFY(g.setCurrentCell(1, 2));
+    g.edit(g.model()->index(1, 2));
+    auto *editor = qobject_cast<EllipsisEditor *>(g.cellEditor());
+    QVERIFY(editor);
+    QVERIFY(editor->lineEdit()->isReadOnly());
+    QTest::mouseClick(editor->button(), Qt::LeftButton);
+    QCOMPARE(ellipsis.size(), 1);
+    QCOMPARE(ellipsis.at(0), (QVariantList{1, 2}));
+    // What the picker writes shows in the open editor and survives its closing.
+    g.setText(1, 2, QStringLiteral("办公室"));
+    QCOMPARE(editor->text(), QStringLiteral("办公室"));
+    QTest::keyClick(editor->lineEdit(), Qt::Key_Return);
+    QCOMPARE(g.cellEditor(), nullptr);
+    QCOMPARE(g.text(1, 2), QStringLiteral("办公室"));
+}
+
+void TestSheetGrid::hintForCutOffText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("hint");
+
+    const QString longText = QStringLiteral("手工批量调整以下津补贴项：岗位津贴");
+    QTest::newRow("cut off") << longText << 60 << 1 << longText;
+    QTest::newRow("fits") << QStringLiteral("12") << 60 << 1 << QString();
+    QTest::newRow("wide column") << longText << 600 << 1 << QString();
+    QTest::newRow("number and name over a pair") << QStringLiteral("\r\n12") << 60 << 2 << QString();
+    QTest::newRow("two lines in one row") << QStringLiteral("\r\n12") << 60 << 1 << QStringLiteral("\n12");
+    QTest::newRow("empty") << QString() << 10 << 1 << QString();
+}
+
+void TestSheetGrid::hintForCutOffText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, rows);
+    QFETCH(QString, hint);
+
+    SheetGrid g;
+    g.setColumnCount(2);
+    g.setRowCount(3);
+    g.setColumnWidth(0, width);
+    if (rows > 1)
+        QVERIFY(g.sheet().merge(0, 0, rows, 1));
+    g.setText(0, 0, text);
+    g.resize(700, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(g.cellHint(0, 0), hint);
+    QCOMPARE(g.cellHint(rows - 1, 0), hint); // any cell of the merge
+
+    const QPoint at = centre(g, 0, 0);
+    QHelpEvent event(QEvent::ToolTip, at, g.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g.viewport(), &event);
+    if (hint.isEmpty()) {
+        QTRY_VERIFY(!QToolTip::isVisible());
+    } else {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), hint);
+        g.setShowHints(false);
+        QApplication::sendEvent(g.viewport(), &event);
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+}
+
+// Fixed rows and columns keep their place and their pixels while the rest scrolls.
+void TestSheetGrid::fixedCellsStayWhileScrolling()
+{
+    SheetGrid g;
+    g.setColumnCount(20);
+    g.setRowCount(200);
+    g.setFixedRows(1);
+    g.setFixedColumns(2);
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 20; ++c)
+            g.setText(r, c, QStringLiteral("%1,%2").arg(r).arg(c));
+    g.resize(400, 250);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    const int fw = g.cellRect(0, 0).width() + g.cellRect(0, 1).width();
+    const int fh = g.cellRect(0, 0).height();
+    const QImage cornerBefore = g.viewport()->grab(QRect(0, 0, fw, fh)).toImage();
+    const QRect header10 = g.cellRect(0, 10);
+    const QRect fixed50 = g.cellRect(50, 1);
+
+    g.verticalScrollBar()->setValue(500);
+    g.horizontalScrollBar()->setValue(300);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(g.cellRect(0, 0), QRect(0, 0, g.columnWidth(0), fh));
+    QCOMPARE(g.cellRect(0, 10), header10.translated(-300, 0));
+    QCOMPARE(g.cellRect(50, 1), fixed50.translated(0, -500));
+    QCOMPARE(g.viewport()->grab(QRect(0, 0, fw, fh)).toImage(), cornerBefore);
+
+    // Hit testing: fixed cells under the point even though the rest scrolled.
+    const QModelIndex inFixedColumn = g.indexAt(QPoint(fw - 3, fh + 3));
+    QCOMPARE(inFixedColumn.column(), 1);
+    QCOMPARE(inFixedColumn.row(), g.verticalHeader()->logicalIndexAt(fh + 3));
+    QVERIFY(inFixedColumn.row() > 20);
+    const QModelIndex inHeader = g.indexAt(QPoint(fw + 3, 3));
+    QCOMPARE(inHeader.row(), 0);
+    QCOMPARE(inHeader.column(), g.horizontalHeader()->logicalIndexAt(fw + 3));
+    QVERIFY(inHeader.column() > 2);
+
+    // Scrolling to a cell brings it out from under the fixed area.
+    g.scrollTo(g.model()->index(3, 3));
+    QCoreApplication::processEvents();
+    QCOMPARE(g.cellRect(3, 3).top(), fh);
+    QCOMPARE(g.cellRect(3, 3).left(), fw);
+    g.scrollTo(g.model()->index(199, 19));
+    QVERIFY(g.viewport()->rect().contains(g.cellRect(199, 19)));
+}
+
+// Width 0 hides a column, height 0 a row; -1 gives a row the default height back.
+void TestSheetGrid::hiddenColumnsAndRows()
+{
+    SheetGrid g;
+    g.setColumnCount(4);
+    g.setRowCount(4);
+    g.setColumnWidth(2, 0);
+    QCOMPARE(g.columnWidth(2), 0);
+    QVERIFY(g.isColumnHidden(2));
+    g.setColumnWidth(2, 50);
+    QVERIFY(!g.isColumnHidden(2));
+    QCOMPARE(g.columnWidth(2), 50);
+    QCOMPARE(g.horizontalHeader()->sectionSize(2), 50);
+
+    g.setRowHeight(2, 0);
+    QVERIFY(g.isRowHidden(2));
+    QCOMPARE(g.rowHeight(2), 0);
+    g.setRowHeight(2, -1);
+    QVERIFY(!g.isRowHidden(2));
+    QCOMPARE(g.rowHeight(2), g.defaultRowHeight());
+    g.setRowHeight(1, 40);
+    g.setDefaultRowHeight(25);
+    QCOMPARE(g.verticalHeader()->sectionSize(1), 40);
+    QCOMPARE(g.verticalHeader()->sectionSize(3), 25);
+    QCOMPARE(g.rowHeight(3), 25);
+}
+
+// Columns are sized by dragging their edge in the fixed row.
+void TestSheetGrid::columnResizeByMouse()
+{
+    SheetGrid g;
+    g.setColumnCount(3);
+    g.setRowCount(3);
+    g.setFixedRows(1);
+    for (int c = 0; c < 3; ++c)
+        g.setColumnWidth(c, 50);
+    g.resize(300, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    const int row = g.currentRow();
+    const QPoint edge(g.cellRect(0, 0).right() + 1, 5);
+    QTest::mousePress(g.viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(g.viewport(), edge + QPoint(30, 0));
+    QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, edge + QPoint(30, 0));
+    QCOMPARE(g.columnWidth(0), 80);
+    QCOMPARE(g.columnWidth(1), 50);
+    QCOMPARE(g.currentRow(), row);
+}
 
 void TestSheetGrid::screenshot()
 {
