@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -195,6 +196,18 @@ void setControlWidth(QWidget *w, int width)
     w->setMinimumWidth(width);
     w->setMaximumWidth(width);
     w->resize(width, w->height());
+}
+
+void frame3DLine(QPainter &p, QRect &r, const QColor &topLeft, const QColor &bottomRight)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    const int l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
+    p.fillRect(QRect(l, t, 1, b - t), topLeft);  // left, without the bottom pixel
+    p.fillRect(QRect(l, t, rr - l, 1), topLeft); // top, without the right pixel
+    p.fillRect(QRect(rr, t, 1, b - t + 1), bottomRight);
+    p.fillRect(QRect(l, b, rr - l + 1, 1), bottomRight);
+    r.adjust(1, 1, -1, -1);
 }
 
 void centreWindow(QWidget *window)

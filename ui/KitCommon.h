@@ -15,6 +15,7 @@
 #include <functional>
 #include <stdexcept>
 
+class QPainter;
 class QWidget;
 
 namespace kit {
@@ -104,6 +105,12 @@ int windowModalResult(QWidget *w);
 // manages it.
 void setControlHeight(QWidget *w, int height);
 void setControlWidth(QWidget *w, int width);
+
+// One line of a 3D frame (the toolkit's Frame3D with width 1): the top-left
+// colour on the left and top edges, the bottom-right colour on the right
+// (x = right - 1) and bottom (y = bottom - 1) edges; then the rectangle moves
+// inwards by one pixel on its sides.
+void frame3DLine(QPainter &p, QRect &r, const QColor &topLeft, const QColor &bottomRight);
 
 // Centres a top-level window over the application's active window, or on the
 // work area where there is none.

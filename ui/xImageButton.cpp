@@ -13,21 +13,6 @@ namespace {
 
 const QColor kGlyphKey(255, 0, 255);
 
-// One raised or sunken frame line: top-left colour on the left and top edges,
-// bottom-right colour on the right (x = right - 1) and bottom (y = bottom - 1)
-// edges; then the rectangle moves inwards by one pixel on its sides.
-void frameLine(QPainter &p, QRect &r, const QColor &topLeft, const QColor &bottomRight)
-{
-    if (r.width() <= 0 || r.height() <= 0)
-        return;
-    const int l = r.left(), t = r.top(), rr = r.right(), b = r.bottom();
-    p.fillRect(QRect(l, t, 1, b - t), topLeft);      // left, without the bottom pixel
-    p.fillRect(QRect(l, t, rr - l, 1), topLeft);     // top, without the right pixel
-    p.fillRect(QRect(rr, t, 1, b - t + 1), bottomRight);
-    p.fillRect(QRect(l, b, rr - l + 1, 1), bottomRight);
-    r.adjust(1, 1, -1, -1);
-}
-
 } // namespace
 
 QImage standardGlyph(NormalPicKind kind)
@@ -457,13 +442,13 @@ void TxImageButton::paintNormalStyle(QPainter &p)
     if (m_drawBorder) {
         QRect r = rect();
         if (downOrPressed()) {
-            frameLine(p, r, sysColor(SysColor::BtnText), sysColor(SysColor::DkShadow3D));
+            frame3DLine(p, r, sysColor(SysColor::BtnText), sysColor(SysColor::DkShadow3D));
             if (!m_flat)
-                frameLine(p, r, sysColor(SysColor::BtnShadow), sysColor(SysColor::BtnShadow));
+                frame3DLine(p, r, sysColor(SysColor::BtnShadow), sysColor(SysColor::BtnShadow));
         } else if (m_hot || !m_flat) {
-            frameLine(p, r, sysColor(SysColor::BtnHighlight), sysColor(SysColor::DkShadow3D));
+            frame3DLine(p, r, sysColor(SysColor::BtnHighlight), sysColor(SysColor::DkShadow3D));
             if (!m_flat)
-                frameLine(p, r, sysColor(SysColor::Light3D), sysColor(SysColor::BtnShadow));
+                frame3DLine(p, r, sysColor(SysColor::Light3D), sysColor(SysColor::BtnShadow));
         }
     }
     // Glyph.

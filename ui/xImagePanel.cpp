@@ -151,15 +151,7 @@ void TxImagePanel::setKitFont(const KitFont &f)
 
 void TxImagePanel::paintBorder(QPainter &p, QRect &r, FrameStyle s)
 {
-    auto line = [&](const QColor &tl, const QColor &br) {
-        if (r.width() <= 0 || r.height() <= 0)
-            return;
-        p.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), tl);
-        p.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), tl);
-        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), br);
-        p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), br);
-        r.adjust(1, 1, -1, -1);
-    };
+    auto line = [&](const QColor &tl, const QColor &br) { frame3DLine(p, r, tl, br); };
     const QColor hi = sysColor(SysColor::BtnHighlight), sh = sysColor(SysColor::BtnShadow);
     switch (s) {
     case FrameStyle::fsNone: break;
