@@ -9,8 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -481,6 +484,48 @@ private slots:
         }
         root->setExpanded(true);
         grid->addWidget(tree, 3, 1);
+        // Page 2: candidates and selected persons with the moving buttons.
+        auto personGrid = [](const QStringList &names, int first) {
+            auto *t = new QTableWidget(int(names.size()), 3);
+            t->setHorizontalHeaderLabels({QStringLiteral("工作部门"), QStringLiteral("姓    名"), QStringLiteral("人员ID")});
+            for (int r = 0; r < names.size(); ++r) {
+                t->setItem(r, 0, new QTableWidgetItem(r % 2 ? QStringLiteral("财务科") : QStringLiteral("人事科")));
+                t->setItem(r, 1, new QTableWidgetItem(names[r]));
+                t->setItem(r, 2, new QTableWidgetItem(QStringLiteral("52000000%1").arg(r + first)));
+            }
+            t->verticalHeader()->hide();
+            t->horizontalHeader()->setStretchLastSection(true);
+            return t;
+        };
+        auto *row = new QHBoxLayout(p[1]);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->addWidget(personGrid({QStringLiteral("王建国"), QStringLiteral("李秀英"), QStringLiteral("张伟"),
+                                   QStringLiteral("刘洋"), QStringLiteral("陈静")}, 101), 1);
+        auto *moves = new QWidget;
+        moves->setFixedWidth(70);
+        const char *arrows[4] = {">", ">>", "<", "<<"};
+        for (int i = 0; i < 4; ++i) {
+            auto *b = new TxImageButton(moves);
+            b->setNormalButtonStyle(true);
+            b->setCaption(QLatin1String(arrows[i]));
+            b->setGeometry(10, 90 + i * 40, 50, 28);
+        }
+        row->addWidget(moves);
+        row->addWidget(personGrid({QStringLiteral("赵敏"), QStringLiteral("孙丽")}, 117), 1);
+        // Page 3: the value grid, one row per allowance grade.
+        auto *values = new QTableWidget(3, 3);
+        values->setHorizontalHeaderLabels({QStringLiteral("津贴享受职级"), QStringLiteral("岗位津贴"), QStringLiteral("生活性补贴")});
+        const char *grades[3] = {"科员", "副科级", "正科级"};
+        for (int r = 0; r < 3; ++r) {
+            values->setItem(r, 0, new QTableWidgetItem(QString::fromUtf8(grades[r])));
+            values->setItem(r, 1, new QTableWidgetItem(QString::number(320 + r * 80)));
+            values->setItem(r, 2, new QTableWidgetItem(QString::number(560 + r * 60)));
+        }
+        values->verticalHeader()->hide();
+        values->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        auto *col = new QVBoxLayout(p[2]);
+        col->setContentsMargins(16, 16, 16, 16);
+        col->addWidget(values);
         w->setNavigatorHeight(45);
         w->setNavBtnHeight(35);
         w->setNavHelpBtnVisible(false);
