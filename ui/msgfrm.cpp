@@ -197,7 +197,8 @@ TfrmMsg::TfrmMsg(quint8 kind, const QString &text, qint32 defaultButton, QWidget
     , m_defaultButton(defaultButton)
 {
     installFontSubstitutions();
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A tool window: thin title bar with a close box only, not resizable.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFont(songTiFont(12));
     QPalette pal = palette();
