@@ -165,8 +165,12 @@ TCustomWizard::TCustomWizard(QWidget *parent)
     : QWidget(parent)
 {
     installFontSubstitutions();
-    if (parent)
+    // Aligned to the whole client area of the parent (where no layout of the
+    // parent places it otherwise).
+    if (parent) {
         setGeometry(parent->rect());
+        parent->installEventFilter(this);
+    }
     m_helpLeftAlign = true;
     m_space = 12;
     m_space2 = 5;
@@ -365,6 +369,13 @@ void TCustomWizard::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     layoutChildren();
+}
+
+bool TCustomWizard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && !parentWidget()->layout())
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 void TCustomWizard::setNavigatorHeight(int h)

@@ -356,6 +356,21 @@ private slots:
         QCOMPARE(w.FinishButton()->x(), 600 - 72 - 4);
     }
 
+    void fillsItsParent()
+    {
+        QWidget parent;
+        parent.resize(500, 300);
+        TWizard w(&parent);
+        QCOMPARE(w.geometry(), QRect(0, 0, 500, 300));
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        parent.resize(640, 420);
+        QTRY_COMPARE(w.geometry(), QRect(0, 0, 640, 420));
+        QCOMPARE(w.NavigatorPanel()->geometry(), QRect(0, 380, 640, 40));
+        auto *page = addPage(w, QStringLiteral("P"));
+        QCOMPARE(page->geometry(), QRect(0, 0, 640, 380));
+    }
+
     void settingsApplyCaption()
     {
         wizard->BtnSettingsNext()->setCaption(QStringLiteral("继续"));
