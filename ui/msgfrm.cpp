@@ -344,15 +344,44 @@ void TfrmMsg::resizeEvent(QResizeEvent *e)
     pRight->setGeometry(rect());
 }
 
-void TfrmMsg::showEvent(QShowEvent *e)
+void TfrmMsg::centreOnWorkArea()
 {
-    QDialog::showEvent(e);
-    // The frame may be known only now: arrange again with the real one.
-    if (currentFrameMargins() != m_margins)
-        ArrangeMsgWindow();
     // Centred on the work area (the module has no main window of its own).
     const QRect area = workArea();
     move(area.x() + (area.width() - m_outer.width()) / 2, area.y() + (area.height() - m_outer.height()) / 2);
+}
+
+void TfrmMsg::syncToFrame()
+{
+    if (currentFrameMargins() == m_margins)
+        return;
+    ArrangeMsgWindow();
+    centreOnWorkArea();
+}
+
+void TfrmMsg::moveEvent(QMoveEvent *e)
+{
+    QDialog::moveEvent(e);
+    // A window manager frames the window only after it is shown.
+    if (isVisible())
+        syncToFrame();
+}
+
+bool TfrmMsg::event(QEvent *e)
+{
+    const bool handled = QDialog::event(e);
+    // A window manager tells its frame late: at the latest when the window
+    // becomes active.
+    if (e->type() == QEvent::WindowActivate && isVisible())
+        syncToFrame();
+    return handled;
+}
+
+void TfrmMsg::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    syncToFrame();
+    centreOnWorkArea();
     // The default button in its down look.
     if (m_defaultButton == 0)
         btnOk->setDown(true);

@@ -79,9 +79,15 @@ protected:
     void showEvent(QShowEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void moveEvent(QMoveEvent *) override;
+    bool event(QEvent *e) override;
 
 private:
     void ArrangeMsgWindow();
+    // Arranges again and re-centres when the frame the platform reports
+    // differs from the one the window was arranged for.
+    void syncToFrame();
+    void centreOnWorkArea();
     QMargins currentFrameMargins() const;
     TxImageButton *makeButton(const QString &name, const QString &caption);
 
