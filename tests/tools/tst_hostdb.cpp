@@ -1,0 +1,40 @@
+// The host database tool on a database file.
+
+#include "HostDbChecks.h"
+
+#include "TestFixture.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestHostDb : public HostDbChecks
+{
+    Q_OBJECT
+
+protected:
+    QString freshDatabase(const QString &name) override
+    {
+        const QString file = dir_.filePath(name + QStringLiteral(".db"));
+        QFile::remove(file);
+        QFile empty(file);
+        if (!empty.open(QIODevice::WriteOnly))
+            qFatal("cannot create %s", qPrintable(file));
+        const QString connectionString = fixture::fileConnectionString(file);
+        files_.insert(connectionString, file);
+        return connectionString;
+    }
+
+    QStringList toolTarget(const QString &connectionString) override
+    {
+        return {QStringLiteral("--sqlite"), files_.value(connectionString)};
+    }
+
+private:
+    QTemporaryDir dir_;
+    QHash<QString, QString> files_;
+};
+
+QTEST_GUILESS_MAIN(TestHostDb)
+#include "tst_hostdb.moc"
