@@ -482,7 +482,10 @@ void HostDbChecks::historiesAreConsistent()
 
 void HostDbChecks::definitionsDriveTheSheet()
 {
-    db::Connection conn(makeDemo(freshDatabase(QStringLiteral("definitions")), 5, 1));
+    db::Connection conn(freshDatabase(QStringLiteral("definitions")));
+    createSchema(conn);
+    fillDictionary(conn);
+    QVERIFY(db::Query(conn, QStringLiteral("Select SSSS002 from GGU002")).isEmpty());
     // The main window's load, in the order of the database kind.
     const QString order = conn.engine() == db::Engine::Sqlite ? QStringLiteral(" order by S003025 ,S003013")
                                                               : QStringLiteral(" order by S003025 desc ,S003013");

@@ -566,6 +566,17 @@ QString demoPersonId(int index)
     return QStringLiteral("52%1").arg(index, 8, 10, QLatin1Char('0'));
 }
 
+void fillDictionary(db::Connection &connection)
+{
+    db::Transaction tx(connection);
+    RowWriter out(connection);
+    writeCodes(out);
+    writeDefinitions(out);
+    writeLists(out);
+    out.flush();
+    tx.commit();
+}
+
 DemoCounts fillDemoUnit(db::Connection &connection, const DemoOptions &options)
 {
     if (connection.engine() == db::Engine::Sqlite) {

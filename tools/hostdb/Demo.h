@@ -50,6 +50,11 @@ QString demoPersonId(int index);
 // Rows written per table, by table code.
 using DemoCounts = std::map<QString, int>;
 
+// Fills the system tables of an empty host schema (codes, field
+// definitions, find lists, criterion tables) and nothing else: enough for a
+// fixture that adds its own persons with the row builders.
+void fillDictionary(db::Connection &connection);
+
 // Fills an empty host schema with the demo unit in one transaction.
 // Throws db::DbError; nothing is kept then.
 DemoCounts fillDemoUnit(db::Connection &connection, const DemoOptions &options);
