@@ -1,0 +1,122 @@
+#include "plugin/RuzaRiRedAzudaZozede.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "plugin/unNewPlugDefine.h"
+#include "ui/GbkText.h"
+#include "ui/KitCommon.h"
+#include "ui/msgfrm.h"
+
+#include <QApplication>
+#include <QSqlDatabase>
+
+#include <cstdio>
+#include <memory>
+
+const char *const ModuleCodeText = "GZ0038";
+const char *const SystemIdentifierText = "MORVANTEQ_SYS_1.0BETA";
+
+namespace {
+
+quintptr applicationWindow = 0;
+
+// Until a main window registers itself, a run reports what it opened.
+void reportOpenedConnection(PlugContext &context)
+{
+    std::printf("%s\n", qPrintable(QStringLiteral("Opened %1 database (DbKind %2) for unit %3, user %4, system %5.")
+                                       .arg(db::engineName(context.Connection->engine()))
+                                       .arg(context.DbKind)
+                                       .arg(context.UnitId, context.UserId, context.SystemCode)));
+    std::fflush(stdout);
+}
+
+MainWindowRunner &runnerSlot()
+{
+    static MainWindowRunner runner = reportOpenedConnection;
+    return runner;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
+        return dbError->text();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void runExecute(const PlugExecuteRecord &record)
+{
+    // 1. The module's windows belong to the host's window.
+    applicationWindow = record.ParentWindow;
+
+    // 2. The connection, without login prompt or time-out.
+    const QString connectionString = record.ConnectionString
+        ? kit::fromGbk(QByteArray(record.ConnectionString))
+        : QString();
+    auto connection = std::make_unique<db::Connection>(connectionString);
+
+    // 3-4. The context of the run.
+    PlugContext context;
+    context.Connection = connection.get();
+    context.DbKind = record.DbKind;
+    context.UserId = readShortString(record.UserId, 50);
+    context.UnitId = readShortString(record.UnitId, 171);
+    context.SystemCode = readShortString(record.SystemCode, 8);
+    context.ModuleCode = QString::fromLatin1(ModuleCodeText);
+    context.ParentWindow = record.ParentWindow;
+
+    // 5-6. The main window runs modally; the connection closes after it,
+    // also when an error escapes from it.
+    if (const MainWindowRunner runner = runnerSlot())
+        runner(context);
+}
+
+} // namespace
+
+quintptr ApplicationWindowHandle()
+{
+    return applicationWindow;
+}
+
+MainWindowRunner SetMainWindowRunner(MainWindowRunner runner)
+{
+    return std::exchange(runnerSlot(), std::move(runner));
+}
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "RuzaRiRedAzudaZozede";
+    static char *argv[] = {name, nullptr};
+    // Qt's database registry must outlive the application object, whose
+    // destruction at process exit cleans the registry up: statics die in
+    // reverse order of creation, so the registry is created first.
+    QSqlDatabase::connectionNames();
+    // Kept for the life of the process: Qt cannot create a second one.
+    static std::unique_ptr<QApplication> own = std::make_unique<QApplication>(argc, argv);
+    kit::installFontSubstitutions();
+}
+
+extern "C" void GetPlugFlagNews(PlugFlagRecord *record)
+{
+    if (!record)
+        return;
+    writeShortString(record->ModuleCode, 50, QString::fromLatin1(ModuleCodeText));
+    writeShortString(record->SystemIdentifier, 21, QString::fromLatin1(SystemIdentifierText));
+}
+
+extern "C" void Execute(PlugExecuteRecord record)
+{
+    EnsureApplication();
+    QString failure;
+    try {
+        runExecute(record);
+        return;
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    ShowMsgBox(0, QStringLiteral("调用失败，错误信息：") + failure, 0);
+}
