@@ -15,7 +15,7 @@ case "$cmd" in
 start)
   if [ -f "$state/pid" ]; then "$0" stop "$state" || true; fi
   rm -rf "$state"; mkdir -p "$state"
-  data=$(mktemp -d /tmp/pgtest.XXXXXX)
+  data=$(mktemp -d -t pgtest.XXXXXX)
   echo "$data" > "$state/datadir"
   if [ "$(id -u)" = 0 ]; then chown postgres "$data"; chmod 700 "$data"; fi
   as_pg "$bindir/initdb" -D "$data" -U postgres -A trust -E UTF8 --locale=C.UTF-8 >"$state/initdb.log" 2>&1
