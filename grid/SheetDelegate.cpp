@@ -44,11 +44,23 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 {
     const SheetGrid &g = *m_grid;
     const SheetModel &sheet = g.sheet();
-    const int row = index.row();
-    const int column = index.column();
-    const QRect rect = option.rect;
-    if (rect.isEmpty())
+    if (option.rect.isEmpty())
         return;
+
+    // A cell inside a merged cell draws its own piece of the merged cell, so
+    // that any part of it repaints alike, scrolled or fixed.
+    const QRect merge = sheet.mergedCell(index.row(), index.column());
+    const int row = merge.y();
+    const int column = merge.x();
+    const bool piece = merge.width() > 1 || merge.height() > 1;
+    QRect rect = option.rect;
+    if (piece) {
+        rect = QRect(option.rect.x() - g.spanWidth(column, index.column() - column),
+                     option.rect.y() - g.spanHeight(row, index.row() - row), g.spanWidth(column, merge.width()),
+                     g.spanHeight(row, merge.height()));
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+    }
 
     const bool fixed = sheet.isFixed(row, column);
     const SheetModel::Look look = sheet.look(row, column);
@@ -62,8 +74,11 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (g.m_alignmentHook)
         g.m_alignmentHook(row, column, alignment);
 
-    const bool current = !fixed && index == g.currentIndex();
-    if (!fixed && (current || (option.state & QStyle::State_Selected))) {
+    const QModelIndex anchor = piece ? index.siblingAtRow(row).siblingAtColumn(column) : index;
+    const bool current = !fixed && anchor == g.currentIndex();
+    const bool selected = !fixed
+        && (piece ? g.selectionModel()->isSelected(anchor) : bool(option.state & QStyle::State_Selected));
+    if (current || selected) {
         background = g.m_selectionColour.isValid() ? g.m_selectionColour : option.palette.color(QPalette::Highlight);
         foreground = g.m_selectionTextColour.isValid() ? g.m_selectionTextColour
                                                        : option.palette.color(QPalette::HighlightedText);
@@ -97,8 +112,9 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (!text.isEmpty()) {
         painter->setFont(font);
         painter->setPen(foreground);
-        const QRect textRect = rect.adjusted(textPadding, 0, -textPadding - 1, -1);
-        painter->drawText(textRect, static_cast<int>(alignment), displayText(text));
+        // drawText clips what does not fit, so text never spills into the next cell.
+        painter->drawText(rect.adjusted(textPadding, 0, -textPadding - 1, -1), static_cast<int>(alignment),
+                          displayText(text));
     }
 
     // Grid lines on the right and bottom edges, as every cell draws its own.
@@ -121,6 +137,8 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                 painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         }
     }
+    if (piece)
+        painter->restore();
 }
 
 QSize SheetDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

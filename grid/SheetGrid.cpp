@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
-#include <QSet>
 #include <QToolTip>
 
 #include <algorithm>
@@ -46,24 +46,22 @@ SheetGrid::SheetGrid(QWidget *parent)
     setTabKeyNavigation(true);
     viewport()->setMouseTracking(true);
 
-    connect(m_model, &SheetModel::mergeChanged, this, &SheetGrid::syncMerge);
+    // Merged cells stay with the sheet: every cell draws its piece of the
+    // merged cell, and hit testing, geometry and cursor moves ask the sheet.
+    // The table view itself knows no spans.
+    connect(m_model, &SheetModel::mergeChanged, viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &SheetModel::rowsShownChanged, this, &SheetGrid::syncRows);
     connect(m_model, &SheetModel::nodeToggled, this, &SheetGrid::nodeToggled);
-    // The table view moves its merged cells along with inserted rows just as
-    // the sheet does; inserted rows may fall inside a collapsed node.
+    // Inserted rows may fall inside a collapsed node; removed ones may have
+    // been nodes whose rows show again.
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { syncRows(first, last); });
-    // Removing rows can drop merges and nodes the table view would keep.
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int) {
-        syncMerges();
-        syncRows(first, rowCount() - 1);
-    });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int) { syncRows(first, rowCount() - 1); });
     connect(m_model, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex &, int first, int last) {
         for (int c = first; c <= last; ++c)
             applyColumnWidth(c);
-        syncMerges();
     });
-    connect(m_model, &QAbstractItemModel::columnsRemoved, this, &SheetGrid::syncMerges);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, &SheetGrid::syncAll);
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         m_savedRow = currentIndex().row();
@@ -75,9 +73,8 @@ SheetGrid::SheetGrid(QWidget *parent)
         const int row = std::min(m_savedRow, rowCount() - 1);
         if (row >= 0 && m_savedColumn >= 0 && !m_model->isFixed(row, m_savedColumn)
             && m_savedColumn < columnCount()) {
-            const QRect m = m_model->mergedCell(row, m_savedColumn);
             m_quietCurrent = true;
-            selectionModel()->setCurrentIndex(m_model->index(m.y(), m.x()), QItemSelectionModel::NoUpdate);
+            selectionModel()->setCurrentIndex(anchorIndex(row, m_savedColumn), QItemSelectionModel::NoUpdate);
             m_quietCurrent = false;
         }
     });
@@ -225,6 +222,12 @@ QRect SheetGrid::visualRect(const QModelIndex &index) const
     return cellRect(index.row(), index.column());
 }
 
+QModelIndex SheetGrid::anchorIndex(int row, int column) const
+{
+    const QRect m = m_model->mergedCell(row, column);
+    return m.isValid() ? m_model->index(m.y(), m.x()) : QModelIndex();
+}
+
 QModelIndex SheetGrid::indexAt(const QPoint &point) const
 {
     const QHeaderView *hh = horizontalHeader();
@@ -236,8 +239,7 @@ QModelIndex SheetGrid::indexAt(const QPoint &point) const
                                                : vh->logicalIndexAt(point.y());
     if (row < 0 || column < 0)
         return {};
-    const QRect m = m_model->mergedCell(row, column);
-    return m_model->index(m.y(), m.x());
+    return anchorIndex(row, column);
 }
 
 void SheetGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -343,23 +345,15 @@ void SheetGrid::paintFrozen(QPainter &painter, const QRegion &region)
         if (clip.isEmpty() || rows.last < rows.first || columns.last < columns.first)
             return;
         painter.setClipRegion(clip);
-        QSet<quint64> painted;
+        option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         for (int r = rows.first; r <= rows.last; ++r) {
             if (vh->isSectionHidden(r))
                 continue;
             for (int c = columns.first; c <= columns.last; ++c) {
                 if (hh->isSectionHidden(c))
                     continue;
-                const QRect m = m_model->mergedCell(r, c);
-                if (m.width() > 1 || m.height() > 1) {
-                    const quint64 key = (quint64(quint32(m.y())) << 32) | quint32(m.x());
-                    if (painted.contains(key))
-                        continue;
-                    painted.insert(key);
-                }
-                option.rect = cellRect(m.y(), m.x());
-                option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-                m_delegate->paint(&painter, option, m_model->index(m.y(), m.x()));
+                option.rect = QRect(columnX(c), rowY(r), hh->sectionSize(c), vh->sectionSize(r));
+                m_delegate->paint(&painter, option, m_model->index(r, c));
             }
         }
     };
@@ -396,8 +390,7 @@ bool SheetGrid::setCurrentCell(int row, int column)
 {
     if (!m_model->contains(row, column) || m_model->isFixed(row, column))
         return false;
-    const QRect m = m_model->mergedCell(row, column);
-    const QModelIndex target = m_model->index(m.y(), m.x());
+    const QModelIndex target = anchorIndex(row, column);
     if (target == currentIndex())
         return true;
     if (!allowMove(currentIndex(), target))
@@ -427,26 +420,103 @@ void SheetGrid::currentChanged(const QModelIndex &current, const QModelIndex &pr
         emit rowChanged(current.row(), previous.row());
 }
 
-QModelIndex SheetGrid::scrollableCell(QModelIndex index) const
+void SheetGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
-    if (!index.isValid())
-        return {};
-    int row = std::max(index.row(), fixedRows());
-    int column = std::max(index.column(), fixedColumns());
-    while (row < rowCount() && verticalHeader()->isSectionHidden(row))
-        ++row;
-    while (column < columnCount() && horizontalHeader()->isSectionHidden(column))
-        ++column;
-    if (!m_model->contains(row, column))
-        return {};
-    const QRect m = m_model->mergedCell(row, column);
-    return m_model->index(m.y(), m.x());
+    QTableView::selectionChanged(selected, deselected);
+    // The table view repaints the selected cells only, not the rest of their merged cells.
+    viewport()->update();
+}
+
+// Where a cursor key leads: over whole merged cells, past hidden rows and
+// columns, never into the fixed rows and columns.
+QModelIndex SheetGrid::nextCell(CursorAction action, Qt::KeyboardModifiers modifiers) const
+{
+    const int rows = rowCount();
+    const int columns = columnCount();
+    const int firstRow = fixedRows();
+    const int firstColumn = fixedColumns();
+    auto shownRow = [&](int from, int step) {
+        for (int r = from; r >= firstRow && r < rows; r += step)
+            if (!isRowHidden(r))
+                return r;
+        return -1;
+    };
+    auto shownColumn = [&](int from, int step) {
+        for (int c = from; c >= firstColumn && c < columns; c += step)
+            if (!isColumnHidden(c))
+                return c;
+        return -1;
+    };
+
+    const QModelIndex current = currentIndex();
+    if (!current.isValid()) {
+        const int r = shownRow(firstRow, 1);
+        const int c = shownColumn(firstColumn, 1);
+        return r < 0 || c < 0 ? QModelIndex() : anchorIndex(r, c);
+    }
+    const QRect m = m_model->mergedCell(current.row(), current.column());
+    const bool control = modifiers & Qt::ControlModifier;
+    int r = current.row();
+    int c = current.column();
+    switch (action) {
+    case MoveUp:
+        r = shownRow(m.top() - 1, -1);
+        break;
+    case MoveDown:
+        r = shownRow(m.bottom() + 1, 1);
+        break;
+    case MoveLeft:
+        c = shownColumn(m.left() - 1, -1);
+        break;
+    case MoveRight:
+        c = shownColumn(m.right() + 1, 1);
+        break;
+    case MoveHome:
+        c = shownColumn(firstColumn, 1);
+        if (control)
+            r = shownRow(firstRow, 1);
+        break;
+    case MoveEnd:
+        c = shownColumn(columns - 1, -1);
+        if (control)
+            r = shownRow(rows - 1, -1);
+        break;
+    case MovePageUp:
+    case MovePageDown: {
+        const QHeaderView *vh = verticalHeader();
+        const int page = std::max(1, viewport()->height() - frozenHeight());
+        const int y = vh->sectionPosition(m.top()) + (action == MovePageDown ? page : -page);
+        const int at = vh->logicalIndexAt(y - vh->offset());
+        if (at >= firstRow)
+            r = shownRow(at, action == MovePageDown ? 1 : -1);
+        else
+            r = action == MovePageDown ? shownRow(rows - 1, -1) : shownRow(firstRow, 1);
+        break;
+    }
+    case MoveNext:
+        c = shownColumn(m.right() + 1, 1);
+        if (c < 0) {
+            r = shownRow(m.bottom() + 1, 1);
+            c = shownColumn(firstColumn, 1);
+        }
+        break;
+    case MovePrevious:
+        c = shownColumn(m.left() - 1, -1);
+        if (c < 0) {
+            r = shownRow(m.top() - 1, -1);
+            c = shownColumn(columns - 1, -1);
+        }
+        break;
+    }
+    if (r < 0 || c < 0)
+        return current;
+    return anchorIndex(r, c);
 }
 
 QModelIndex SheetGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex current = currentIndex();
-    const QModelIndex next = scrollableCell(QTableView::moveCursor(action, modifiers));
+    const QModelIndex next = nextCell(action, modifiers);
     if (!next.isValid())
         return current;
     if (next != current && !allowMove(current, next))
@@ -723,23 +793,6 @@ void SheetGrid::endUpdate()
 
 // ---- keeping the table view in step with the sheet -----------------------
 
-void SheetGrid::syncMerge(int row, int column)
-{
-    const QRect m = m_model->mergedCell(row, column);
-    const bool anchored = m.x() == column && m.y() == row && (m.width() > 1 || m.height() > 1);
-    const bool shown = rowSpan(row, column) > 1 || columnSpan(row, column) > 1;
-    if (anchored)
-        setSpan(row, column, m.height(), m.width());
-    else if (shown)
-        setSpan(row, column, 1, 1); // removes the table view's merge
-}
-
-void SheetGrid::syncMerges()
-{
-    clearSpans();
-    m_model->forEachMerge([this](const QRect &m) { setSpan(m.y(), m.x(), m.height(), m.width()); });
-}
-
 void SheetGrid::syncRows(int first, int last)
 {
     if (m_model->inBatch())
@@ -747,6 +800,12 @@ void SheetGrid::syncRows(int first, int last)
     QHeaderView *vh = verticalHeader();
     first = std::max(0, first);
     last = std::min(last, rowCount() - 1);
+    // With its updates on, the header works out a repaint area for every
+    // section it resizes, which walks all rows; the table view repaints after
+    // the sections changed anyway.
+    const bool headerUpdates = vh->updatesEnabled();
+    vh->setUpdatesEnabled(false);
+    const auto restore = qScopeGuard([vh, headerUpdates] { vh->setUpdatesEnabled(headerUpdates); });
     for (int r = first; r <= last; ++r) {
         const bool shown = m_model->isRowShown(r);
         if (vh->isSectionHidden(r) == shown)
@@ -764,6 +823,5 @@ void SheetGrid::syncAll()
 {
     for (int c = 0; c < columnCount(); ++c)
         applyColumnWidth(c);
-    syncMerges();
     syncRows(0, rowCount() - 1);
 }

@@ -185,6 +185,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     friend class SheetDelegate;
@@ -196,13 +197,12 @@ private:
     int spanWidth(int column, int count) const;
     int spanHeight(int row, int count) const;
     bool allowMove(const QModelIndex &from, const QModelIndex &to) const;
-    QModelIndex scrollableCell(QModelIndex index) const;
     int resizeHandleAt(const QPoint &pos) const;
     void paintFrozen(QPainter &painter, const QRegion &region);
     void updateEditTriggers();
-    void syncMerges();
-    void syncMerge(int row, int column);
     void syncRows(int first, int last);
+    QModelIndex nextCell(CursorAction action, Qt::KeyboardModifiers modifiers) const;
+    QModelIndex anchorIndex(int row, int column) const;
     void syncAll();
     void applyColumnWidth(int column);
     QFont cellFont(int row, int column) const;

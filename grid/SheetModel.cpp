@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -23,6 +24,29 @@ std::uint8_t packAlignment(Qt::Alignment a)
 Qt::Alignment unpackAlignment(std::uint8_t p)
 {
     return Qt::Alignment::fromInt(static_cast<int>((p & 0x0Fu) | ((p & 0x70u) << 1)));
+}
+
+// The number in a cell for sorting; texts that are not numbers count as 0.
+// Cell texts are short, mostly plain numbers: read them without the locale
+// machinery of QString::toDouble.
+double sortKey(QStringView text)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1Char('+')))
+        text = text.mid(1);
+    char buffer[64];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer))
+        return 0.0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7f)
+            return 0.0;
+        buffer[i] = static_cast<char>(c);
+    }
+    double value = 0.0;
+    const char *end = buffer + text.size();
+    const auto [stop, error] = std::from_chars(buffer, end, value);
+    return error == std::errc() && stop == end ? value : 0.0;
 }
 
 template<class T> std::uint16_t tableIndex(std::vector<T> &table)
@@ -57,31 +81,81 @@ bool SheetModel::contains(int row, int column) const
     return row >= 0 && column >= 0 && row < static_cast<int>(m_rows.size()) && column < m_columns;
 }
 
+SheetModel::Cell *SheetModel::cellsOf(std::uint32_t slot) const
+{
+    return m_blocks[slot / blockRows].get() + std::size_t(slot % blockRows) * std::size_t(m_columns);
+}
+
 SheetModel::Cell *SheetModel::cell(int row, int column)
 {
-    return contains(row, column) ? &m_rows[row].cells[column] : nullptr;
+    return contains(row, column) ? cellsOf(m_rows[row].slot) + column : nullptr;
 }
 
 const SheetModel::Cell *SheetModel::cell(int row, int column) const
 {
-    return contains(row, column) ? &m_rows[row].cells[column] : nullptr;
+    return contains(row, column) ? cellsOf(m_rows[row].slot) + column : nullptr;
 }
 
-SheetModel::Row SheetModel::makeRow() const
+std::uint32_t SheetModel::takeSlot()
+{
+    if (!m_freeSlots.empty()) {
+        const std::uint32_t slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        return slot;
+    }
+    if (m_slotCount == m_blocks.size() * blockRows)
+        m_blocks.push_back(std::make_unique<Cell[]>(std::size_t(blockRows) * std::size_t(m_columns)));
+    return m_slotCount++;
+}
+
+void SheetModel::releaseSlot(std::uint32_t slot)
+{
+    Cell *cells = cellsOf(slot);
+    for (int c = 0; c < m_columns; ++c)
+        cells[c] = Cell{};
+    m_freeSlots.push_back(slot);
+}
+
+// Moves every row's cells into fresh blocks `columns` wide, `inserted` empty
+// columns at `at` or `removed` columns dropped from there; slots become row
+// numbers, which also gives back the room of removed rows.
+void SheetModel::rebuildStorage(int columns, int at, int inserted, int removed)
+{
+    const std::size_t rows = m_rows.size();
+    std::vector<std::unique_ptr<Cell[]>> blocks;
+    for (std::size_t b = 0; b * blockRows < rows; ++b)
+        blocks.push_back(std::make_unique<Cell[]>(std::size_t(blockRows) * std::size_t(columns)));
+    for (std::size_t i = 0; i < rows; ++i) {
+        Cell *from = cellsOf(m_rows[i].slot);
+        Cell *to = blocks[i / blockRows].get() + (i % blockRows) * std::size_t(columns);
+        for (int c = 0; c < m_columns; ++c) {
+            if (c >= at && c < at + removed)
+                continue;
+            to[c < at ? c : c - removed + inserted] = std::move(from[c]);
+        }
+        m_rows[i].slot = static_cast<std::uint32_t>(i);
+    }
+    m_blocks = std::move(blocks);
+    m_freeSlots.clear();
+    m_slotCount = static_cast<std::uint32_t>(rows);
+    m_columns = columns;
+}
+
+SheetModel::Row SheetModel::makeRow()
 {
     Row r;
-    r.cells.resize(static_cast<std::size_t>(m_columns));
+    r.slot = takeSlot();
     return r;
 }
 
-void SheetModel::cellChanged(int row, int column, const QList<int> &roles)
+void SheetModel::cellChanged(int row, int column)
 {
     if (m_batch > 0) {
         m_batchData = true;
         return;
     }
     const QModelIndex i = index(row, column);
-    emit dataChanged(i, i, roles);
+    emit dataChanged(i, i);
 }
 
 void SheetModel::layoutTouched()
@@ -148,12 +222,16 @@ bool SheetModel::insertRows(int row, int count, const QModelIndex &parent)
         beginInsertRows({}, row, row + count - 1);
     else
         layoutTouched();
-    std::vector<Row> fresh;
-    fresh.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        fresh.push_back(makeRow());
-    m_rows.insert(m_rows.begin() + row, std::make_move_iterator(fresh.begin()),
-                  std::make_move_iterator(fresh.end()));
+    if (count == 1) {
+        m_rows.insert(m_rows.begin() + row, makeRow()); // the load appends row by row
+    } else {
+        std::vector<Row> fresh;
+        fresh.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            fresh.push_back(makeRow());
+        m_rows.insert(m_rows.begin() + row, std::make_move_iterator(fresh.begin()),
+                      std::make_move_iterator(fresh.end()));
+    }
     shiftRowsInserted(row, count);
     if (m_batch == 0)
         endInsertRows();
@@ -195,7 +273,12 @@ bool SheetModel::removeRows(int row, int count, const QModelIndex &parent)
     else
         layoutTouched();
     shiftRowsRemoved(row, count);
+    for (int r = row; r < row + count; ++r)
+        releaseSlot(m_rows[r].slot);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    // A sheet emptied after a big load gives its room back.
+    if (m_slotCount > 4 * blockRows && m_rows.size() * 4 < m_slotCount)
+        rebuildStorage(m_columns, m_columns, 0, 0);
     if (m_batch == 0)
         endRemoveRows();
     return true;
@@ -245,10 +328,8 @@ bool SheetModel::insertColumns(int column, int count, const QModelIndex &parent)
         beginInsertColumns({}, column, column + count - 1);
     else
         layoutTouched();
+    rebuildStorage(m_columns + count, column, count, 0);
     for (Row &r : m_rows) {
-        std::vector<Cell> fresh(static_cast<std::size_t>(count));
-        r.cells.insert(r.cells.begin() + column, std::make_move_iterator(fresh.begin()),
-                       std::make_move_iterator(fresh.end()));
         for (Merge &m : r.merges) {
             if (m.column >= column)
                 m.column += count;
@@ -256,7 +337,6 @@ bool SheetModel::insertColumns(int column, int count, const QModelIndex &parent)
                 m.columnSpan += count;
         }
     }
-    m_columns += count;
     m_columnWidths.insert(m_columnWidths.begin() + column, static_cast<std::size_t>(count), -1);
     if (m_batch == 0)
         endInsertColumns();
@@ -272,8 +352,8 @@ bool SheetModel::removeColumns(int column, int count, const QModelIndex &parent)
     else
         layoutTouched();
     const int end = column + count;
+    rebuildStorage(m_columns - count, column, 0, count);
     for (Row &r : m_rows) {
-        r.cells.erase(r.cells.begin() + column, r.cells.begin() + end);
         for (auto it = r.merges.begin(); it != r.merges.end();) {
             Merge &m = *it;
             const int mergeEnd = m.column + m.columnSpan;
@@ -291,7 +371,6 @@ bool SheetModel::removeColumns(int column, int count, const QModelIndex &parent)
                 ++it;
         }
     }
-    m_columns -= count;
     m_columnWidths.erase(m_columnWidths.begin() + column, m_columnWidths.begin() + end);
     if (m_batch == 0)
         endRemoveColumns();
@@ -320,8 +399,9 @@ void SheetModel::setColumnCount(int columns)
 void SheetModel::clearRowsInternal()
 {
     for (Row &r : m_rows) {
-        for (Cell &c : r.cells)
-            c = Cell{};
+        Cell *cells = cellsOf(r.slot);
+        for (int c = 0; c < m_columns; ++c)
+            cells[c] = Cell{};
         r.merges.clear();
         r.nodeSpan = 0;
         r.collapsed = false;
@@ -347,8 +427,9 @@ void SheetModel::clearRow(int row)
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return;
     Row &r = m_rows[row];
-    for (Cell &c : r.cells)
-        c = Cell{};
+    Cell *cells = cellsOf(r.slot);
+    for (int c = 0; c < m_columns; ++c)
+        cells[c] = Cell{};
     std::vector<Merge> merges;
     merges.swap(r.merges);
     if (m_batch > 0) {
@@ -387,7 +468,16 @@ void SheetModel::setText(int row, int column, const QString &text)
     if (!c)
         return;
     c->text = text;
-    cellChanged(row, column, {Qt::DisplayRole, Qt::EditRole});
+    cellChanged(row, column);
+}
+
+void SheetModel::setText(int row, int column, QString &&text)
+{
+    Cell *c = cell(row, column);
+    if (!c)
+        return;
+    c->text = std::move(text);
+    cellChanged(row, column);
 }
 
 CellObject *SheetModel::object(int row, int column) const
@@ -415,7 +505,7 @@ void SheetModel::clearCell(int row, int column)
     if (!c)
         return;
     *c = Cell{};
-    cellChanged(row, column, {});
+    cellChanged(row, column);
 }
 
 // ---- look ----------------------------------------------------------------
@@ -483,7 +573,7 @@ void SheetModel::setBackground(int row, int column, const QColor &colour, const 
     if (!c)
         return;
     c->fill = fillIndex(colour, gradientTo);
-    cellChanged(row, column, {Qt::BackgroundRole});
+    cellChanged(row, column);
 }
 
 void SheetModel::setRowBackground(int row, const QColor &colour)
@@ -491,12 +581,13 @@ void SheetModel::setRowBackground(int row, const QColor &colour)
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_fixedColumns >= m_columns)
         return;
     const std::uint16_t fill = fillIndex(colour, {});
+    Cell *cells = cellsOf(m_rows[row].slot);
     for (int col = m_fixedColumns; col < m_columns; ++col)
-        m_rows[row].cells[col].fill = fill;
+        cells[col].fill = fill;
     if (m_batch > 0)
         m_batchData = true;
     else
-        emit dataChanged(index(row, m_fixedColumns), index(row, m_columns - 1), {Qt::BackgroundRole});
+        emit dataChanged(index(row, m_fixedColumns), index(row, m_columns - 1));
 }
 
 void SheetModel::setForeground(int row, int column, const QColor &colour)
@@ -505,7 +596,7 @@ void SheetModel::setForeground(int row, int column, const QColor &colour)
     if (!c)
         return;
     c->foreground = colourIndex(colour);
-    cellChanged(row, column, {Qt::ForegroundRole});
+    cellChanged(row, column);
 }
 
 void SheetModel::setFont(int row, int column, const QFont &font)
@@ -514,7 +605,7 @@ void SheetModel::setFont(int row, int column, const QFont &font)
     if (!c)
         return;
     c->font = fontIndex(font);
-    cellChanged(row, column, {Qt::FontRole});
+    cellChanged(row, column);
 }
 
 void SheetModel::setAlignment(int row, int column, Qt::Alignment alignment)
@@ -523,7 +614,7 @@ void SheetModel::setAlignment(int row, int column, Qt::Alignment alignment)
     if (!c)
         return;
     c->alignment = packAlignment(alignment);
-    cellChanged(row, column, {Qt::TextAlignmentRole});
+    cellChanged(row, column);
 }
 
 // ---- merged cells --------------------------------------------------------
@@ -558,7 +649,10 @@ bool SheetModel::merge(int row, int column, int rowSpan, int columnSpan)
     removeMergesOverlapping(row, column, rowSpan, columnSpan);
     if (rowSpan == 1 && columnSpan == 1)
         return true;
-    m_rows[row].merges.push_back({column, rowSpan, columnSpan});
+    auto &merges = m_rows[row].merges;
+    if (merges.empty())
+        merges.reserve(4); // a person's first row merges four cells with the row below
+    merges.push_back({column, rowSpan, columnSpan});
     m_maxRowSpan = std::max(m_maxRowSpan, rowSpan);
     if (m_batch > 0)
         layoutTouched();
@@ -774,11 +868,8 @@ void SheetModel::sortRows(const std::vector<int> &columns, int first, int last, 
     const std::size_t keyCount = columns.size();
     std::vector<double> keys(static_cast<std::size_t>(n) * keyCount);
     for (int i = 0; i < n; ++i)
-        for (std::size_t k = 0; k < keyCount; ++k) {
-            bool ok = false;
-            const double v = QStringView(m_rows[first + i].cells[columns[k]].text).trimmed().toDouble(&ok);
-            keys[i * keyCount + k] = ok ? v : 0.0;
-        }
+        for (std::size_t k = 0; k < keyCount; ++k)
+            keys[i * keyCount + k] = sortKey(cellsOf(m_rows[first + i].slot)[columns[k]].text);
     std::vector<int> order_(static_cast<std::size_t>(n));
     std::iota(order_.begin(), order_.end(), 0);
     const bool descending = order == Qt::DescendingOrder;
@@ -849,9 +940,11 @@ void SheetModel::endBatch()
 
 std::size_t SheetModel::storageBytes() const
 {
-    std::size_t bytes = sizeof(*this) + m_rows.capacity() * sizeof(Row);
+    std::size_t bytes = sizeof(*this) + m_rows.capacity() * sizeof(Row)
+        + m_blocks.size() * std::size_t(blockRows) * std::size_t(m_columns) * sizeof(Cell)
+        + m_blocks.capacity() * sizeof(m_blocks[0]) + m_freeSlots.capacity() * sizeof(std::uint32_t);
     for (const Row &r : m_rows)
-        bytes += r.cells.capacity() * sizeof(Cell) + r.merges.capacity() * sizeof(Merge);
+        bytes += r.merges.capacity() * sizeof(Merge);
     bytes += m_columnWidths.capacity() * sizeof(int) + m_nodeRows.capacity() * sizeof(int) + m_fills.capacity() * sizeof(Fill)
         + m_colours.capacity() * sizeof(QColor) + m_fonts.capacity() * sizeof(QFont);
     return bytes;

@@ -18,7 +18,7 @@
 // height, the merged cells anchored in the row and, for node rows, the number
 // of rows the node covers and whether it is collapsed.
 //
-// Storage is a vector of rows, each a vector of 40-byte cells. Colours and
+// Storage is a vector of rows whose 40-byte cells lie in blocks of rows. Colours and
 // fonts are indexes into small tables shared by all cells; texts are
 // implicitly shared QStrings. Merged cells and nodes live in their row, so
 // they travel with it when rows are inserted, removed or sorted, and every
@@ -76,6 +76,7 @@ public:
     // Cell content.
     const QString &text(int row, int column) const;
     void setText(int row, int column, const QString &text);
+    void setText(int row, int column, QString &&text);
     CellObject *object(int row, int column) const;
     template<class T> T *objectAs(int row, int column) const { return dynamic_cast<T *>(object(row, column)); }
     void setObject(int row, int column, std::unique_ptr<CellObject> object);
@@ -173,12 +174,16 @@ private:
     };
     struct Row
     {
-        std::vector<Cell> cells;
         std::vector<Merge> merges; // anchored in this row; usually empty
+        std::uint32_t slot = 0;    // where the row's cells are kept
         int nodeSpan = 0;          // > 0: node row
         std::int16_t height = -1;
         bool collapsed = false;
     };
+    // Cells are kept in blocks of rows: a row owns a slot and moves (insert,
+    // remove, sort) without moving its cells, and a sheet of many rows needs
+    // few allocations.
+    static constexpr std::uint32_t blockRows = 64;
     struct Fill
     {
         QColor colour;
@@ -187,8 +192,12 @@ private:
 
     Cell *cell(int row, int column);
     const Cell *cell(int row, int column) const;
-    Row makeRow() const;
-    void cellChanged(int row, int column, const QList<int> &roles);
+    Row makeRow();
+    Cell *cellsOf(std::uint32_t slot) const;
+    std::uint32_t takeSlot();
+    void releaseSlot(std::uint32_t slot);
+    void rebuildStorage(int columns, int at, int inserted, int removed);
+    void cellChanged(int row, int column);
     void layoutTouched();
     std::uint16_t fillIndex(const QColor &colour, const QColor &gradientTo);
     std::uint16_t colourIndex(const QColor &colour);
@@ -201,6 +210,9 @@ private:
     void clearRowsInternal();
 
     std::vector<Row> m_rows;
+    std::vector<std::unique_ptr<Cell[]>> m_blocks;
+    std::vector<std::uint32_t> m_freeSlots;
+    std::uint32_t m_slotCount = 0; // slots handed out, in use or free
     int m_columns = 0;
     std::vector<int> m_columnWidths; // one per column
     int m_fixedRows = 0;

@@ -143,9 +143,9 @@ void TestSheetGrid::mergedCells()
     QVERIFY(m.merge(1, 1, 2, 3));
     QCOMPARE(m.mergedCell(2, 3), QRect(1, 1, 3, 2));
     QCOMPARE(m.mergedCell(3, 3), QRect(3, 3, 1, 1));
-    QCOMPARE(g.rowSpan(1, 1), 2);
-    QCOMPARE(g.columnSpan(1, 1), 3);
     QCOMPARE(g.cellRect(2, 2), g.cellRect(1, 1));
+    QCOMPARE(g.visualRect(g.model()->index(2, 3)), g.cellRect(1, 1));
+    QCOMPARE(g.indexAt(g.cellRect(1, 1).bottomRight()), g.model()->index(1, 1));
     QCOMPARE(g.cellRect(1, 1).size(), QSize(3 * g.columnWidth(1), 2 * g.defaultRowHeight()));
 
     // A click on a covered cell makes the anchor current.
@@ -153,12 +153,23 @@ void TestSheetGrid::mergedCells()
     QCOMPARE(g.currentRow(), 1);
     QCOMPARE(g.currentColumn(), 1);
 
+    // Cursor keys step over the whole merged cell, and back onto its anchor.
+    g.setFocus();
+    QTest::keyClick(&g, Qt::Key_Down);
+    QCOMPARE(QList<int>({g.currentRow(), g.currentColumn()}), QList<int>({3, 1}));
+    QTest::keyClick(&g, Qt::Key_Right);
+    QTest::keyClick(&g, Qt::Key_Up);
+    QCOMPARE(QList<int>({g.currentRow(), g.currentColumn()}), QList<int>({1, 1}));
+    QTest::keyClick(&g, Qt::Key_Right);
+    QCOMPARE(QList<int>({g.currentRow(), g.currentColumn()}), QList<int>({1, 4}));
+    QTest::keyClick(&g, Qt::Key_Left);
+    QCOMPARE(QList<int>({g.currentRow(), g.currentColumn()}), QList<int>({1, 1}));
+
     // Overlapping merge replaces the old one.
     QVERIFY(m.merge(2, 3, 2, 2));
     QCOMPARE(m.mergedCell(1, 1), QRect(1, 1, 1, 1));
     QCOMPARE(m.mergedCell(3, 4), QRect(3, 2, 2, 2));
-    QCOMPARE(g.rowSpan(1, 1), 1);
-    QCOMPARE(g.rowSpan(2, 3), 2);
+    QCOMPARE(g.cellRect(1, 1).size(), QSize(g.columnWidth(1), g.defaultRowHeight()));
 
     // 1 x 1 removes; unmerge works from any covered cell.
     QVERIFY(m.merge(2, 3, 1, 1));
@@ -166,7 +177,6 @@ void TestSheetGrid::mergedCells()
     QVERIFY(m.merge(4, 0, 1, 6));
     m.unmerge(4, 5);
     QCOMPARE(m.mergedCell(4, 5), QRect(5, 4, 1, 1));
-    QCOMPARE(g.columnSpan(4, 0), 1);
 
     // Merges are clipped to the sheet; cells outside are refused.
     QVERIFY(m.merge(5, 4, 9, 9));
@@ -318,8 +328,6 @@ void TestSheetGrid::sortMovesRowContent()
     QList<QRect> merges;
     m.forEachMerge([&](const QRect &r) { merges << r; });
     QCOMPARE(merges, QList<QRect>{QRect(1, 2, 3, 1)});
-    QCOMPARE(g.columnSpan(2, 1), 3);
-    QCOMPARE(g.rowSpan(1, 3), 1);
     QCOMPARE(m.nodeRows(), std::vector<int>{1});
     QCOMPARE(m.nodeSpan(1), 1);
     // The current cell stays on its row.
@@ -383,7 +391,7 @@ void TestSheetGrid::repaintLockNests()
     QVERIFY(g.updatesEnabled());
     QCOMPARE(resets.size(), 1);
     QCOMPARE(g.verticalHeader()->count(), 5);
-    QCOMPARE(g.rowSpan(2, 1), 2);
+    QCOMPARE(g.cellRect(3, 2), g.cellRect(2, 1));
     QVERIFY(g.isRowHidden(2) && g.isRowHidden(4) && !g.isRowHidden(1));
     QCOMPARE(g.currentRow(), 1);
     QCOMPARE(moved.size(), 0);
@@ -463,10 +471,6 @@ void TestSheetGrid::rowChangesKeepMergesAndNodes()
     QList<QRect> merges;
     m.forEachMerge([&](const QRect &r) { merges << r; });
     QCOMPARE(merges, merge.isNull() ? QList<QRect>{} : QList<QRect>{merge});
-    if (!merge.isNull()) {
-        QCOMPARE(g.rowSpan(merge.y(), merge.x()), merge.height());
-        QCOMPARE(g.columnSpan(merge.y(), merge.x()), merge.width());
-    }
     int found3 = -1, found7 = -1;
     for (int r = 0; r < m.rowCount(); ++r) {
         if (idAt(g, r, 2) == 3)
