@@ -156,6 +156,9 @@ public:
     void endUpdate();
     bool isUpdating() const { return m_updateLock > 0; }
 
+    // Merged cells belong to the sheet (sheet().merge()); the view keeps none.
+    void setSpan(int row, int column, int rowSpan, int columnSpan) = delete;
+
     // Item view.
     QRect visualRect(const QModelIndex &index) const override;
     QModelIndex indexAt(const QPoint &point) const override;

@@ -110,6 +110,7 @@ private slots:
     void sortRowRange();
     void sortMovesRowContent();
     void sortByTwoColumns();
+    void personGridSelectsWholeRows();
     void repaintLockNests();
     void rowChangesKeepMergesAndNodes_data();
     void rowChangesKeepMergesAndNodes();
@@ -177,6 +178,14 @@ void TestSheetGrid::mergedCells()
     QVERIFY(m.merge(4, 0, 1, 6));
     m.unmerge(4, 5);
     QCOMPARE(m.mergedCell(4, 5), QRect(5, 4, 1, 1));
+
+    // The view draws every covered cell on its own; each shows its piece of the anchor.
+    QVERIFY(m.merge(0, 4, 2, 2));
+    m.setBackground(0, 4, Qt::red);
+    m.setBackground(1, 5, Qt::blue); // covered: not shown
+    const QImage shot = g.viewport()->grab().toImage();
+    QCOMPARE(shot.pixelColor(g.cellRect(0, 4).center()), QColor(Qt::red));
+    QCOMPARE(shot.pixelColor(g.cellRect(0, 4).bottomRight() - QPoint(3, 3)), QColor(Qt::red));
 
     // Merges are clipped to the sheet; cells outside are refused.
     QVERIFY(m.merge(5, 4, 9, 9));
@@ -355,6 +364,44 @@ void TestSheetGrid::sortByTwoColumns()
     for (int r = 0; r < 5; ++r)
         names << g.text(r, 2);
     QCOMPARE(names, (QStringList{"姓名", "D", "C", "B", "A"}));
+}
+
+// Person lists: eight columns, some hidden, whole rows selected, a taller header row.
+void TestSheetGrid::personGridSelectsWholeRows()
+{
+    SheetGrid g;
+    g.setRowSelect(true);
+    g.setColumnCount(8);
+    g.setRowCount(4);
+    g.setFixedRows(1);
+    const int widths[] = {60, 100, 80, 0, 95, 0, 0, 0};
+    for (int c = 0; c < 8; ++c)
+        g.setColumnWidth(c, widths[c]);
+    g.setRowHeight(0, 22);
+    g.setDefaultAlignment(Qt::AlignCenter);
+    for (int r = 1; r < 4; ++r)
+        g.setText(r, 2, QStringLiteral("人员%1").arg(r));
+    g.resize(400, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QCOMPARE(g.cellRect(0, 0).height(), 22);
+    QCOMPARE(g.cellRect(1, 0).top(), 22);
+    int shown = 0;
+    for (int c = 0; c < 8; ++c)
+        shown += g.columnWidth(c) > 0 ? 1 : 0;
+    QCOMPARE(shown, 4);
+    QCOMPARE(g.cellRect(1, 4).left(), 60 + 100 + 80); // the hidden person id takes no room
+
+    QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, centre(g, 2, 1));
+    QCOMPARE(g.currentRow(), 2);
+    QVERIFY(g.selectionModel()->isRowSelected(2, {}));
+    QTest::keyClick(&g, Qt::Key_Down);
+    QCOMPARE(g.currentRow(), 3);
+    QVERIFY(g.selectionModel()->isRowSelected(3, {}));
+    QVERIFY(!g.selectionModel()->isRowSelected(2, {}));
+    QVERIFY(g.setCurrentCell(1, 0));
+    QVERIFY(g.selectionModel()->isRowSelected(1, {}));
+    QCOMPARE(g.selectionModel()->selectedRows().size(), 1);
 }
 
 // Nested locks: nothing repaints and nothing is signalled until the outermost
