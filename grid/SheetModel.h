@@ -18,12 +18,13 @@
 // height, the merged cells anchored in the row and, for node rows, the number
 // of rows the node covers and whether it is collapsed.
 //
-// Storage is a vector of rows whose 40-byte cells lie in blocks of rows. Colours and
-// fonts are indexes into small tables shared by all cells; texts are
-// implicitly shared QStrings. Merged cells and nodes live in their row, so
-// they travel with it when rows are inserted, removed or sorted, and every
+// Storage is a vector of rows whose 40-byte cells lie in blocks of rows.
+// Colours and fonts are indexes into small tables shared by all cells; texts
+// are implicitly shared QStrings. Merged cells and nodes live in their row,
+// so they travel with it when rows are inserted, removed or sorted, and every
 // lookup is constant time (a merged cell is searched for in the few rows a
-// merge can reach).
+// merge can reach; node rows are also listed in order for the node covering
+// a row).
 //
 // Rows and columns count from 0. Calls with a cell outside the sheet are
 // ignored (setters) or answer an empty value (getters), as the string grids
