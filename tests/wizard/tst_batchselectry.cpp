@@ -1,0 +1,675 @@
+// Participant selection wizard on real database files: the parameters page
+// and its checks, the candidate query and the admission checks on the demo
+// unit, name search and moving persons, the notice window, the value grid
+// and the outputs of Finish. A small unit whose names, ids and departments
+// hold single quotes runs every statement with quoted text.
+#include "TestFixture.h"
+
+#include "db/Connection.h"
+#include "host/PlugContext.h"
+#include "tools/hostdb/HostDb.h"
+#include "ui/KitCommon.h"
+#include "ui/msgfrm.h"
+#include "wizard/uBatchSelectRyFrm.h"
+#include "wizard/uHintFrm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+using namespace hostdb;
+
+namespace {
+
+const QString kQuoteUnit = QStringLiteral("52'01");
+const QString kGradeKy = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002007"));  // 科员
+const QString kGradeZr = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002005"));  // 主任科员
+
+const QString msgNoDate = QStringLiteral("请输入起薪时间!");
+const QString msgBadDate = QStringLiteral("输入的起薪时间有误,请重新输入!");
+const QString msgEarly = QStringLiteral("起薪时间不允许小于\"2006-07-01\"");
+const QString msgNoItem = QStringLiteral("请选择需要批量维护的津补贴指标!");
+
+std::unique_ptr<db::Connection> openFile(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    return std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+}
+
+// A person of the quoted unit, in service since 2009 with a grade.
+void addQuotedPerson(db::Connection &c, const QString &id, const QString &name, int order, const QString &grade)
+{
+    insert(c, person(id, name, QStringLiteral("综合'科"), order).set(u"SSSS001", kQuoteUnit));
+    insert(c, onPost(id, 1, QStringLiteral("2009-01"), kOnPostServing).set(u"SSSS001", kQuoteUnit));
+    insert(c, hostdb::grade(id, 1, QStringLiteral("2009-01-01"), grade).set(u"SSSS001", kQuoteUnit));
+}
+
+int rowOf(SheetGrid *grid, const QString &personId)
+{
+    for (int r = 1; r < grid->rowCount(); ++r)
+        if (grid->text(r, TfrmBatchSelectRy::colPersonId) == personId)
+            return r;
+    return -1;
+}
+
+QStringList column(SheetGrid *grid, int col, bool shownOnly = false)
+{
+    QStringList out;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        if (!grid->text(r, TfrmBatchSelectRy::colPersonId).isEmpty() && (!shownOnly || grid->sheet().isRowShown(r)))
+            out << grid->text(r, col);
+    return out;
+}
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+}
+
+} // namespace
+
+class TestBatchSelectRy : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<db::Connection> demo;
+    std::unique_ptr<db::Connection> quoted;
+    QStringList messages;
+    std::unique_ptr<TfrmBatchSelectRy> form;
+
+    TfrmBatchSelectRy &open(db::Connection &c, const QString &unit)
+    {
+        form = std::make_unique<TfrmBatchSelectRy>();
+        form->Prepare(c, unit, DbKindJet);
+        form->show();
+        form->activateWindow();
+        [[maybe_unused]] bool active = QTest::qWaitForWindowActive(form.get());
+        return *form;
+    }
+
+    void typeDate(const QString &digits)
+    {
+        form->medtGzDate->setFocus();
+        form->medtGzDate->selectAll();
+        QTest::keyClick(form->medtGzDate, Qt::Key_Delete);
+        form->medtGzDate->home(false);
+        QTest::keyClicks(form->medtGzDate, digits);
+    }
+
+    void checkItems(const QStringList &captions)
+    {
+        QTreeWidgetItem *root = form->chkFieldTv->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i)
+            if (captions.contains(root->child(i)->text(0)))
+                root->child(i)->setCheckState(0, Qt::Checked);
+    }
+
+    void edtBasis(const QString &text)
+    {
+        // Chinese text cannot be typed through key events: it arrives as input
+        // method text.
+        form->edtBdYj->setFocus();
+        form->edtBdYj->insert(text);
+    }
+
+    // Runs `drive` on the notice window once it is shown modally.
+    void whenHintShown(std::function<void(TfrmHint *)> drive)
+    {
+        auto *timer = new QTimer(this);
+        timer->setInterval(5);
+        connect(timer, &QTimer::timeout, this, [timer, drive] {
+            if (auto *hint = qobject_cast<TfrmHint *>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                drive(hint);
+            }
+        });
+        timer->start();
+    }
+
+    void clickNext() { click(form->wz_Guid->NextButton()); }
+
+    // Page 1 filled in and left: reason 工资调标 unless told.
+    void toPage2(const QString &digits = QStringLiteral("20101001"), int reason = 1,
+                 const QStringList &items = {QStringLiteral("岗位津贴"), QStringLiteral("交通补贴")})
+    {
+        form->cbBdyy->setCurrentIndex(reason);
+        typeDate(digits);
+        checkItems(items);
+        clickNext();
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 1);
+    }
+
+    void selectRow(SheetGrid *grid, const QString &personId)
+    {
+        const int row = rowOf(grid, personId);
+        QVERIFY2(row > 0, qPrintable(personId));
+        grid->setCurrentCell(row, 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        demo = openFile(dir.filePath(QStringLiteral("demo.db")));
+        createSchema(*demo);
+        fillDemoUnit(*demo, {200, 1});
+
+        quoted = openFile(dir.filePath(QStringLiteral("quoted.db")));
+        createSchema(*quoted);
+        fillDictionary(*quoted);
+        insert(*quoted, department(1, QStringLiteral("综合'科"), kQuoteUnit));
+        addQuotedPerson(*quoted, QStringLiteral("52'0001"), QStringLiteral("欧阳'晓明"), 1, kGradeKy);
+        addQuotedPerson(*quoted, QStringLiteral("52'0002"), QStringLiteral("王'芳"), 2, kGradeZr);
+        addQuotedPerson(*quoted, QStringLiteral("52'0003"), QStringLiteral("张'伟"), 3, kGradeKy);
+        addQuotedPerson(*quoted, QStringLiteral("52'0004"), QStringLiteral("李'娜"), 4, QString());
+        // A final-approved record of 2009-06-01 blocks 李'娜 for earlier start dates.
+        insert(*quoted, allowance(QStringLiteral("52'0004"), 2, QStringLiteral("2009-06-01"), kReasonStandard,
+                                  kStateFinal).set(u"SSSS001", kQuoteUnit));
+
+        kit::setMsgBoxHandler([this](quint8 kind, const QString &text, qint32) {
+            if (kind != kit::mkInformation)
+                qWarning("message kind %d", int(kind));
+            messages << text;
+            return qint32(kit::mrOk);
+        });
+    }
+
+    void init() { messages.clear(); }
+    void cleanup() { form.reset(); }
+
+    // ---- page 1 ----------------------------------------------------------
+
+    void setUpOfTheWindow()
+    {
+        open(*demo, kUnitId);
+        QCOMPARE(form->lbFormCaption->text(), QStringLiteral("选择业务人员"));
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 0);
+        QCOMPARE(form->lbl9->text(), QStringLiteral("请设置批量维护的津补贴项目、变动原因、起薪时间、变动依据"));
+        QCOMPARE(form->cbBdyy->count(), 3);
+        QCOMPARE(form->cbBdyy->currentText(), QStringLiteral("地方津补贴改革"));
+        QCOMPARE(form->gzDateText(), QStringLiteral("    -  -  "));
+        // 800 x 538 inside the frame; the offscreen screen is only 800 wide and
+        // the window keeps to the work area.
+        QCOMPARE(form->clientArea()->height(), 538);
+        QCOMPARE(form->clientArea()->width(),
+                 std::min(800, form->screen()->availableGeometry().width() - (form->width() - form->clientArea()->width())));
+        QCOMPARE(form->wz_Guid->NavigatorHeight(), 45);
+        QVERIFY(!form->wz_Guid->HelpButton()->isVisible());
+        QVERIFY(!form->wz_Guid->NextButton()->PictureUp().isEmpty());
+        QTreeWidgetItem *root = form->chkFieldTv->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("待选批量维护津补贴指标"));
+        QVERIFY(root->isExpanded());
+        // The items in use of kind 津贴补贴, in definition order.
+        QStringList captions;
+        for (int i = 0; i < root->childCount(); ++i)
+            captions << root->child(i)->text(0);
+        QCOMPARE(captions.first(), QStringLiteral("岗位津贴"));
+        QCOMPARE(captions.last(), QStringLiteral("地区附加津贴"));
+        QCOMPARE(captions.size(), 9);
+        QVERIFY(!captions.contains(QStringLiteral("特殊岗位津贴")));
+        QCOMPARE(QApplication::focusWidget(), form->cbBdyy);
+
+        form->cbBdyy->setCurrentIndex(1);
+        typeDate(QStringLiteral("20101001"));
+        edtBasis(QStringLiteral("人社部发〔2010〕12号"));
+        checkItems({QStringLiteral("岗位津贴"), QStringLiteral("交通补贴"), QStringLiteral("住房补贴")});
+        QCOMPARE(root->checkState(0), Qt::PartiallyChecked);
+        fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_page1"));
+    }
+
+    void startDateChecks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("startDate");
+        QTest::newRow("lower bound accepted") << "20060701" << QString() << "2006-07-01";
+        QTest::newRow("day before refused") << "20060630" << msgEarly << QString();
+        QTest::newRow("half typed") << "201007" << msgBadDate << QString();
+        QTest::newRow("no calendar date") << "20100231" << msgBadDate << QString();
+        QTest::newRow("nothing typed") << "" << msgNoDate << QString();
+    }
+    void startDateChecks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, startDate);
+        open(*demo, kUnitId);
+        form->chkFieldTv->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        typeDate(typed);
+        clickNext();
+        if (message.isEmpty()) {
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(form->wz_Guid->ActivePageIndex(), 1);
+            QCOMPARE(form->StartDate(), startDate);
+            QCOMPARE(form->medtGzDate->text(), startDate);
+            QCOMPARE(form->lbl9->text(),
+                     QStringLiteral("请选择参与津补贴批量维护的人员\n注意：在输入的起薪时间前必须存在一条”任职记录“且必须为“在职”，否则在备选人员表格中不会出现该人员"));
+        } else {
+            QCOMPARE(messages, QStringList{message});
+            QCOMPARE(form->wz_Guid->ActivePageIndex(), 0);
+            QVERIFY(form->StartDate().isEmpty());
+            QCOMPARE(QApplication::focusWidget(), form->medtGzDate);
+            QCOMPARE(form->medtGzDate->selectedText(), form->medtGzDate->displayText());
+        }
+    }
+
+    void rootChecksEveryItemAndBasisIsTrimmed_data()
+    {
+        QTest::addColumn<QString>("basis");
+        QTest::addColumn<QString>("changeBasis");
+        QTest::newRow("empty basis") << "" << "";
+        QTest::newRow("blanks around") << "  省人社厅'通知  " << "省人社厅'通知";
+    }
+    void rootChecksEveryItemAndBasisIsTrimmed()
+    {
+        QFETCH(QString, basis);
+        QFETCH(QString, changeBasis);
+        open(*demo, kUnitId);
+        form->cbBdyy->setCurrentIndex(2);
+        typeDate(QStringLiteral("20101001"));
+        edtBasis(basis);
+        QTreeWidgetItem *root = form->chkFieldTv->topLevelItem(0);
+        root->setCheckState(0, Qt::Checked);
+        clickNext();
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 1);
+        QCOMPARE(form->ReasonCode(), QStringLiteral("00000_GGSSYS008_018"));
+        QCOMPARE(form->ChangeBasis(), changeBasis);
+        const TNamedList &items = form->ChosenItems();
+        QCOMPARE(items.count(), root->childCount());
+        QCOMPARE(items.text(0), QStringLiteral("GZU009021=岗位津贴"));
+        QCOMPARE(items.text(8), QStringLiteral("GZU009029=地区附加津贴"));
+        QCOMPARE(items.indexOfName(QString()), -1);
+    }
+
+    void noItemRefusedAfterValidDate()
+    {
+        open(*demo, kUnitId);
+        typeDate(QStringLiteral("20101001"));
+        form->cbBdyy->setCurrentIndex(1);
+        clickNext();
+        QCOMPARE(messages, QStringList{msgNoItem});
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 0);
+        QCOMPARE(form->StartDate(), QStringLiteral("2010-10-01"));
+        QCOMPARE(form->ReasonCode(), QStringLiteral("00000_GGSSYS008_010"));
+        QCOMPARE(QApplication::focusWidget(), form->chkFieldTv);
+    }
+
+    void keyboard()
+    {
+        open(*demo, kUnitId);
+        // The reason combo ignores keys: only the mouse chooses.
+        form->cbBdyy->setFocus();
+        QTest::keyClick(form->cbBdyy, Qt::Key_Down);
+        QTest::keyClick(form->cbBdyy, Qt::Key_End);
+        QCOMPARE(form->cbBdyy->currentIndex(), 0);
+        // Enter in the date moves on to the basis.
+        typeDate(QStringLiteral("20101001"));
+        QTest::keyClick(form->medtGzDate, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form->edtBdYj);
+        // Enter in the basis is Next.
+        checkItems({QStringLiteral("岗位津贴")});
+        QTest::keyClick(form->edtBdYj, Qt::Key_Return);
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 1);
+    }
+
+    void cancelOnEveryPage_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("parameters") << 0;
+        QTest::newRow("persons") << 1;
+        QTest::newRow("values") << 2;
+    }
+    void cancelOnEveryPage()
+    {
+        QFETCH(int, page);
+        open(*quoted, kQuoteUnit);
+        if (page > 0)
+            toPage2(QStringLiteral("20101001"), 0);
+        if (page > 1) {
+            click(form->btn_ToRightALL);
+            clickNext();
+            QCOMPARE(form->wz_Guid->ActivePageIndex(), 2);
+        }
+        click(form->wz_Guid->CancelButton());
+        QCOMPARE(form->result(), int(kit::mrNo));
+        QVERIFY(!form->isVisible());
+    }
+
+    // ---- page 2 ----------------------------------------------------------
+
+    void candidatesOfTheDemoUnit_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<bool>("leftIsCandidate");
+        QTest::newRow("2010-10: left in 2010-08") << "20101001" << false;
+        QTest::newRow("2010-07: still in service") << "20100701" << true;
+    }
+    void candidatesOfTheDemoUnit()
+    {
+        QFETCH(QString, digits);
+        QFETCH(bool, leftIsCandidate);
+        open(*demo, kUnitId);
+        toPage2(digits);
+        SheetGrid *bx = form->advBxGrid;
+        for (int i = 1; i <= 200; ++i) {
+            const DemoCase c = demoCase(i);
+            bool expected = true;
+            switch (c) {
+            case DemoCase::Retired:
+            case DemoCase::NoOnPost:
+            case DemoCase::EntersLater:
+            case DemoCase::NoGrade: expected = false; break;
+            case DemoCase::LeftAfterService: expected = leftIsCandidate; break;
+            default: break;
+            }
+            QVERIFY2((rowOf(bx, demoPersonId(i)) > 0) == expected,
+                     qPrintable(QStringLiteral("%1 %2").arg(i).arg(demoCaseName(c))));
+        }
+        // Department order, then display order; names of wage types; hidden columns.
+        double lastDept = -1, lastOrder = -1;
+        for (int r = 1; r < bx->rowCount(); ++r) {
+            const double dept = bx->text(r, TfrmBatchSelectRy::colDepartmentOrder).toDouble();
+            const double order = bx->text(r, TfrmBatchSelectRy::colOrder).toDouble();
+            QVERIFY(dept > lastDept || (dept == lastDept && order >= lastOrder));
+            lastDept = dept;
+            lastOrder = order;
+            QVERIFY(!bx->text(r, TfrmBatchSelectRy::colWageTypeName).isEmpty());
+            QVERIFY(bx->text(r, TfrmBatchSelectRy::colWageType).startsWith(QStringLiteral("00000_GGSSYS004_")));
+        }
+        for (int c : {3, 5, 6, 7})
+            QCOMPARE(bx->columnWidth(c), 0);
+        QCOMPARE(bx->text(0, 2), QStringLiteral("姓    名"));
+        QCOMPARE(form->advYxGrid->rowCount(), 2);
+        QVERIFY(form->ProgressBar1->isHidden());
+    }
+
+    void unitWithoutCandidates()
+    {
+        open(*demo, QStringLiteral("99999"));
+        toPage2();
+        QCOMPARE(form->advBxGrid->rowCount(), 2);
+        QVERIFY(form->advBxGrid->text(1, TfrmBatchSelectRy::colPersonId).isEmpty());
+        click(form->btn_ToRight);
+        click(form->btn_ToRightALL);
+        click(form->btn_ToLeft);
+        clickNext();
+        QCOMPARE(messages, QStringList({QStringLiteral("请选中一个备选人员！"), QStringLiteral("请选中一个已选人员！"),
+                                        QStringLiteral("请选中需要作此业务的人员!")}));
+        QCOMPARE(form->advYxGrid->rowCount(), 2);
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 1);
+    }
+
+    void admissionOfOnePerson_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("message");
+        const QString same = QStringLiteral("所选人员在执行时间【2010-10-01】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！");
+        const QString later = QStringLiteral("所选人员在执行时间【2010-10-01】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！");
+        QTest::newRow("in service") << 14 << QString();
+        QTest::newRow("same reason final-approved") << 6 << same;
+        QTest::newRow("later final-approved") << 5 << later;
+        QTest::newRow("same date, higher number final-approved") << 8 << later;
+        QTest::newRow("same reason not approved") << 7 << QString();
+        QTest::newRow("single quote in the name") << 13 << QString();
+    }
+    void admissionOfOnePerson()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, message);
+        open(*demo, kUnitId);
+        toPage2();
+        const QString id = demoPersonId(index);
+        selectRow(form->advBxGrid, id);
+        const int candidates = form->advBxGrid->rowCount();
+        click(form->btn_ToRight);
+        if (message.isEmpty()) {
+            QVERIFY(messages.isEmpty());
+            QCOMPARE(rowOf(form->advBxGrid, id), -1);
+            QCOMPARE(rowOf(form->advYxGrid, id), 1);
+            QCOMPARE(form->advBxGrid->rowCount(), candidates - 1);
+            QCOMPARE(form->RzGroupBox2->title(), QStringLiteral("已选人员： 共 1 人"));
+        } else {
+            QCOMPARE(messages, QStringList{message});
+            QVERIFY(rowOf(form->advBxGrid, id) > 0);
+            QCOMPARE(rowOf(form->advYxGrid, id), -1);
+            QCOMPARE(form->RzGroupBox2->title(), QStringLiteral("已选人员："));
+        }
+    }
+
+    void searchTerms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("terms");
+        QTest::newRow("comma") << "王,张" << QStringList{"王", "张"};
+        QTest::newRow("blanks separate") << " 王  张 " << QStringList{"王", "张"};
+        QTest::newRow("quoted term") << "\"王 芳\",李" << QStringList{"王 芳", "李"};
+        QTest::newRow("doubled quote") << "\"a\"\"b\"" << QStringList{"a\"b"};
+        QTest::newRow("full-width comma") << "王，张" << QStringList{"王，张"};
+        QTest::newRow("trailing comma") << "王," << QStringList{"王", ""};
+        QTest::newRow("empty middle term") << "王,,张" << QStringList{"王", "", "张"};
+    }
+    void searchTerms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, terms);
+        QCOMPARE(commaTextTerms(text), terms);
+    }
+
+    void searchAndMoveAllWithRefusals()
+    {
+        open(*demo, kUnitId);
+        toPage2();
+        SheetGrid *bx = form->advBxGrid;
+        // A full-width comma does not separate: nothing matches, all shown.
+        form->edtBxFind->setText(QStringLiteral("王，张"));
+        click(form->btnBxFind);
+        QCOMPARE(messages, QStringList{QStringLiteral("未找到符合条件的人员！")});
+        QCOMPARE(column(bx, 2, true).size(), column(bx, 2).size());
+
+        form->edtBxFind->setText(QStringLiteral("王,张"));
+        QTest::keyClick(form->edtBxFind, Qt::Key_Return);
+        const QStringList shown = column(bx, 2, true);
+        QVERIFY(!shown.isEmpty());
+        for (const QString &name : shown)
+            QVERIFY2(name.contains(QStringLiteral("王")) || name.contains(QStringLiteral("张")), qPrintable(name));
+        for (const QString &name : column(bx, 2))
+            QVERIFY(shown.contains(name) || !(name.contains(QStringLiteral("王")) || name.contains(QStringLiteral("张"))));
+        const int all = int(column(bx, 2).size());
+
+        // Expected refusals: shown persons of the blocking cases, in grid order.
+        QStringList expectedLines;
+        for (int r = 1; r < bx->rowCount(); ++r) {
+            if (!bx->sheet().isRowShown(r))
+                continue;
+            const int index = bx->text(r, TfrmBatchSelectRy::colPersonId).mid(2).toInt();
+            const DemoCase c = demoCase(index);
+            const QString name = bx->text(r, TfrmBatchSelectRy::colName);
+            if (c == DemoCase::SameReasonFinal)
+                expectedLines << QStringLiteral("人员【%1】,在执行时间【2010-10-01】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！").arg(name);
+            else if (c == DemoCase::LaterFinal || c == DemoCase::SameDateLaterFinal)
+                expectedLines << QStringLiteral("人员【%1】,在执行时间【2010-10-01】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！").arg(name);
+        }
+        QVERIFY2(expectedLines.size() >= 2, "the demo unit should refuse some of these persons");
+
+        QStringList hintLines;
+        whenHintShown([&](TfrmHint *hint) {
+            hintLines = hint->Memo1->toPlainText().split(QLatin1Char('\n'));
+            QCOMPARE(hint->clientArea()->size(), QSize(722, 452));
+            fixture::saveScreenshot(hint, QStringLiteral("batchselectry_hint"));
+            click(hint->xImgNo);
+        });
+        click(form->btn_ToRightALL);
+        QCOMPARE(hintLines, expectedLines);
+        QCOMPARE(column(form->advYxGrid, 2).size(), shown.size() - expectedLines.size());
+        QCOMPARE(column(bx, 2).size(), all - (shown.size() - expectedLines.size()));
+        for (const QString &name : column(form->advYxGrid, 2))
+            QVERIFY(name.contains(QStringLiteral("王")) || name.contains(QStringLiteral("张")));
+        QCOMPARE(form->RzGroupBox2->title(),
+                 QStringLiteral("已选人员： 共 %1 人").arg(shown.size() - expectedLines.size()));
+        QVERIFY(form->ProgressBar1->isHidden());
+        // The selected grid is in candidate order.
+        double lastDept = -1;
+        for (const QString &d : column(form->advYxGrid, TfrmBatchSelectRy::colDepartmentOrder)) {
+            QVERIFY(d.toDouble() >= lastDept);
+            lastDept = d.toDouble();
+        }
+        form->edtBxFind->clear();
+        click(form->btnBxFind);
+        fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_page2"));
+    }
+
+    void lastPersonLeavesOneEmptyRow()
+    {
+        open(*quoted, kQuoteUnit);
+        toPage2(QStringLiteral("20101001"), 0);
+        SheetGrid *bx = form->advBxGrid;
+        SheetGrid *yx = form->advYxGrid;
+        QCOMPARE(column(bx, 2), QStringList({QStringLiteral("欧阳'晓明"), QStringLiteral("王'芳"), QStringLiteral("张'伟"),
+                                             QStringLiteral("李'娜")}));
+        QCOMPARE(bx->text(1, 1), QStringLiteral("综合'科"));
+        click(form->btn_ToRightALL);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(bx->rowCount(), 2);
+        QVERIFY(bx->text(1, TfrmBatchSelectRy::colName).isEmpty());
+        QCOMPARE(form->RzGroupBox2->title(), QStringLiteral("已选人员： 共 4 人"));
+        selectRow(yx, QStringLiteral("52'0002"));
+        click(form->btn_ToLeft);
+        QCOMPARE(column(bx, 2), QStringList{QStringLiteral("王'芳")});
+        QCOMPARE(form->RzGroupBox2->title(), QStringLiteral("已选人员： 共 3 人"));
+        click(form->btn_ToLeftALL);
+        QCOMPARE(yx->rowCount(), 2);
+        QVERIFY(yx->text(1, TfrmBatchSelectRy::colPersonId).isEmpty());
+        QCOMPARE(form->RzGroupBox2->title(), QStringLiteral("已选人员:"));
+        QCOMPARE(column(bx, TfrmBatchSelectRy::colPersonId),
+                 QStringList({QStringLiteral("52'0001"), QStringLiteral("52'0002"), QStringLiteral("52'0003"),
+                              QStringLiteral("52'0004")}));
+        // One person into the empty selected grid fills its single row.
+        selectRow(bx, QStringLiteral("52'0003"));
+        click(form->btn_ToRight);
+        QCOMPARE(yx->rowCount(), 2);
+        QCOMPARE(yx->text(1, TfrmBatchSelectRy::colName), QStringLiteral("张'伟"));
+        QCOMPARE(form->RzGroupBox2->title(), QStringLiteral("已选人员： 共 1 人"));
+    }
+
+    void quotedPersonRefusedForLaterRecord()
+    {
+        // 李'娜 holds a final-approved record of 2009-06-01.
+        open(*quoted, kQuoteUnit);
+        toPage2(QStringLiteral("20090301"), 1);
+        QString lines;
+        whenHintShown([&](TfrmHint *hint) {
+            lines = hint->Memo1->toPlainText();
+            click(hint->xImgNo);
+        });
+        click(form->btn_ToRightALL);
+        QCOMPARE(lines, QStringLiteral("人员【李'娜】,在执行时间【2009-03-01】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！"));
+        QCOMPARE(column(form->advBxGrid, 2), QStringList{QStringLiteral("李'娜")});
+        QCOMPARE(column(form->advYxGrid, 2).size(), 3);
+    }
+
+    // ---- page 3 ----------------------------------------------------------
+
+    void valueGridAndOutputs()
+    {
+        open(*quoted, kQuoteUnit);
+        toPage2(QStringLiteral("20101001"), 0,
+                {QStringLiteral("岗位津贴"), QStringLiteral("交通补贴"), QStringLiteral("住房补贴")});
+        click(form->btn_ToRightALL);
+        // Persons hidden by the search still take part.
+        form->edtYxFind->setText(QStringLiteral("王"));
+        click(form->btnYxFind);
+        QCOMPARE(column(form->advYxGrid, 2, true), QStringList{QStringLiteral("王'芳")});
+        clickNext();
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 2);
+        QCOMPARE(form->lbl9->text(), QStringLiteral("请确定参与批量维护人员相应津补贴职级的调整值\n"));
+
+        // Two persons share 科员: three grades, the empty one first.
+        QCOMPARE(form->GradeList(), QStringList({QString(), kGradeZr, kGradeKy}));
+        SheetGrid *g = form->advRzGrid;
+        QCOMPARE(g->rowCount(), 4);
+        QCOMPARE(g->columnCount(), 4);
+        QCOMPARE(g->text(0, 1), QStringLiteral("岗位津贴"));
+        QCOMPARE(g->text(1, 0), QString());
+        QCOMPARE(g->text(2, 0), QStringLiteral("主任科员"));
+        QCOMPARE(g->text(3, 0), QStringLiteral("科员"));
+        QCOMPARE(g->columnWidth(0), 100);
+        QCOMPARE(g->columnWidth(1), QFontMetrics(g->fixedFont()).horizontalAdvance(QStringLiteral("岗位津贴")) + 20);
+        QVERIFY(!g->canEdit(0, 1));
+        QVERIFY(!g->canEdit(1, 0));
+        QVERIFY(g->canEdit(1, 1));
+
+        // Finish with nothing typed stays.
+        click(form->wz_Guid->FinishButton());
+        QCOMPARE(messages, QStringList{QStringLiteral("请输入“津补贴职级对应指标”的“值”！")});
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 2);
+
+        // Typed out of order, through the cell editor; letters are refused.
+        auto type = [&](int row, int col, const QString &keys) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cellRect(row, col).center());
+            QTRY_VERIFY(g->cellLineEdit() != nullptr);
+            QTest::keyClicks(g->cellLineEdit(), keys);
+            QTest::keyClick(g->cellLineEdit(), Qt::Key_Return);
+        };
+        type(3, 3, QStringLiteral("800"));
+        type(2, 1, QStringLiteral("4a50"));
+        type(1, 1, QStringLiteral("120"));
+        g->setText(2, 2, QStringLiteral("   "));
+        fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_page3"));
+        messages.clear();
+        click(form->wz_Guid->FinishButton());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(form->result(), int(kit::mrOk));
+
+        TBatchSelection out = form->takeOutputs();
+        QCOMPARE(out.AdjustValues.texts(),
+                 QStringList({QStringLiteral(".GZU009021=120"), kGradeZr + QStringLiteral(".GZU009021=450"),
+                              kGradeKy + QStringLiteral(".GZU009025=800")}));
+        QCOMPARE(out.StartDate, QStringLiteral("2010-10-01"));
+        QCOMPARE(out.ReasonCode, QStringLiteral("00000_GGSSYS008_029"));
+        QCOMPARE(out.ChosenItems.texts(), QStringList({QStringLiteral("GZU009021=岗位津贴"), QStringLiteral("GZU009023=交通补贴"),
+                                                       QStringLiteral("GZU009025=住房补贴")}));
+        QCOMPARE(out.SelectedPersons.texts(),
+                 QStringList({QStringLiteral("52'0001=综合'科"), QStringLiteral("52'0002=综合'科"),
+                              QStringLiteral("52'0003=综合'科"), QStringLiteral("52'0004=综合'科")}));
+        const tObj *p = out.SelectedPersons.objectAs<tObj>(1);
+        QVERIFY(p);
+        QCOMPARE(p->Name, QStringLiteral("王'芳"));
+        QCOMPARE(p->Grade, kGradeZr);
+        QCOMPARE(p->WageType, codeValue(QStringLiteral("GGSSYS004"), QStringLiteral("001")));
+        QVERIFY(out.SelectedPersons.objectAs<tObj>(3)->Grade.isEmpty());
+        // The lists left the window with their objects.
+        form.reset();
+        QCOMPARE(out.SelectedPersons.objectAs<tObj>(0)->PersonId, QStringLiteral("52'0001"));
+    }
+
+    void hintListsLinesBottomUp()
+    {
+        TfrmHint hint;
+        hint.ShowLines({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")});
+        QCOMPARE(hint.Memo1->toPlainText(), QStringLiteral("a\nb\nc"));
+        QTimer::singleShot(0, &hint, [&] { click(hint.xImgNo); });
+        hint.exec();
+        QVERIFY(!hint.isVisible());
+    }
+};
+
+QTEST_MAIN(TestBatchSelectRy)
+#include "tst_batchselectry.moc"

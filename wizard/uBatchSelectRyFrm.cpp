@@ -1,0 +1,1053 @@
+#include "wizard/uBatchSelectRyFrm.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Quoting.h"
+#include "host/PlugContext.h"
+#include "ui/KitCommon.h"
+#include "ui/msgfrm.h"
+#include "wizard/uHintFrm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSet>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_DECLARE_METATYPE(TBdyyObj)
+Q_DECLARE_METATYPE(TTzFieldObj)
+
+using namespace kit;
+
+namespace {
+
+const QString kFinalApproved = QStringLiteral("00000_GGSSYS002_004");
+const QDate kEarliestStart(2006, 7, 1);
+
+const QStringList kPersonHeaders = {
+    QStringLiteral("显示序号"), QStringLiteral("工作部门"), QStringLiteral("姓    名"), QStringLiteral("人员ID"),
+    QStringLiteral("工资类型"), QStringLiteral("部门序号"), QStringLiteral("工资类型ID"), QStringLiteral("津贴享受职级")};
+const int kPersonWidths[] = {60, 100, 80, 0, 95, 0, 0, 0};
+
+void info(const QString &text)
+{
+    ShowMsgBox(mkInformation, text);
+}
+
+QLabel *colouredLabel(const QString &text, const QColor &colour, QWidget *parent = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    return l;
+}
+
+// Holds a grid's repaint lock for a scope, so that an error cannot leave
+// the grid frozen.
+class RepaintLock
+{
+public:
+    explicit RepaintLock(SheetGrid *grid) : grid_(grid) { grid_->beginUpdate(); }
+    ~RepaintLock() { grid_->endUpdate(); }
+    RepaintLock(const RepaintLock &) = delete;
+    RepaintLock &operator=(const RepaintLock &) = delete;
+
+private:
+    SheetGrid *grid_;
+};
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+bool lessNoCase(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Free helpers
+
+QStringList commaTextTerms(const QString &text)
+{
+    QStringList terms;
+    const qsizetype n = text.size();
+    auto blank = [&](qsizetype i) { return i < n && text.at(i).unicode() <= 0x20; };
+    qsizetype i = 0;
+    while (blank(i))
+        ++i;
+    while (i < n) {
+        QString term;
+        if (text.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                        term += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                term += text.at(i++);
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && text.at(i).unicode() > 0x20 && text.at(i) != QLatin1Char(','))
+                ++i;
+            term = text.mid(start, i - start);
+        }
+        terms << term;
+        while (blank(i))
+            ++i;
+        if (i < n && text.at(i) == QLatin1Char(',')) {
+            if (i + 1 == n)
+                terms << QString();
+            do
+                ++i;
+            while (blank(i));
+        }
+    }
+    return terms;
+}
+
+QDate readYearMonthDay(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return {};
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts.at(i).trimmed();
+        if (part.isEmpty() || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
+            return {};
+        values[i] = part.toInt();
+    }
+    return QDate(values[0], values[1], values[2]);
+}
+
+QString candidateStatement(const QString &startDate, const QString &unitId)
+{
+    const QString month = db::quoted(startDate.left(7));
+    const QString date = db::quoted(startDate);
+    const QString unit = db::quoted(unitId);
+    return QStringLiteral(" Select GGU002.SSSS002 as SSSS002,GGU002001,GGU002002,GGU002003,GGU009001,GGU002013,GGU004010  "
+                       "from GGU002,GGU009,( Select SSSS002,GGU003002  from GGU003  where SSSS003=( Select top 1 "
+                       "AA.SSSS003  from GGU003 as AA where AA.SSSS002=GGU003.SSSS002 and AA.GGU003001<=")
+        + month
+        + QStringLiteral(" order by AA.GGU003001 desc,AA.SSSS003 desc) AND SSSS001=") + unit
+        + QStringLiteral(") as ZG,( Select SSSS002,GGU004010  from GGU004  where SSSS003=( Select top 1 AA.SSSS003  "
+                         "from GGU004 as AA where AA.SSSS002=GGU004.SSSS002 and AA.GGU004009<=")
+        + date
+        + QStringLiteral(" order by AA.GGU004009 desc,AA.SSSS003 desc) AND SSSS001=") + unit
+        + QStringLiteral(") as Zj Where GGU002.SSSS002=ZG.SSSS002  and GGU002.SSSS002=ZJ.SSSS002 and "
+                         "GGU002.GGU002002=GGU009.GGU009002 and GGU002.SSSS001=GGU009.SSSS001 and ZG.GGU003002 LIKE "
+                         "'00000_GGSSYS003_001%' and GGU002.SSSS001=")
+        + unit + QStringLiteral(" order by GGU009001,GGU002001");
+}
+
+QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
+                            const QString &table)
+{
+    return QStringLiteral(" Select top 1 SSSS002,SSSS009,SSSS003 from ") + table + QStringLiteral(" where SSSS002=")
+           + db::quoted(personId) + QStringLiteral(" and ") + table + QStringLiteral("004=") + db::quoted(startDate)
+           + QStringLiteral(" and ") + table + QStringLiteral("005=") + db::quoted(reasonCode);
+}
+
+QString laterApprovedStatement(const QString &personId, const QString &startDate, const QString &seqNo,
+                               const QString &table)
+{
+    // SeqNo goes in as digits: it was written from an integer read back.
+    return QStringLiteral(" Select top 1 SSSS002 from ") + table + QStringLiteral(" where SSSS002=")
+           + db::quoted(personId) + QStringLiteral(" and ((") + table + QStringLiteral("004>") + db::quoted(startDate)
+           + QStringLiteral(") or (") + table + QStringLiteral("004=") + db::quoted(startDate)
+           + QStringLiteral(" and SSSS003>") + QString::number(seqNo.toLongLong()) + QStringLiteral(")) and SSSS009=")
+           + db::quoted(kFinalApproved);
+}
+
+// ---------------------------------------------------------------------------
+// Window
+
+TfrmBatchSelectRy::TfrmBatchSelectRy(QWidget *parent)
+    : TfrmBase(parent)
+{
+    setObjectName(QStringLiteral("frmBatchSelectRy"));
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlHeader = new QWidget(clientArea());
+    setControlHeight(pnlHeader, 63);
+    auto *header = new QHBoxLayout(pnlHeader);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(0);
+    img1 = new TImage(pnlHeader);
+    img1->setObjectName(QStringLiteral("img1"));
+    img1->setFixedWidth(65);
+    img3 = new TImage(pnlHeader);
+    img3->setObjectName(QStringLiteral("img3"));
+    img3->setStretch(true);
+    header->addWidget(img1);
+    header->addWidget(img3, 1);
+    // The notes of page 2 run to two long lines: the label takes the width
+    // of the header picture and the height below the title.
+    auto *notes = new QVBoxLayout(img3);
+    notes->setContentsMargins(10, 5, 10, 2);
+    notes->setSpacing(2);
+    lbl3 = colouredLabel(QStringLiteral("操作提示:"), Qt::white, img3);
+    lbl3->setFont(songTiFont(16, true));
+    lbl9 = colouredLabel(QString(), Qt::white, img3);
+    lbl9->setFont(songTiFont(11));
+    lbl9->setWordWrap(true);
+    lbl9->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl9->setMinimumWidth(526);
+    notes->addWidget(lbl3);
+    notes->addWidget(lbl9, 1);
+
+    wz_Guid = new TWizard(clientArea());
+    wz_Guid->setObjectName(QStringLiteral("wz_Guid"));
+    auto makePage = [this](const QString &name, const QStringList &notes) {
+        auto *page = new TWizardPage(wz_Guid);
+        page->setObjectName(name);
+        page->setNotes(notes);
+        page->setColor(Qt::white);
+        page->setWizard(wz_Guid);
+        return page;
+    };
+    WizardPage1 = makePage(QStringLiteral("WizardPage1"),
+                           {QStringLiteral("请设置批量维护的津补贴项目、变动原因、起薪时间、变动依据")});
+    WizardPage2 = makePage(QStringLiteral("WizardPage2"),
+                           {QStringLiteral("请选择参与津补贴批量维护的人员"),
+                            QStringLiteral("注意：在输入的起薪时间前必须存在一条”任职记录“且必须为“在职”，否则在备选人员表格中不会出现该人员")});
+    WizardPage3 = makePage(QStringLiteral("WizardPage3"),
+                           {QStringLiteral("请确定参与批量维护人员相应津补贴职级的调整值"), QString()});
+    wz_Guid->setNavigatorHeight(45);
+    wz_Guid->setNavBtnHeight(35);
+    wz_Guid->setNavHelpBtnVisible(false);
+    wz_Guid->BtnSettingsBack()->setCaption(QStringLiteral("< 上一步(&B)"));
+    wz_Guid->BtnSettingsNext()->setCaption(QStringLiteral("下一步(&N) >"));
+    wz_Guid->BtnSettingsFinish()->setCaption(QStringLiteral("完成(&F)"));
+    wz_Guid->BtnSettingsCancel()->setCaption(QStringLiteral("取消(&C)"));
+    wz_Guid->setNavShowImage(true);
+    wz_Guid->setNavImageStyle(ImageStyle::isStretch);
+    wz_Guid->OnPageNextChanging = [this](TCustomWizard *, TPageChangeType, int cur, int, const QString &,
+                                         const QString &, bool &allow) { wz_GuidPageNextChanging(cur, allow); };
+    wz_Guid->OnPageChanged = [this](TCustomWizard *, TPageChangeType, int, int, const QString &, const QString &) {
+        wz_GuidPageChanged();
+    };
+    wz_Guid->OnFinishClick = [this](TCustomWizard *) { wz_GuidFinishClick(); };
+    wz_Guid->OnCancelClick = [this](TCustomWizard *) { wz_GuidCancelClick(); };
+
+    ProgressBar1 = new QProgressBar(clientArea());
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedHeight(17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    layout->addWidget(pnlHeader);
+    layout->addWidget(wz_Guid, 1);
+    layout->addWidget(ProgressBar1);
+
+    buildPage1();
+    buildPage2();
+    buildPage3();
+
+    // The frame panels take what the skin gives them; the client area keeps its size.
+    TfrmBase::layout()->activate();
+    resize(size() + (QSize(800, 538) - clientArea()->size()));
+}
+
+TfrmBatchSelectRy::~TfrmBatchSelectRy() = default;
+
+void TfrmBatchSelectRy::buildPage1()
+{
+    auto *grid = new QGridLayout(WizardPage1);
+    grid->setContentsMargins(150, 30, 40, 10);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(12);
+    const QColor red(Qt::red);
+    auto star = [&] { return colouredLabel(QStringLiteral("*"), red); };
+    auto caption = [&](const QString &text, const QColor &colour) {
+        QLabel *l = colouredLabel(text, colour);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+
+    cbBdyy = new QComboBox;
+    cbBdyy->setObjectName(QStringLiteral("cbBdyy"));
+    cbBdyy->setFixedWidth(399);
+    medtGzDate = new QLineEdit;
+    medtGzDate->setObjectName(QStringLiteral("medtGzDate"));
+    medtGzDate->setFixedWidth(399);
+    // The host's mask "9999-99-99;1;_": optional digits, literals kept, "_"
+    // marks the places not typed.
+    medtGzDate->setInputMask(QStringLiteral("0000-00-00;_"));
+    medtGzDate->setMaxLength(10);
+    edtBdYj = new QLineEdit;
+    edtBdYj->setObjectName(QStringLiteral("edtBdYj"));
+    edtBdYj->setFixedWidth(399);
+    chkFieldTv = new QTreeWidget;
+    chkFieldTv->setObjectName(QStringLiteral("chkFieldTv"));
+    chkFieldTv->setHeaderHidden(true);
+    chkFieldTv->setFixedSize(399, 214);
+
+    grid->addWidget(caption(QStringLiteral("变动原因："), red), 0, 0);
+    grid->addWidget(cbBdyy, 0, 1);
+    grid->addWidget(star(), 0, 2);
+    grid->addWidget(caption(QStringLiteral("起薪时间："), red), 1, 0);
+    grid->addWidget(medtGzDate, 1, 1);
+    grid->addWidget(star(), 1, 2);
+    grid->addWidget(caption(QStringLiteral("变动依据："), Qt::black), 2, 0);
+    grid->addWidget(edtBdYj, 2, 1);
+    QLabel *items = caption(QStringLiteral("调整的津补贴项目："), red);
+    items->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(items, 3, 0, Qt::AlignTop);
+    grid->addWidget(chkFieldTv, 3, 1);
+    grid->addWidget(star(), 3, 2, Qt::AlignTop);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(4, 1);
+
+    for (QWidget *w : {static_cast<QWidget *>(cbBdyy), static_cast<QWidget *>(medtGzDate),
+                       static_cast<QWidget *>(edtBdYj)})
+        w->installEventFilter(this);
+    setTabOrder(cbBdyy, medtGzDate);
+    setTabOrder(medtGzDate, edtBdYj);
+    setTabOrder(edtBdYj, chkFieldTv);
+}
+
+QWidget *TfrmBatchSelectRy::searchStrip(QLineEdit *&edit, TxImageButton *&button, const QString &editName,
+                                        const QString &buttonName)
+{
+    auto *strip = new QWidget;
+    strip->setFixedHeight(46);
+    auto *v = new QVBoxLayout(strip);
+    v->setContentsMargins(0, 2, 0, 0);
+    v->setSpacing(2);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(new QLabel(QStringLiteral("姓名查找：")));
+    edit = new QLineEdit;
+    edit->setObjectName(editName);
+    row->addWidget(edit, 1);
+    button = new TxImageButton;
+    button->setObjectName(buttonName);
+    button->setNormalButtonStyle(true);
+    button->setCaption(QStringLiteral("查找"));
+    button->setFixedSize(54, 22);
+    row->addWidget(button);
+    v->addLayout(row);
+    v->addWidget(colouredLabel(QStringLiteral("支持以“,”作为分隔符的多条件查询,比如：王,张"), QColor(255, 0, 255)));
+    edit->installEventFilter(this);
+    return strip;
+}
+
+void TfrmBatchSelectRy::buildPage2()
+{
+    WizardPage2->setColor(QColor(0xE6, 0xE7, 0xE7));
+    auto *row = new QHBoxLayout(WizardPage2);
+    row->setContentsMargins(4, 2, 4, 4);
+    row->setSpacing(0);
+
+    auto side = [&](QLineEdit *&edit, TxImageButton *&button, const QString &editName, const QString &buttonName,
+                    QGroupBox *&box, const QString &boxName, const QString &title, SheetGrid *&grid,
+                    const QString &gridName) {
+        auto *panel = new QWidget;
+        auto *v = new QVBoxLayout(panel);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(searchStrip(edit, button, editName, buttonName));
+        box = new QGroupBox(title);
+        box->setObjectName(boxName);
+        auto *inner = new QVBoxLayout(box);
+        inner->setContentsMargins(2, 2, 2, 2);
+        grid = new SheetGrid(box);
+        grid->setObjectName(gridName);
+        inner->addWidget(grid);
+        v->addWidget(box, 1);
+        return panel;
+    };
+    QWidget *left = side(edtBxFind, btnBxFind, QStringLiteral("edtBxFind"), QStringLiteral("btnBxFind"), RzGroupBox1,
+                         QStringLiteral("RzGroupBox1"), QStringLiteral("备选人员："), advBxGrid,
+                         QStringLiteral("advBxGrid"));
+    left->setFixedWidth(361);
+    QWidget *right = side(edtYxFind, btnYxFind, QStringLiteral("edtYxFind"), QStringLiteral("btnYxFind"), RzGroupBox2,
+                          QStringLiteral("RzGroupBox2"), QStringLiteral("已选人员："), advYxGrid,
+                          QStringLiteral("advYxGrid"));
+
+    auto *middle = new QWidget;
+    middle->setFixedWidth(74);
+    auto *mv = new QVBoxLayout(middle);
+    mv->setContentsMargins(10, 0, 10, 0);
+    mv->setSpacing(14);
+    mv->addStretch(1);
+    auto moveButton = [&](const QString &name, const QString &caption) {
+        auto *b = new TxImageButton;
+        b->setObjectName(name);
+        b->setNormalButtonStyle(true);
+        b->setCaption(caption);
+        b->setFixedSize(54, 25);
+        mv->addWidget(b);
+        return b;
+    };
+    btn_ToRight = moveButton(QStringLiteral("btn_ToRight"), QStringLiteral(">"));
+    btn_ToLeft = moveButton(QStringLiteral("btn_ToLeft"), QStringLiteral("<"));
+    btn_ToRightALL = moveButton(QStringLiteral("btn_ToRightALL"), QStringLiteral(">>"));
+    btn_ToLeftALL = moveButton(QStringLiteral("btn_ToLeftALL"), QStringLiteral("<<"));
+    mv->addStretch(1);
+
+    row->addWidget(left);
+    row->addWidget(middle);
+    row->addWidget(right, 1);
+
+    btnBxFind->OnClick = [this](TxImageButton *) { btnBxFindClick(); };
+    btnYxFind->OnClick = [this](TxImageButton *) { btnYxFindClick(); };
+    btn_ToRight->OnClick = [this](TxImageButton *) { btn_ToRightClick(); };
+    btn_ToLeft->OnClick = [this](TxImageButton *) { btn_ToLeftClick(); };
+    btn_ToRightALL->OnClick = [this](TxImageButton *) { btn_ToRightALLClick(); };
+    btn_ToLeftALL->OnClick = [this](TxImageButton *) { btn_ToLeftALLClick(); };
+}
+
+void TfrmBatchSelectRy::buildPage3()
+{
+    auto *v = new QVBoxLayout(WizardPage3);
+    v->setContentsMargins(0, 0, 0, 0);
+    advRzGrid = new SheetGrid(WizardPage3);
+    advRzGrid->setObjectName(QStringLiteral("advRzGrid"));
+    advRzGrid->setFrameShape(QFrame::NoFrame);
+    v->addWidget(advRzGrid);
+    advRzGrid->setRowCount(2);
+    advRzGrid->setColumnCount(2);
+    advRzGrid->setFixedRows(1);
+    advRzGrid->setFixedColumns(1);
+    advRzGrid->setDefaultRowHeight(21);
+    advRzGrid->setEditable(true);
+    advRzGrid->setAlwaysShowEditor(true);
+    advRzGrid->setEnterMovesNext(true);
+    advRzGrid->setShowHints(true);
+    // advRzGridCanEditCell, advRzGridGetEditorType, advRzGridGetCellColor,
+    // advRzGridGetAlignment.
+    advRzGrid->setCanEditHook([](int row, int column) { return row > 0 && column > 0; });
+    advRzGrid->setEditorHook([](int row, int column) {
+        return row > 0 && column > 0 ? SheetGrid::Editor(SheetGrid::EditorKind::WholeNumber) : SheetGrid::Editor();
+    });
+    advRzGrid->setColourHook([](int, int, QColor &background, QFont &) { background = Qt::white; });
+    advRzGrid->setAlignmentHook([](int, int, Qt::Alignment &a) { a = Qt::AlignCenter; });
+    advRzGrid->setFixedColour(Qt::white);
+}
+
+void TfrmBatchSelectRy::Prepare(db::Connection &connection, const QString &unitId, int dbKind)
+{
+    Connection_ = &connection;
+    UnitId_ = unitId;
+    DbKind_ = dbKind;
+    wz_Guid->setActivePageIndex(0);
+    lbl9->setText(wz_Guid->ActivePage()->Notes().join(QLatin1Char('\n')));
+    setFormCaption(QStringLiteral("选择业务人员"));
+    CodeDictionary = std::make_unique<TGetCodeClass>(connection);
+    SetupPersonGrid(advBxGrid);
+    SetupPersonGrid(advYxGrid);
+}
+
+void TfrmBatchSelectRy::Prepare(const PlugContext &context)
+{
+    Prepare(*context.Connection, context.UnitId, context.DbKind);
+}
+
+TBatchSelection TfrmBatchSelectRy::takeOutputs()
+{
+    TBatchSelection out;
+    out.StartDate = StartDate_;
+    out.ReasonCode = ReasonCode_;
+    out.ChangeBasis = ChangeBasis_;
+    out.ChosenItems = std::move(ChosenItems_);
+    out.AdjustValues = std::move(AdjustValues_);
+    out.SelectedPersons = std::move(SelectedPersons_);
+    ChosenItems_.clear();
+    AdjustValues_.clear();
+    SelectedPersons_.clear();
+    return out;
+}
+
+void TfrmBatchSelectRy::showEvent(QShowEvent *e)
+{
+    TfrmBase::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TfrmBatchSelectRy::FormShow()
+{
+    SkinWizard(wz_Guid, img1, img3, 1);
+    FillReasons();
+    FillItemTree();
+    ChosenItems_.clear();
+    GradeList_.clear();
+    AdjustValues_.clear();
+    cbBdyy->setFocus();
+}
+
+void TfrmBatchSelectRy::FillReasons()
+{
+    cbBdyy->clear();
+    const TBdyyObj reasons[] = {
+        {QStringLiteral("00000_GGSSYS008_029"), QStringLiteral("地方津补贴改革")},
+        {QStringLiteral("00000_GGSSYS008_010"), QStringLiteral("工资调标")},
+        {QStringLiteral("00000_GGSSYS008_018"), QStringLiteral("手工添加")},
+    };
+    for (const TBdyyObj &r : reasons)
+        cbBdyy->addItem(r.Caption, QVariant::fromValue(r));
+    cbBdyy->setCurrentIndex(0);
+}
+
+void TfrmBatchSelectRy::FillItemTree()
+{
+    chkFieldTv->clear();
+    const QString rootCaption = QStringLiteral("待选批量维护津补贴指标");
+    auto *root = new QTreeWidgetItem(chkFieldTv, {rootCaption});
+    root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+    root->setCheckState(0, Qt::Unchecked);
+    root->setData(0, Qt::UserRole, QVariant::fromValue(TTzFieldObj{QString(), rootCaption}));
+    db::Query q(*Connection_,
+                QStringLiteral(" Select * from S003  where S003001='GZU009' and S003025<>0 and "
+                               "S003027='00000_GGSSYS006_004' order by S003013"));
+    for (q.first(); !q.eof(); q.next()) {
+        const QString field = q.text(u"S003002").trimmed();
+        const QString caption = q.text(u"S003004").trimmed();
+        auto *item = new QTreeWidgetItem(root, {caption});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+        item->setData(0, Qt::UserRole, QVariant::fromValue(TTzFieldObj{field, caption}));
+    }
+    root->setExpanded(true);
+}
+
+void TfrmBatchSelectRy::CollectChosenItems()
+{
+    ChosenItems_.clear();
+    QTreeWidgetItem *root = chkFieldTv->topLevelItem(0);
+    if (!root)
+        return;
+    for (QTreeWidgetItemIterator it(root->child(0)); *it; ++it) {
+        if ((*it)->checkState(0) != Qt::Checked)
+            continue;
+        const auto obj = (*it)->data(0, Qt::UserRole).value<TTzFieldObj>();
+        ChosenItems_.append(obj.FieldName, obj.Caption);
+    }
+}
+
+QString TfrmBatchSelectRy::gzDateText() const
+{
+    QString shown = medtGzDate->displayText();
+    shown.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return shown;
+}
+
+void TfrmBatchSelectRy::focusDate()
+{
+    medtGzDate->setFocus();
+    medtGzDate->selectAll();
+}
+
+void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowChange)
+{
+    if (curPageIndex == 0) {
+        const auto reason = cbBdyy->currentData().value<TBdyyObj>();
+        ReasonCode_ = reason.Code;
+        ChangeBasis_ = edtBdYj->text().trimmed();
+
+        const QString typed = gzDateText().trimmed();
+        if (QString(typed).remove(QLatin1Char('-')).trimmed().isEmpty()) {
+            info(QStringLiteral("请输入起薪时间!"));
+            focusDate();
+            allowChange = false;
+            return;
+        }
+        const QDate date = readYearMonthDay(typed);
+        if (!date.isValid()) {
+            info(QStringLiteral("输入的起薪时间有误,请重新输入!"));
+            focusDate();
+            allowChange = false;
+            return;
+        }
+        if (date < kEarliestStart) {
+            info(QStringLiteral("起薪时间不允许小于\"2006-07-01\""));
+            focusDate();
+            allowChange = false;
+            return;
+        }
+        medtGzDate->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
+        StartDate_ = gzDateText().trimmed();
+
+        CollectChosenItems();
+        if (ChosenItems_.isEmpty()) {
+            info(QStringLiteral("请选择需要批量维护的津补贴指标!"));
+            chkFieldTv->setFocus();
+            allowChange = false;
+            return;
+        }
+        WaitCursor wait;
+        LoadCandidates();
+        allowChange = true;
+    } else if (curPageIndex == 1) {
+        SelectedPersons_.clear();
+        bool anyPerson = false;
+        for (int r = 1; r < advYxGrid->rowCount() && !anyPerson; ++r)
+            anyPerson = !advYxGrid->text(r, colPersonId).isEmpty();
+        if (!anyPerson) {
+            info(QStringLiteral("请选中需要作此业务的人员!"));
+            allowChange = false;
+            return;
+        }
+        CollectGrades();
+        LayoutValueGrid(advRzGrid, ChosenItems_, GradeList_);
+        allowChange = true;
+    }
+}
+
+void TfrmBatchSelectRy::wz_GuidPageChanged()
+{
+    if (TWizardPage *page = wz_Guid->ActivePage())
+        lbl9->setText(page->Notes().join(QLatin1Char('\n')));
+}
+
+void TfrmBatchSelectRy::wz_GuidFinishClick()
+{
+    // A value still in the cell editor counts as typed.
+    if (QWidget *editor = advRzGrid->cellEditor())
+        QMetaObject::invokeMethod(advRzGrid, "commitData", Q_ARG(QWidget *, editor));
+    BuildSelectedPersons();
+    BuildAdjustValues();
+    if (!AdjustValues_.isEmpty()) {
+        done(mrOk);
+        return;
+    }
+    info(QStringLiteral("请输入“津补贴职级对应指标”的“值”！"));
+}
+
+void TfrmBatchSelectRy::wz_GuidCancelClick()
+{
+    done(mrNo);
+}
+
+bool TfrmBatchSelectRy::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == cbBdyy) {
+            // The reason is chosen with the mouse only; Tab still leaves the box.
+            if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+                return true;
+        } else if (watched == medtGzDate && enter) {
+            focusNextChild();
+            return true;
+        } else if (watched == edtBdYj && enter) {
+            wz_Guid->ClickNext();
+            return true;
+        } else if (watched == edtBxFind && enter) {
+            btnBxFindClick();
+            return true;
+        } else if (watched == edtYxFind && enter) {
+            btnYxFindClick();
+            return true;
+        }
+    } else if (watched == cbBdyy && event->type() == QEvent::Wheel) {
+        return true;
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Page 2: candidates and selected persons
+
+void TfrmBatchSelectRy::SetupPersonGrid(SheetGrid *grid)
+{
+    grid->setColumnCount(personColumnCount);
+    grid->setRowCount(2);
+    grid->setFixedRows(1);
+    grid->setFixedColumns(0);
+    grid->setRowSelect(true);
+    grid->setEditable(false);
+    grid->setDefaultRowHeight(21);
+    grid->setRowHeight(0, 22);
+    grid->setDefaultAlignment(Qt::AlignCenter);
+    // advBxGridGetAlignment / advYxGridGetAlignment.
+    grid->setAlignmentHook([](int, int, Qt::Alignment &a) { a = Qt::AlignCenter; });
+    for (int c = 0; c < personColumnCount; ++c) {
+        grid->setText(0, c, kPersonHeaders.at(c));
+        grid->setColumnWidth(c, kPersonWidths[c]);
+    }
+}
+
+void TfrmBatchSelectRy::showProgress(int maximum)
+{
+    ProgressBar1->setMinimum(0);
+    ProgressBar1->setMaximum(std::max(maximum, 0));
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+}
+
+void TfrmBatchSelectRy::hideProgress()
+{
+    ProgressBar1->hide();
+    ProgressBar1->setValue(0);
+}
+
+void TfrmBatchSelectRy::LoadCandidates()
+{
+    RepaintLock lockBx(advBxGrid);
+    RepaintLock lockYx(advYxGrid);
+    edtBxFind->clear();
+    edtYxFind->clear();
+    for (SheetGrid *grid : {advBxGrid, advYxGrid}) {
+        SetRowHeights(grid, 0, true, grid->defaultRowHeight());
+        grid->setRowCount(2);
+        grid->sheet().clearRow(1);
+    }
+    // The selected grid is empty again, and its caption says so.
+    RzGroupBox2->setTitle(QStringLiteral("已选人员："));
+
+    CodeDictionary->LoadCodes(QStringLiteral("GGSSYS004"));
+    CodeDictionary->LoadCodes(QStringLiteral("GGSSYS009"));
+
+    db::Query q(*Connection_, candidateStatement(StartDate_, UnitId_));
+
+    QSet<QString> selected;
+    for (int r = 1; r < advYxGrid->rowCount(); ++r)
+        if (!advYxGrid->text(r, colPersonId).isEmpty())
+            selected.insert(advYxGrid->text(r, colPersonId));
+
+    showProgress(q.rowCount() + 1);
+    struct ProgressGuard {
+        TfrmBatchSelectRy *form;
+        ~ProgressGuard() { form->hideProgress(); }
+    } progressGuard{this};
+
+    bool first = true;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString id = q.text(u"SSSS002").trimmed();
+        if (!id.isEmpty() && !selected.contains(id)) {
+            const int row = first ? 1 : advBxGrid->sheet().appendRow();
+            first = false;
+            const QString wageType = q.text(u"GGU002013").trimmed();
+            advBxGrid->setText(row, colOrder, q.text(u"GGU002001").trimmed());
+            advBxGrid->setText(row, colDepartment, q.text(u"GGU002002").trimmed());
+            advBxGrid->setText(row, colName, q.text(u"GGU002003").trimmed());
+            advBxGrid->setText(row, colPersonId, id);
+            advBxGrid->setText(row, colWageTypeName, CodeDictionary->GetCodeName(wageType).trimmed());
+            advBxGrid->setText(row, colDepartmentOrder, q.text(u"GGU009001").trimmed());
+            advBxGrid->setText(row, colWageType, wageType);
+            advBxGrid->setText(row, colGrade, q.text(u"GGU004010").trimmed());
+        }
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+        QCoreApplication::processEvents();
+    }
+}
+
+void TfrmBatchSelectRy::SetRowHeights(SheetGrid *grid, int row, bool allRows, int height)
+{
+    if (allRows) {
+        for (int r = grid->fixedRows(); r < grid->rowCount(); ++r)
+            grid->setRowHeight(r, height);
+    } else {
+        grid->setRowHeight(row, height);
+    }
+}
+
+void TfrmBatchSelectRy::FilterByName(SheetGrid *grid, const QString &text)
+{
+    bool found = true;
+    {
+        RepaintLock lock(grid);
+        if (text.isEmpty()) {
+            SetRowHeights(grid, 0, true, grid->defaultRowHeight());
+            return;
+        }
+        const QStringList terms = commaTextTerms(text);
+        found = false;
+        for (int r = 1; r < grid->rowCount(); ++r) {
+            const QString &name = grid->text(r, colName);
+            const bool match = std::any_of(terms.begin(), terms.end(), [&](const QString &term) {
+                return !term.isEmpty() && name.contains(term, Qt::CaseSensitive);
+            });
+            grid->setRowHeight(r, match ? grid->defaultRowHeight() : 0);
+            found = found || match;
+        }
+        if (!found)
+            SetRowHeights(grid, 0, true, grid->defaultRowHeight());
+    }
+    if (!found)
+        info(QStringLiteral("未找到符合条件的人员！"));
+}
+
+void TfrmBatchSelectRy::btnBxFindClick()
+{
+    FilterByName(advBxGrid, edtBxFind->text().trimmed());
+}
+
+void TfrmBatchSelectRy::btnYxFindClick()
+{
+    FilterByName(advYxGrid, edtYxFind->text().trimmed());
+}
+
+bool TfrmBatchSelectRy::FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table,
+                                             QString &seqNo, bool &approved)
+{
+    seqNo = QStringLiteral("0");
+    approved = false;
+    db::Query q(*Connection_, sameReasonStatement(personId, startDate, ReasonCode_, table));
+    if (q.isEmpty())
+        return false;
+    approved = q.text(u"SSSS009").trimmed() == kFinalApproved;
+    seqNo = QString::number(q.integer(u"SSSS003"));
+    return true;
+}
+
+bool TfrmBatchSelectRy::HasLaterApprovedRecord(const QString &personId, const QString &startDate,
+                                               const QString &seqNo, const QString &table)
+{
+    db::Query q(*Connection_, laterApprovedStatement(personId, startDate, seqNo, table));
+    return !q.isEmpty();
+}
+
+// 0 admitted, 1 refused for a final-approved record of the same reason,
+// 2 refused for a later final-approved record.
+bool TfrmBatchSelectRy::admitted(int row, int &refusal)
+{
+    const QString personId = advBxGrid->text(row, colPersonId);
+    QString seqNo;
+    bool approved = false;
+    refusal = 0;
+    if (FindSameReasonRecord(personId, StartDate_, kAllowanceTable, seqNo, approved) && approved)
+        refusal = 1;
+    else if (HasLaterApprovedRecord(personId, StartDate_, seqNo, kAllowanceTable))
+        refusal = 2;
+    return refusal == 0;
+}
+
+void TfrmBatchSelectRy::btn_ToRightClick()
+{
+    const int row = advBxGrid->currentRow();
+    if (row < 1 || advBxGrid->text(row, colPersonId).isEmpty()) {
+        info(QStringLiteral("请选中一个备选人员！"));
+        advBxGrid->setFocus();
+        return;
+    }
+    int refusal = 0;
+    if (!admitted(row, refusal)) {
+        info(refusal == 1
+                 ? QStringLiteral("所选人员在执行时间【%1】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
+                       .arg(StartDate_)
+                 : QStringLiteral("所选人员在执行时间【%1】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
+                       .arg(StartDate_));
+        return;
+    }
+    MoveToSelected(row, true);
+}
+
+void TfrmBatchSelectRy::btn_ToRightALLClick()
+{
+    showProgress(advBxGrid->rowCount() - 1);
+    QCoreApplication::processEvents();
+    QStringList refusals;
+    {
+        struct ProgressGuard {
+            TfrmBatchSelectRy *form;
+            ~ProgressGuard() { form->hideProgress(); }
+        } progressGuard{this};
+        RepaintLock lockBx(advBxGrid);
+        RepaintLock lockYx(advYxGrid);
+        for (int r = advBxGrid->rowCount() - 1; r >= 1; --r) {
+            ProgressBar1->setValue(ProgressBar1->value() + 1);
+            QCoreApplication::processEvents();
+            if (!advBxGrid->sheet().isRowShown(r) || advBxGrid->text(r, colPersonId).isEmpty())
+                continue;
+            int refusal = 0;
+            if (admitted(r, refusal)) {
+                MoveToSelected(r, false);
+                continue;
+            }
+            const QString name = advBxGrid->text(r, colName);
+            refusals << (refusal == 1
+                             ? QStringLiteral("人员【%1】,在执行时间【%2】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
+                             : QStringLiteral("人员【%1】,在执行时间【%2】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！"))
+                            .arg(name, StartDate_);
+        }
+        SortPersons(advYxGrid);
+    }
+    if (!refusals.isEmpty()) {
+        TfrmHint hint(this);
+        hint.ShowLines(refusals);
+        hint.exec();
+    }
+}
+
+void TfrmBatchSelectRy::btn_ToLeftClick()
+{
+    const int row = advYxGrid->currentRow();
+    if (row < 1 || advYxGrid->text(row, colPersonId).isEmpty()) {
+        info(QStringLiteral("请选中一个已选人员！"));
+        advYxGrid->setFocus();
+        return;
+    }
+    MoveToCandidates(row, true);
+}
+
+void TfrmBatchSelectRy::btn_ToLeftALLClick()
+{
+    showProgress(advYxGrid->rowCount() - 1);
+    QCoreApplication::processEvents();
+    struct ProgressGuard {
+        TfrmBatchSelectRy *form;
+        ~ProgressGuard() { form->hideProgress(); }
+    } progressGuard{this};
+    RepaintLock lockBx(advBxGrid);
+    RepaintLock lockYx(advYxGrid);
+    for (int r = advYxGrid->rowCount() - 1; r >= 1; --r) {
+        ProgressBar1->setValue(ProgressBar1->value() + 1);
+        if (advYxGrid->sheet().isRowShown(r) && !advYxGrid->text(r, colPersonId).isEmpty())
+            MoveToCandidates(r, false);
+    }
+    SortPersons(advBxGrid);
+}
+
+void TfrmBatchSelectRy::copyPersonRow(SheetGrid *from, int row, SheetGrid *to)
+{
+    int target = to->rowCount() - 1;
+    if (!to->text(target, colName).trimmed().isEmpty())
+        target = to->sheet().appendRow();
+    for (int c = 0; c < personColumnCount; ++c)
+        to->setText(target, c, from->text(row, c));
+    // An emptied row may have been hidden by a search; a person is always shown.
+    to->setRowHeight(target, to->defaultRowHeight());
+}
+
+void TfrmBatchSelectRy::MoveToSelected(int row, bool sort)
+{
+    copyPersonRow(advBxGrid, row, advYxGrid);
+    if (advBxGrid->rowCount() < 3)
+        advBxGrid->sheet().clearRow(row);
+    else
+        advBxGrid->sheet().removeRows(row, 1);
+    if (sort)
+        SortPersons(advYxGrid);
+    RzGroupBox2->setTitle(QStringLiteral("已选人员： 共 %1 人").arg(advYxGrid->rowCount() - 1));
+}
+
+void TfrmBatchSelectRy::MoveToCandidates(int row, bool sort)
+{
+    copyPersonRow(advYxGrid, row, advBxGrid);
+    if (advYxGrid->rowCount() < 3) {
+        advYxGrid->sheet().clearRow(row);
+        RzGroupBox2->setTitle(QStringLiteral("已选人员:"));
+    } else {
+        advYxGrid->sheet().removeRows(row, 1);
+        RzGroupBox2->setTitle(QStringLiteral("已选人员： 共 %1 人").arg(advYxGrid->rowCount() - 1));
+    }
+    if (sort)
+        SortPersons(advBxGrid);
+}
+
+void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
+{
+    RepaintLock lock(grid);
+    if (grid->rowCount() > 2)
+        grid->sheet().sortRows(std::vector<int>{colDepartmentOrder, colOrder}, 1, grid->rowCount() - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Page 3: values per allowance grade
+
+void TfrmBatchSelectRy::CollectGrades()
+{
+    GradeList_.clear();
+    for (int r = 1; r < advYxGrid->rowCount(); ++r) {
+        if (advYxGrid->text(r, colPersonId).isEmpty())
+            continue;
+        const QString grade = advYxGrid->text(r, colGrade);
+        const auto at = std::lower_bound(GradeList_.begin(), GradeList_.end(), grade, lessNoCase);
+        if (at != GradeList_.end() && at->compare(grade, Qt::CaseInsensitive) == 0)
+            continue;
+        GradeList_.insert(at, grade);
+    }
+}
+
+void TfrmBatchSelectRy::LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
+{
+    std::stable_sort(gradeList.begin(), gradeList.end(), lessNoCase);
+    RepaintLock lock(grid);
+    grid->sheet().clear();
+    grid->setRowCount(int(gradeList.size()) + 1);
+    grid->setColumnCount(chosenItems.count() + 1);
+    const QFontMetrics metrics(grid->fixedFont());
+    for (int i = 1; i <= chosenItems.count(); ++i) {
+        const QString &caption = chosenItems.valueAt(i - 1);
+        grid->setText(0, i, caption);
+        grid->sheet().setObject(0, i, std::make_unique<TGridObj>(chosenItems.name(i - 1), caption));
+        grid->setColumnWidth(i, metrics.horizontalAdvance(caption) + 20);
+    }
+    for (int j = 1; j <= int(gradeList.size()); ++j) {
+        const QString &grade = gradeList.at(j - 1);
+        const QString name = CodeDictionary->GetCodeName(grade);
+        grid->setText(j, 0, name);
+        grid->sheet().setObject(j, 0, std::make_unique<TGridObj>(grade, name));
+    }
+    grid->sheet().setRowBackground(0, Qt::white);
+    grid->setColumnWidth(0, 100);
+    grid->setFixedColour(Qt::white);
+}
+
+void TfrmBatchSelectRy::BuildAdjustValues()
+{
+    AdjustValues_.clear();
+    for (int i = 1; i < advRzGrid->columnCount(); ++i) {
+        const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
+        for (int j = 1; j < advRzGrid->rowCount(); ++j) {
+            const QString value = advRzGrid->text(j, i).trimmed();
+            if (value.isEmpty())
+                continue;
+            const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
+            AdjustValues_.append((grade ? grade->Key : QString()) + QLatin1Char('.') + (item ? item->Key : QString()),
+                                 value);
+        }
+    }
+}
+
+void TfrmBatchSelectRy::BuildSelectedPersons()
+{
+    SelectedPersons_.clear();
+    for (int r = 1; r < advYxGrid->rowCount(); ++r) {
+        if (advYxGrid->text(r, colPersonId).isEmpty())
+            continue;
+        auto person = std::make_unique<tObj>();
+        person->PersonId = advYxGrid->text(r, colPersonId);
+        person->Department = advYxGrid->text(r, colDepartment);
+        person->WageType = advYxGrid->text(r, colWageType);
+        person->Name = advYxGrid->text(r, colName);
+        person->Grade = advYxGrid->text(r, colGrade);
+        const QString id = person->PersonId;
+        const QString department = person->Department;
+        SelectedPersons_.append(id, department, std::move(person));
+    }
+}

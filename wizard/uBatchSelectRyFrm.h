@@ -1,0 +1,214 @@
+#pragma once
+// TfrmBatchSelectRy: the participant selection wizard. Page 1 takes the
+// change reason, the start-of-pay date, the change basis and the allowance
+// items; page 2 moves the unit's in-service persons into the selected list,
+// refusing those blocked by final-approved allowance records; page 3 takes
+// the new value of each item per allowance grade. Finish hands six outputs
+// to the caller.
+
+#include "grid/CellObject.h"
+#include "grid/SheetGrid.h"
+#include "host/GetCodeClass.h"
+#include "host/NamedList.h"
+#include "ui/uBaseFrm.h"
+#include "wizard/tObj.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTreeWidget;
+struct PlugContext;
+
+namespace db {
+class Connection;
+}
+
+// Change reason attached to each entry of the reason combo.
+struct TBdyyObj
+{
+    QString Code;
+    QString Caption;
+};
+
+// Allowance item attached to each node of the item tree (the root's field
+// name is empty).
+struct TTzFieldObj
+{
+    QString FieldName;
+    QString Caption;
+};
+
+// Header cell of the value grid: the item's field name or the grade code.
+class TGridObj : public CellObject
+{
+public:
+    TGridObj(QString key, QString caption) : Key(std::move(key)), Caption(std::move(caption)) {}
+    QString Key;
+    QString Caption;
+};
+
+// What a successful Finish hands to the caller, who owns it from then on.
+struct TBatchSelection
+{
+    QString StartDate;      // "YYYY-MM-DD"
+    QString ReasonCode;     // "00000_GGSSYS008_..."
+    QString ChangeBasis;    // trimmed, may be empty
+    TNamedList ChosenItems; // "{FieldName}={Caption}"
+    TNamedList AdjustValues; // "{GradeCode}.{FieldName}={Value}"
+    TNamedList SelectedPersons; // "{PersonId}={Department}", each with a tObj
+};
+
+class TfrmBatchSelectRy : public TfrmBase
+{
+    Q_OBJECT
+public:
+    // Columns of the person grids.
+    enum PersonColumn {
+        colOrder = 0, colDepartment, colName, colPersonId, colWageTypeName, colDepartmentOrder, colWageType, colGrade,
+        personColumnCount
+    };
+    static inline const QString kAllowanceTable = QStringLiteral("GZU009");
+
+    explicit TfrmBatchSelectRy(QWidget *parent = nullptr);
+    ~TfrmBatchSelectRy() override;
+
+    void Prepare(db::Connection &connection, const QString &unitId, int dbKind);
+    void Prepare(const PlugContext &context);
+    int ShowModal() { return exec(); }
+
+    // Outputs, complete after the window returned mrOk.
+    const QString &StartDate() const { return StartDate_; }
+    const QString &ReasonCode() const { return ReasonCode_; }
+    const QString &ChangeBasis() const { return ChangeBasis_; }
+    const TNamedList &ChosenItems() const { return ChosenItems_; }
+    const TNamedList &AdjustValues() const { return AdjustValues_; }
+    const TNamedList &SelectedPersons() const { return SelectedPersons_; }
+    const QStringList &GradeList() const { return GradeList_; }
+    // Hands the outputs over; the window keeps empty lists.
+    TBatchSelection takeOutputs();
+
+    // Set-up and page 1.
+    void FormShow();
+    void FillReasons();
+    void FillItemTree();
+    void CollectChosenItems();
+    void wz_GuidPageNextChanging(int curPageIndex, bool &allowChange);
+    void wz_GuidPageChanged();
+    void wz_GuidFinishClick();
+    void wz_GuidCancelClick();
+
+    // Page 2.
+    void SetupPersonGrid(SheetGrid *grid);
+    void LoadCandidates();
+    void FilterByName(SheetGrid *grid, const QString &text);
+    void btnBxFindClick();
+    void btnYxFindClick();
+    void btn_ToRightClick();
+    void btn_ToLeftClick();
+    void btn_ToRightALLClick();
+    void btn_ToLeftALLClick();
+    bool FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table, QString &seqNo,
+                              bool &approved);
+    bool HasLaterApprovedRecord(const QString &personId, const QString &startDate, const QString &seqNo,
+                                const QString &table);
+    void MoveToSelected(int row, bool sort);
+    void MoveToCandidates(int row, bool sort);
+    void SortPersons(SheetGrid *grid);
+    void SetRowHeights(SheetGrid *grid, int row, bool allRows, int height);
+
+    // Page 3.
+    void CollectGrades();
+    void LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList);
+    void BuildAdjustValues();
+    void BuildSelectedPersons();
+
+    // Components.
+    QWidget *pnlHeader = nullptr;
+    kit::TImage *img1 = nullptr;
+    kit::TImage *img3 = nullptr;
+    QLabel *lbl3 = nullptr;
+    QLabel *lbl9 = nullptr;
+    TWizard *wz_Guid = nullptr;
+    TWizardPage *WizardPage1 = nullptr;
+    TWizardPage *WizardPage2 = nullptr;
+    TWizardPage *WizardPage3 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QComboBox *cbBdyy = nullptr;
+    QLineEdit *medtGzDate = nullptr;
+    QLineEdit *edtBdYj = nullptr;
+    QTreeWidget *chkFieldTv = nullptr;
+    QLineEdit *edtBxFind = nullptr;
+    QLineEdit *edtYxFind = nullptr;
+    TxImageButton *btnBxFind = nullptr;
+    TxImageButton *btnYxFind = nullptr;
+    QGroupBox *RzGroupBox1 = nullptr;
+    QGroupBox *RzGroupBox2 = nullptr;
+    SheetGrid *advBxGrid = nullptr;
+    SheetGrid *advYxGrid = nullptr;
+    TxImageButton *btn_ToRight = nullptr;
+    TxImageButton *btn_ToLeft = nullptr;
+    TxImageButton *btn_ToRightALL = nullptr;
+    TxImageButton *btn_ToLeftALL = nullptr;
+    SheetGrid *advRzGrid = nullptr;
+
+    // The masked date edit's text as the operator sees it, blanks for the
+    // places not typed ("    -  -  " when empty).
+    QString gzDateText() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void buildPage1();
+    void buildPage2();
+    void buildPage3();
+    QWidget *searchStrip(QLineEdit *&edit, TxImageButton *&button, const QString &editName,
+                         const QString &buttonName);
+    void focusDate();
+    bool admitted(int row, int &refusal);
+    void copyPersonRow(SheetGrid *from, int row, SheetGrid *to);
+    void showProgress(int maximum);
+    void hideProgress();
+
+    db::Connection *Connection_ = nullptr;
+    QString UnitId_;
+    int DbKind_ = 0;
+    std::unique_ptr<TGetCodeClass> CodeDictionary;
+    bool shown_ = false;
+
+    QString StartDate_;
+    QString ReasonCode_;
+    QString ChangeBasis_;
+    TNamedList ChosenItems_;
+    TNamedList AdjustValues_;
+    TNamedList SelectedPersons_;
+    QStringList GradeList_;
+};
+
+// The terms of a comma-delimited text: "," and blanks separate terms, a term
+// may be enclosed in double quotes (a doubled quote inside stands for one),
+// a "," at the very end adds an empty term.
+QStringList commaTextTerms(const QString &text);
+
+// Reads "Y-M-D" (blanks around the parts allowed); an invalid date when the
+// text is not a calendar date.
+QDate readYearMonthDay(const QString &text);
+
+// The statements of the wizard, values quoted.
+// The unit's persons in service at the start month with their allowance grade
+// at the start date, in department and display order.
+QString candidateStatement(const QString &startDate, const QString &unitId);
+// A person's allowance record of the start date and change reason.
+QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
+                            const QString &table);
+// A final-approved record after the start date, or on it with a sequence
+// number above seqNo.
+QString laterApprovedStatement(const QString &personId, const QString &startDate, const QString &seqNo,
+                               const QString &table);
