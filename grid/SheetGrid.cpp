@@ -631,7 +631,9 @@ bool SheetGrid::viewportEvent(QEvent *event)
         if (hint.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), hint, viewport(), cellRect(index.row(), index.column()));
+            // Shown for the grid's hint time; -1 leaves it to the toolkit.
+            QToolTip::showText(help->globalPos(), hint, viewport(), cellRect(index.row(), index.column()),
+                               toolTipDuration());
         return true;
     }
     return QTableView::viewportEvent(event);

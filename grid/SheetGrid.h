@@ -138,7 +138,8 @@ public:
     void setFixedLineColour(const QColor &colour) { m_fixedLineColour = colour; viewport()->update(); }
     void setDefaultAlignment(Qt::Alignment alignment) { m_defaultAlignment = alignment; viewport()->update(); }
 
-    // Hints: the full text of a cell whose text the cell cuts off.
+    // Hints: the full text of a cell whose text the cell cuts off, shown for
+    // toolTipDuration() milliseconds (the toolkit's own time when -1).
     void setShowHints(bool on) { m_showHints = on; }
     QString cellHint(int row, int column) const;
 

@@ -124,6 +124,7 @@ private slots:
     void listAndEllipsisEditors();
     void hintForCutOffText_data();
     void hintForCutOffText();
+    void hintStaysForTheHintTime();
     void fixedCellsStayWhileScrolling();
     void hiddenColumnsAndRows();
     void columnResizeByMouse();
@@ -907,6 +908,25 @@ void TestSheetGrid::hintForCutOffText()
         QApplication::sendEvent(g.viewport(), &event);
         QTRY_VERIFY(!QToolTip::isVisible());
     }
+}
+
+// The owner sets how long hints stay (the toolkit's own time is 10 s or more).
+void TestSheetGrid::hintStaysForTheHintTime()
+{
+    SheetGrid g;
+    g.setColumnCount(2);
+    g.setRowCount(2);
+    g.setColumnWidth(0, 40);
+    g.setText(0, 0, QStringLiteral("手工批量调整以下津补贴项：岗位津贴"));
+    g.setToolTipDuration(300);
+    g.resize(400, 100);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    const QPoint at = centre(g, 0, 0);
+    QHelpEvent event(QEvent::ToolTip, at, g.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g.viewport(), &event);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 3000);
 }
 
 // Fixed rows and columns keep their place and their pixels while the rest scrolls.
