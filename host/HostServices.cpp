@@ -3,6 +3,18 @@
 #include "db/Query.h"
 #include "db/Quoting.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <dlfcn.h>
+#include <iconv.h>
+#include <map>
+#include <utility>
+
 QString GetServerDateTime(db::Connection &connection, int dbKind)
 {
     switch (dbKind) {
@@ -35,4 +47,133 @@ int GetNextSequence(db::Connection &connection, const QString &table, const QStr
             next = archived + 1;
     }
     return next;
+}
+
+namespace {
+
+QString &hostFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString withSeparator(QString folder)
+{
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+// Hands file and topic to a desktop CHM viewer, if one is installed; the
+// viewer runs on its own and the module does not wait for it.
+void openInViewer(const QString &file, const QString &topic)
+{
+    static const QString prefix = QStringLiteral("mk:@MSITStore:");
+    const QString chm = file.startsWith(prefix) ? file.mid(prefix.size()) : file;
+    if (const QString viewer = QStandardPaths::findExecutable(QStringLiteral("kchmviewer")); !viewer.isEmpty()) {
+        QProcess::startDetached(viewer, {QStringLiteral("-showPage"), topic, chm});
+        return;
+    }
+    if (const QString viewer = QStandardPaths::findExecutable(QStringLiteral("xchm")); !viewer.isEmpty())
+        QProcess::startDetached(viewer, {chm + QStringLiteral("#xchm:/") + topic});
+}
+
+HelpOpener &helpOpener()
+{
+    static HelpOpener opener;
+    return opener;
+}
+
+// Text in the host's code page; a character GBK lacks becomes "?".
+QByteArray toHostCodePage(const QString &text)
+{
+    const QByteArray in = text.toUtf8();
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == iconv_t(-1))
+        return in;
+    QByteArray out;
+    out.reserve(in.size() + 8);
+    char buf[1024];
+    char *src = const_cast<char *>(in.constData());
+    size_t left = size_t(in.size());
+    while (left > 0) {
+        char *dst = buf;
+        size_t room = sizeof buf;
+        const size_t rc = iconv(cd, &src, &left, &dst, &room);
+        out.append(buf, qsizetype(dst - buf));
+        if (rc == size_t(-1) && errno != E2BIG) {
+            const unsigned char lead = static_cast<unsigned char>(*src);
+            const size_t skip = qMin<size_t>(left, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
+            src += skip;
+            left -= skip;
+            out.append('?');
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// Add-on libraries once loaded stay loaded, as long as the module.
+void *loadAddOn(const QString &path)
+{
+    static std::map<QString, void *> loaded;
+    if (auto it = loaded.find(path); it != loaded.end())
+        return it->second;
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle)
+        loaded.emplace(path, handle);
+    return handle;
+}
+
+} // namespace
+
+QString HostFolder()
+{
+    if (!hostFolderOverride().isEmpty())
+        return hostFolderOverride();
+    // The running program's own file, also when the module runs without an
+    // application object of its own.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!program.isEmpty())
+        return withSeparator(QFileInfo(program).absolutePath());
+    return withSeparator(QCoreApplication::applicationDirPath());
+}
+
+QString SetHostFolder(const QString &folder)
+{
+    return std::exchange(hostFolderOverride(), folder.isEmpty() ? QString() : withSeparator(folder));
+}
+
+void ShowModuleHelp(const QString &moduleCode)
+{
+    const QString file = QStringLiteral("mk:@MSITStore:") + HostFolder() + QStringLiteral("telquazhelp.chm");
+    const QString topic = moduleCode + QStringLiteral(".htm");
+    if (const HelpOpener &opener = helpOpener())
+        opener(file, topic);
+    else
+        openInViewer(file, topic);
+}
+
+HelpOpener SetHelpOpener(HelpOpener opener)
+{
+    return std::exchange(helpOpener(), std::move(opener));
+}
+
+void ShowPersonInfo(quintptr parentWindow, const QString &connectionString, int dbKind, const QString &userId,
+                    const QString &systemCode, const QString &unitId, const QString &personId)
+{
+    void *library = loadAddOn(HostFolder() + QStringLiteral("addons/PersonInfoBrowse.so"));
+    if (!library)
+        return;
+    const auto execute = reinterpret_cast<PersonInfoExecute>(dlsym(library, "Execute"));
+    if (!execute)
+        return;
+    const QByteArray connection = toHostCodePage(connectionString);
+    const QByteArray system = toHostCodePage(systemCode);
+    const QByteArray user = toHostCodePage(userId);
+    const QByteArray unit = toHostCodePage(unitId);
+    const QByteArray person = toHostCodePage(personId);
+    execute(parentWindow, qint32(dbKind), connection.constData(), system.constData(), user.constData(), "", "",
+            unit.constData(), person.constData());
 }
