@@ -67,6 +67,20 @@ private:
     SheetGrid *grid_;
 };
 
+// Suspends the painting of a whole page (grids, captions, search strips)
+// while the progress bar beside it keeps repainting.
+class PageFreeze
+{
+public:
+    explicit PageFreeze(QWidget *page) : page_(page) { page_->setUpdatesEnabled(false); }
+    ~PageFreeze() { page_->setUpdatesEnabled(true); }
+    PageFreeze(const PageFreeze &) = delete;
+    PageFreeze &operator=(const PageFreeze &) = delete;
+
+private:
+    QWidget *page_;
+};
+
 class WaitCursor
 {
 public:
@@ -716,6 +730,7 @@ void TfrmBatchSelectRy::hideProgress()
 
 void TfrmBatchSelectRy::LoadCandidates()
 {
+    PageFreeze freeze(WizardPage2);
     RepaintLock lockBx(advBxGrid);
     RepaintLock lockYx(advYxGrid);
     edtBxFind->clear();
@@ -876,6 +891,7 @@ void TfrmBatchSelectRy::btn_ToRightALLClick()
             TfrmBatchSelectRy *form;
             ~ProgressGuard() { form->hideProgress(); }
         } progressGuard{this};
+        PageFreeze freeze(WizardPage2);
         RepaintLock lockBx(advBxGrid);
         RepaintLock lockYx(advYxGrid);
         for (int r = advBxGrid->rowCount() - 1; r >= 1; --r) {
