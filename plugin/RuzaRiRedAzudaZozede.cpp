@@ -1,5 +1,6 @@
 #include "plugin/RuzaRiRedAzudaZozede.h"
 
+#include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "plugin/unNewPlugDefine.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QSqlDatabase>
 
-#include <cstdio>
 #include <memory>
 
 const char *const ModuleCodeText = "GZ0038";
@@ -20,19 +20,20 @@ namespace {
 
 quintptr applicationWindow = 0;
 
-// Until a main window registers itself, a run reports what it opened.
-void reportOpenedConnection(PlugContext &context)
+// Steps 3-6 of Execute: the main window, created without owner (the
+// module's application object stands for the owner), given the context,
+// shown modally and destroyed. frmBatchJobChanges follows it.
+void runMainWindow(PlugContext &context)
 {
-    std::printf("%s\n", qPrintable(QStringLiteral("Opened %1 database (DbKind %2) for unit %3, user %4, system %5.")
-                                       .arg(db::engineName(context.Connection->engine()))
-                                       .arg(context.DbKind)
-                                       .arg(context.UnitId, context.UserId, context.SystemCode)));
-    std::fflush(stdout);
+    auto window = std::make_unique<TfrmBatchJobChanges>();
+    frmBatchJobChanges = window.get();
+    window->setPlugContext(context);
+    window->ShowModal();
 }
 
 MainWindowRunner &runnerSlot()
 {
-    static MainWindowRunner runner = reportOpenedConnection;
+    static MainWindowRunner runner = runMainWindow;
     return runner;
 }
 

@@ -1,0 +1,456 @@
+#include "batch/BatchJobChangesFrm.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "host/FieldDefinitions.h"
+#include "host/HostServices.h"
+#include "ui/uProgressFrm.h"
+#include "wizard/uBatchSelectRyFrm.h"
+#include "ui/KitCommon.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <optional>
+
+int HintHidePause = 2500;
+QPointer<TfrmBatchJobChanges> frmBatchJobChanges;
+
+namespace {
+
+const QString kBatchTable = QStringLiteral("GZU009");
+
+// A window column of ConfigureColumns: empty table part, fields not named empty or zero.
+std::unique_ptr<TFieldObj> ownColumn(const QString &field, const QString &caption, quint8 dataKind, bool plain,
+                                     bool visible, int width, const QString &codeType = {})
+{
+    auto d = std::make_unique<TFieldObj>();
+    d->FieldCode = field;
+    d->Caption = caption;
+    d->DataKind = dataKind;
+    d->Plain = plain;
+    d->Visible = visible;
+    d->Width = width;
+    d->CodeType = codeType;
+    return d;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
+        return dbError->text();
+    if (const auto *conversion = dynamic_cast<const TConversionError *>(&e))
+        return conversion->text();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString fallbackConnectionString()
+{
+    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/unit.db"));
+    // The Jet provider's string as the host writes it, with the file's
+    // 19-character database password (a database file here needs none).
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=%1;"
+                          "Jet OLEDB:Database Password=JtBatch#2006-GZ0038")
+        .arg(file);
+}
+
+TfrmBatchJobChanges::TfrmBatchJobChanges(QWidget *parent)
+    : TfrmBase(parent)
+{
+    setObjectName(QStringLiteral("frmBatchJobChanges"));
+    setWindowTitle(QStringLiteral("批量职务(岗位)变动"));
+    setFormCaption(QStringLiteral("津补贴批量维护"));
+
+    // The toolbar: an image panel with a tiled picture, the buttons packed
+    // from its left edge in this order.
+    pnlTool = new TxImagePanel(clientArea());
+    pnlTool->setObjectName(QStringLiteral("pnlTool"));
+    pnlTool->setShowImage(true);
+    pnlTool->setImageStyle(kit::ImageStyle::isTiled);
+    pnlTool->setShowCaption(false);
+    pnlTool->setBevelInner(kit::Bevel::bvNone);
+    pnlTool->setBevelOuter(kit::Bevel::bvNone);
+    kit::setControlHeight(pnlTool, 63);
+    xImgSelectRy = makeToolButton(QStringLiteral("xImgSelectRy"), QStringLiteral("选择业务人员"), 91);
+    xImgCsh = makeToolButton(QStringLiteral("xImgCsh"), QStringLiteral("重置"), 62);
+    xImgSave = makeToolButton(QStringLiteral("xImgSave"), QStringLiteral("保存"), 62);
+    xImgFind = makeToolButton(QStringLiteral("xImgFind"), QStringLiteral("查找"), 62);
+    xImgBrowse = makeToolButton(QStringLiteral("xImgBrowse"), QStringLiteral("人员信息"), 62);
+    xImgHelp = makeToolButton(QStringLiteral("xImgHelp"), QStringLiteral("帮助"), 62);
+    xImgExit = makeToolButton(QStringLiteral("xImgExit"), QStringLiteral("退出"), 62);
+    xImgSelectRy->OnClick = [this](TxImageButton *) { runCommand([this] { xImgSelectRyClick(); }); };
+    xImgCsh->OnClick = [this](TxImageButton *) { runCommand([this] { xImgCshClick(); }); };
+    xImgSave->OnClick = [this](TxImageButton *) { runCommand([this] { xImgSaveClick(); }); };
+    xImgFind->OnClick = [this](TxImageButton *) { runCommand([this] { xImgFindClick(); }); };
+    xImgBrowse->OnClick = [this](TxImageButton *) { runCommand([this] { xImgBrowseClick(); }); };
+    xImgHelp->OnClick = [this](TxImageButton *) { runCommand([this] { xImgHelpClick(); }); };
+    // 退出 closes the window, which a running command refuses (closeEvent).
+    xImgExit->OnClick = [this](TxImageButton *) {
+        if (!busy_)
+            xImgExitClick();
+    };
+
+    // The page control: tabs hidden, pages changed by code only.
+    pgcMain = new QStackedWidget(clientArea());
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    auto whitePage = [this](const QString &name, const QString &caption) {
+        auto *page = new QWidget(pgcMain);
+        page->setObjectName(name);
+        page->setWindowTitle(caption);
+        QPalette pal = page->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        page->setPalette(pal);
+        page->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        pgcMain->addWidget(page);
+        return page;
+    };
+    tabImage = whitePage(QStringLiteral("tabImage"), QStringLiteral("界面图"));
+    xImagePanel2 = new TxImagePanel(tabImage);
+    xImagePanel2->setObjectName(QStringLiteral("xImagePanel2"));
+    xImagePanel2->setShowImage(true);
+    xImagePanel2->setImageStyle(kit::ImageStyle::isStretch);
+    xImagePanel2->setShowCaption(false);
+    xImagePanel2->setBevelInner(kit::Bevel::bvNone);
+    xImagePanel2->setBevelOuter(kit::Bevel::bvNone);
+    xImagePanel2->setColor(Qt::white);
+    tabImage->layout()->addWidget(xImagePanel2);
+
+    tabGrid = whitePage(QStringLiteral("tabGrid"), QStringLiteral("工资表格"));
+    advBatchJt = new SheetGrid(tabGrid);
+    advBatchJt->setObjectName(QStringLiteral("advBatchJt"));
+    advBatchJt->setFrameShape(QFrame::NoFrame);
+    advBatchJt->setDefaultRowHeight(21);
+    advBatchJt->setFont(kit::tahomaFont(11)); // Tahoma 8 pt
+    QFont bold = kit::tahomaFont(11);
+    bold.setBold(true);
+    advBatchJt->setFixedFont(bold);
+    advBatchJt->setCurrentCellBold(true);
+    advBatchJt->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    advBatchJt->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    advBatchJt->setShowHints(true);
+    advBatchJt->setEnterMovesNext(true);
+    tabGrid->layout()->addWidget(advBatchJt);
+
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlTool);
+    layout->addWidget(pgcMain, 1);
+
+    // Design client size 837 x 569 inside the frame.
+    resize(837 + 4, 569 + 29 + 2);
+    arrangeToolbar();
+}
+
+TfrmBatchJobChanges::~TfrmBatchJobChanges()
+{
+    // The compiler's hooks go before the grid does.
+    GridCompiler.reset();
+}
+
+TxImageButton *TfrmBatchJobChanges::makeToolButton(const QString &name, const QString &caption, int width)
+{
+    auto *b = new TxImageButton(pnlTool);
+    b->setObjectName(name);
+    b->setCaption(caption);
+    b->setCursor(Qt::PointingHandCursor);
+    b->resize(width, 63);
+    return b;
+}
+
+QList<TxImageButton *> TfrmBatchJobChanges::toolbarButtons() const
+{
+    return {xImgSelectRy, xImgCsh, xImgSave, xImgFind, xImgBrowse, xImgHelp, xImgExit};
+}
+
+// The buttons are aligned to the panel's left edge: the shown ones packed
+// without gaps in toolbar order, as high as the panel.
+void TfrmBatchJobChanges::arrangeToolbar()
+{
+    int left = 0;
+    for (TxImageButton *b : toolbarButtons()) {
+        if (b->isHidden())
+            continue;
+        b->setGeometry(left, 0, b->width(), pnlTool->height());
+        left += b->width();
+    }
+}
+
+// ---- showing -----------------------------------------------------------------
+
+int TfrmBatchJobChanges::ShowModal()
+{
+    showError_ = nullptr;
+    const int result = exec();
+    if (showError_)
+        std::rethrow_exception(std::exchange(showError_, nullptr));
+    return result;
+}
+
+void TfrmBatchJobChanges::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    try {
+        FormShow();
+    } catch (...) {
+        // The error ends the modal display and reaches the caller of ShowModal.
+        showError_ = std::current_exception();
+        QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
+    }
+}
+
+void TfrmBatchJobChanges::changeEvent(QEvent *event)
+{
+    TfrmBase::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfrmBatchJobChanges::closeEvent(QCloseEvent *event)
+{
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    TfrmBase::closeEvent(event);
+}
+
+void TfrmBatchJobChanges::reject()
+{
+    if (busy_)
+        return;
+    TfrmBase::reject();
+}
+
+void TfrmBatchJobChanges::makeFallbackContext()
+{
+    ownConnection_ = std::make_unique<db::Connection>(fallbackConnectionString());
+    Context.Connection = ownConnection_.get();
+    Context.DbKind = DbKindJet;
+    Context.UnitId = QStringLiteral("520000000000000");
+    Context.SystemCode = QStringLiteral("GZ");
+    Context.UserId = QStringLiteral("system");
+}
+
+void TfrmBatchJobChanges::FormShow()
+{
+    // 1. Module-wide hint time; without a connection, the development fallback.
+    HintHidePause = 20000;
+    setToolTipDuration(HintHidePause);
+    advBatchJt->setToolTipDuration(HintHidePause);
+    if (!Context.Connection)
+        makeFallbackContext();
+    // 2.-5.
+    ApplyWindowSkin();
+    // (3. The page control shows no tabs.)
+    SetLoadedState(false);
+    xImgMax->setUsingPictureGroup2(true);
+    // 6.-7.
+    ConfigureColumns();
+    GridCompiler = std::make_unique<TGridCompileClass_Jt>(*Context.Connection, Context.UnitId, Context.UserId,
+                                                          advBatchJt, 0, 4, QStringLiteral("变动前"),
+                                                          QStringLiteral("变动后"), Context.DbKind);
+}
+
+void TfrmBatchJobChanges::FormActivate()
+{
+    setUpdatesEnabled(false);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    setUpdatesEnabled(true);
+}
+
+void TfrmBatchJobChanges::ApplyWindowSkin()
+{
+    try {
+        const QString folder = kit::SkinFolder();
+        xImagePanel2->setImage(kit::loadSkinPicture(folder, QStringLiteral("RuzaRiRedAzudaZozede.jpg")));
+        const kit::TPicture background = kit::loadSkinPicture(folder, QStringLiteral("Menu_background.BMP"));
+        pnlTool->setImage(background);
+        kit::setControlHeight(pnlTool, background.height());
+    } catch (const kit::KitError &) {
+        // A skin without these pictures leaves the panels plain.
+    }
+    kit::SkinToolbar(QStringLiteral("batchOpp"), pnlTool);
+    arrangeToolbar();
+}
+
+void TfrmBatchJobChanges::SetLoadedState(bool loaded)
+{
+    loaded_ = loaded;
+    xImgSave->setEnabled(loaded);
+    xImgFind->setEnabled(loaded);
+    xImgBrowse->setEnabled(loaded);
+    xImgSelectRy->setVisible(!loaded);
+    xImgCsh->setVisible(loaded);
+    arrangeToolbar();
+    pgcMain->setCurrentWidget(loaded ? tabGrid : tabImage);
+    if (!loaded) {
+        // The header row and one empty row stay.
+        SheetModel &sheet = advBatchJt->sheet();
+        advBatchJt->beginUpdate();
+        if (advBatchJt->rowCount() > 2)
+            advBatchJt->setRowCount(2);
+        if (advBatchJt->rowCount() > 1) {
+            sheet.removeNode(1);
+            sheet.clearRow(1);
+            advBatchJt->setRowHeight(1, -1);
+        }
+        advBatchJt->endUpdate();
+    }
+}
+
+void TfrmBatchJobChanges::ConfigureColumns()
+{
+    // 1. The definitions of GZU009 for the salary subsystem.
+    std::unique_ptr<TFieldList> list;
+    LoadFieldDefinitions(*Context.Connection, {kBatchTable + QStringLiteral("=GZ")}, Context.DbKind, false, list);
+
+    // 2. The window's own columns, each moved to its place.
+    struct Own
+    {
+        const char *field;
+        const char *caption;
+        quint8 kind;
+        int width;
+        const char *codeType;
+    };
+    const Own own[] = {
+        {"FLAG", "", dkText, 25, ""},       {"BMNAME", "部门名称", dkText, 60, ""},
+        {"ORDER", "序号", dkText, 35, ""},  {"NAME", "姓名", dkText, 100, ""},
+        {"RECORDFLAG", "记录标志", dkText, 60, ""}, {"JINGXIAN", "警衔", dkCode, 80, "GGSSYS039"},
+    };
+    for (int i = 0; i < int(std::size(own)); ++i) {
+        auto d = ownColumn(QString::fromLatin1(own[i].field), QString::fromUtf8(own[i].caption), own[i].kind, true,
+                           true, own[i].width, QString::fromLatin1(own[i].codeType));
+        const QString key = d->ColumnKey();
+        list->append(key, std::move(d));
+        MoveListEntry(key, i + 1, *list);
+    }
+
+    // 3. Adjusted definitions, each only where it exists.
+    auto adjust = [&](const QString &field, std::optional<bool> visible, int width, int position) {
+        const QString key = kBatchTable + QLatin1Char('=') + field;
+        TFieldObj *d = list->find(key);
+        if (!d)
+            return;
+        if (visible)
+            d->Visible = *visible;
+        d->Width = width;
+        if (position > 0)
+            MoveListEntry(key, position, *list);
+    };
+    adjust(QStringLiteral("SSSS020"), false, 0, 6);
+    adjust(QStringLiteral("GZU009005"), true, 100, 8);
+    adjust(QStringLiteral("GZU009004"), std::nullopt, 80, 9);
+    adjust(QStringLiteral("SSSS009"), false, 0, 0);
+    adjust(QStringLiteral("SSSS021"), false, 0, 0);
+    adjust(QStringLiteral("SSSS022"), true, 150, 0);
+
+    // 4. Sort column and person id, hidden.
+    list->append(ownColumn(QStringLiteral("SHORT"), QStringLiteral("排序列"), dkText, false, false, 0));
+    list->append(ownColumn(QStringLiteral("RYID"), QStringLiteral("人员ID"), dkText, false, false, 500));
+
+    // 5. Hidden entries behind all visible ones.
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (!list->object(i)->Visible)
+            MoveListEntry(list->key(i), list->count(), *list);
+
+    // 6. The grid's columns.
+    SetUpGridColumns(*advBatchJt, *list, 5, 0, true, false);
+}
+
+// ---- toolbar commands ------------------------------------------------------------
+
+bool TfrmBatchJobChanges::runCommand(const std::function<void()> &command)
+{
+    if (busy_)
+        return false;
+    busy_ = true;
+    const auto idle = qScopeGuard([this] { busy_ = false; });
+    try {
+        command();
+    } catch (const std::exception &e) {
+        kit::showStandardError(errorText(e));
+    }
+    return true;
+}
+
+void TfrmBatchJobChanges::xImgSelectRyClick()
+{
+    auto wizard = std::make_unique<TfrmBatchSelectRy>();
+    wizard->Prepare(*Context.Connection, Context.UnitId, Context.DbKind);
+    if (wizard->ShowModal() != kit::mrOk)
+        return;
+    // The outputs outlive the wizard: the compiler keeps the item and value
+    // lists until the next selection, the window the persons for the load.
+    TBatchSelection selection = wizard->takeOutputs();
+    wizard.reset();
+    GridCompiler->StartDate = selection.StartDate;
+    GridCompiler->ReasonCode = selection.ReasonCode;
+    GridCompiler->ChangeBasis = selection.ChangeBasis;
+    GridCompiler->ChosenItems = std::move(selection.ChosenItems);
+    GridCompiler->AdjustValues = std::move(selection.AdjustValues);
+    SelectedPersons = std::move(selection.SelectedPersons);
+    SelectedCount = SelectedPersons.count();
+    try {
+        GridCompiler->LoadPersons(SelectedPersons, GridCompiler->StartDate);
+        GridCompiler->ComputeAdjustments(SelectedCount);
+    } catch (...) {
+        // The window stays in its empty state, ready for another selection:
+        // the half-filled sheet goes, and so does the progress window.
+        if (kit::frmProgress)
+            kit::frmProgress->hide();
+        SetLoadedState(false);
+        throw;
+    }
+    SetLoadedState(true);
+}
+
+void TfrmBatchJobChanges::xImgCshClick()
+{
+    SetLoadedState(false);
+}
+
+void TfrmBatchJobChanges::xImgSaveClick()
+{
+    // Saving lands with the save itself.
+}
+
+void TfrmBatchJobChanges::xImgFindClick()
+{
+    // The find dialog lands with its own unit.
+}
+
+void TfrmBatchJobChanges::xImgBrowseClick()
+{
+    const QString personId = GridCompiler ? GridCompiler->SelectedPersonId() : QString();
+    if (personId.isEmpty())
+        return;
+    ShowPersonInfo(quintptr(winId()), Context.Connection->connectionString(), Context.DbKind, Context.UserId,
+                   Context.SystemCode, Context.UnitId, personId);
+}
+
+void TfrmBatchJobChanges::xImgHelpClick()
+{
+    ShowModuleHelp(Context.ModuleCode);
+}
+
+void TfrmBatchJobChanges::xImgExitClick()
+{
+    close();
+}
+
+void TfrmBatchJobChanges::advBatchJtRowChanging(int, int, int, int, bool &)
+{
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The grid compiler TGridCompileClass_Jt: turns the main window's string
+// grid into the allowance result sheet and owns everything the sheet needs.
+// The sheet: a header row of field definitions, five fixed columns, and
+// before/after row pairs (the stored record above the one to be saved) under
+// collapsible department rows. The compiler loads the pairs, writes the
+// batch's values and recalculates formula columns in the after rows, and
+// saves the after rows as allowance records.
+//
+// Sources: uGridOppClassPub_Jt.cpp (layout, look-up, drawing),
+// uGridOppClassPub_Jt_Formula.cpp (recalculation), uGridOppClassPub_Jt_Load.cpp
+// (loading and computing), uGridOppClassPub_Jt_Save.cpp (saving).
+
+#include "grid/CellObject.h"
+#include "grid/SheetGrid.h"
+#include "host/NamedList.h"
+
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace db {
+class Connection;
+class Query;
+}
+class TGetCodeClass;
+class TFieldObj;
+
+// The light grey of colour value 15198182 (red 230, green 231, blue 231).
+inline const QColor SheetGrey{230, 231, 231};
+
+// Row kinds of the row information object.
+enum TRowKind : quint8 { rkBefore = 0, rkAfter = 1, rkDepartment = 2 };
+
+// Row information, attached to the cell in column 3 of every data row.
+class TRyCellInfoObj : public CellObject
+{
+public:
+    QString PersonId;   // after row: SSSS002
+    QString PersonName; // after row: GGU002003
+    QString WageType;   // after row: GGU002013
+    QString Department; // after row: GGU002002; department row: its label
+    quint8 RowKind = rkBefore;
+    int Span = 0;       // department row: rows the node covers, itself included
+    QString SourceGuid; // before row: GUID of the record loaded into the pair
+    QString Grade;      // after row: the allowance grade GGU004010
+};
+
+// Cell value, attached to every cell of a GZU009 column in before and after
+// rows: the stored value (the code of a coded column, whose cell shows the
+// code's name; the text the cell had when last filled or recalculated).
+class TGridCellObj : public CellObject
+{
+public:
+    TGridCellObj() = default;
+    explicit TGridCellObj(QString value) : Value(std::move(value)) {}
+    QString Value;
+};
+
+// Department entry of a load: first and last sort number of its persons.
+class TBmShorInfoObj
+{
+public:
+    int FirstSeq = 0;
+    int LastSeq = 0;
+};
+
+class TGridCompileClass_Jt
+{
+public:
+    // The grid must already have its columns. Loads the code
+    // types of the coded columns and opens the criterion queries; their
+    // errors go to the creator.
+    TGridCompileClass_Jt(db::Connection &connection, const QString &unitId, const QString &userId, SheetGrid *grid,
+                         int headerRow, int lastFixedColumn, const QString &beforeCaption,
+                         const QString &afterCaption, int dbKind);
+    ~TGridCompileClass_Jt();
+
+    TGridCompileClass_Jt(const TGridCompileClass_Jt &) = delete;
+    TGridCompileClass_Jt &operator=(const TGridCompileClass_Jt &) = delete;
+
+    // Index of "{Table}={Field}" among ColumnKeys (letter case ignored), or
+    // -1; the window's own columns have an empty Table. Constant time.
+    int ColumnIndex(const QString &table, const QString &field) const;
+    // Grid columns whose width is greater than 0.
+    int VisibleColumnCount() const;
+    // The person of the row pair at the grid's current row: the after row's
+    // PersonId for a before or after row, empty for a department row or a
+    // row without row information.
+    QString SelectedPersonId() const;
+
+    // The definition in the header cell of a column, or nullptr.
+    TFieldObj *ColumnDefinition(int column) const;
+    // The row information of a row, or nullptr.
+    TRyCellInfoObj *RowInfo(int row) const;
+    // The stored value object of a cell, or nullptr.
+    TGridCellObj *CellValue(int row, int column) const;
+
+    // The drawing rules (installed as the grid's hooks at creation).
+    void GridGetAlignment(int row, int column, Qt::Alignment &alignment) const;
+    void GridGetCellColor(int row, int column, QColor &background, QFont &font) const;
+    void GridGetCellBorder(int row, int column, SheetGrid::Borders &borders) const;
+
+    // Recalculation. When the current cell leaves a numeric cell of an after
+    // row whose text differs from its stored value, the row's formula columns
+    // and then the increase column GZU009013 are recalculated. The database's
+    // own arithmetic decides each formula ("Select {E} as AA"); an operand
+    // that is not a plain number ends the recalculation with TConversionError.
+    void CellChanging(int oldRow, int oldColumn, int newRow, int newColumn, bool &allow);
+    void RecalculateRow(int row);
+    // The formula's arithmetic with every operand replaced by its cell's text
+    // ("0" for an empty cell or an operand naming no column).
+    QString SubstituteOperands(const QString &formula, int row) const;
+    // GZU009013 := GZU009014 of the row minus that of the before row above,
+    // rounded half away from zero, when the before value is not 0 and the
+    // difference is positive; empty otherwise.
+    void ApplyIncreaseRule(int row);
+
+    // Loading: one before/after pair per person of SelectedPersons
+    // ("{PersonId}={Department}" with a tObj) from the person's latest
+    // allowance record at startDate, under a department row per run of
+    // persons of one department. The sheet must be in its empty state.
+    void LoadPersons(const TNamedList &selectedPersons, const QString &startDate);
+    // Writes the batch's values into every after row: the adjustment value
+    // of the person's grade for each chosen item, the change fields, and the
+    // recalculated formula and increase columns. count: the progress total.
+    void ComputeAdjustments(int count);
+
+    // Members.
+    db::Connection &Connection;
+    int DbKind = 0;
+    SheetGrid *Grid = nullptr;
+    int HeaderRow = 0;
+    int LastFixedColumn = 4;
+    std::unique_ptr<TGetCodeClass> Codes;
+    QStringList ColumnKeys;
+    QStringList FormulaKeys;
+    QStringList NodeRows;
+    QString BeforeCaption;
+    QString AfterCaption;
+    QString UnitId;
+    QString UserId;
+    int LastRowIndex = 0;
+    // The wizard's outputs, set by the main window before each load.
+    QString StartDate;
+    QString ReasonCode;
+    QString ChangeBasis;
+    // The lists themselves, kept until the next selection.
+    TNamedList ChosenItems;  // "{FieldName}={Caption}"
+    TNamedList AdjustValues; // "{GradeCode}.{FieldName}={Value}"
+    // GZS018, GZS017 and GZS016, open from creation to destruction.
+    std::vector<std::unique_ptr<db::Query>> CriterionTables;
+
+private:
+    bool isDepartmentRow(int row) const;
+    // Sets a cell's text and the text of its stored value object.
+    void setStoredText(int row, int column, const QString &text);
+    // The stored value of a cell, empty without a value object.
+    QString storedValue(int row, int column) const;
+    int lastShownColumn() const;
+
+    QHash<QString, int> columnLookup_; // case-folded ColumnKey -> first column
+};

@@ -1,0 +1,358 @@
+// Loading the persons of a selection into before/after row pairs under
+// department rows, and computing the after rows from the batch's values.
+
+#include "batch/uGridOppClassPub_Jt.h"
+
+#include "db/Query.h"
+#include "db/Quoting.h"
+#include "host/FieldDefinitions.h"
+#include "host/GetCodeClass.h"
+#include "ui/uProgressFrm.h"
+#include "wizard/tObj.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kTable = QStringLiteral("GZU009");
+const QString kStateNew = QStringLiteral("00000_GGSSYS002_001");
+const QString kRemark = QStringLiteral("手工批量调整以下津补贴项：");
+
+// Repainting of the sheet suspended for a scope.
+class SheetUpdateLock
+{
+public:
+    explicit SheetUpdateLock(SheetGrid *grid) : grid_(grid) { grid_->beginUpdate(); }
+    ~SheetUpdateLock() { grid_->endUpdate(); }
+    SheetUpdateLock(const SheetUpdateLock &) = delete;
+    SheetUpdateLock &operator=(const SheetUpdateLock &) = delete;
+
+private:
+    SheetGrid *grid_;
+};
+
+struct DepartmentRun
+{
+    QString department;
+    TBmShorInfoObj seq;
+};
+
+// Per column of the sheet, what the load does with it; worked out once per
+// load instead of once per person.
+struct LoadColumn
+{
+    int column = 0;
+    const TFieldObj *definition = nullptr;
+    bool isPersonId = false; // RYID
+    bool greyInAfter = false;
+    bool fromRecord = false; // a GZU009 column
+};
+
+} // namespace
+
+void TGridCompileClass_Jt::setStoredText(int row, int column, const QString &text)
+{
+    Grid->setText(row, column, text);
+    if (auto *value = CellValue(row, column))
+        value->Value = text;
+}
+
+QString TGridCompileClass_Jt::storedValue(int row, int column) const
+{
+    const TGridCellObj *value = CellValue(row, column);
+    return value ? value->Value : QString();
+}
+
+void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const QString &startDate)
+{
+    SheetModel &sheet = Grid->sheet();
+    const int total = selectedPersons.count();
+    const QString totalText = QString::number(total);
+
+    // 1. The progress window, shown before the first query.
+    TfrmProgress *progress = kit::progressWindow();
+    progress->setTotalParts(total);
+    progress->setPartsComplete(0);
+    progress->setCaptionText(QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
+    progress->show();
+    QCoreApplication::processEvents();
+
+    // 2. No repainting until the sheet is complete.
+    SheetUpdateLock lock(Grid);
+
+    // 3. The department nodes of the previous load.
+    for (const QString &row : std::as_const(NodeRows))
+        if (sheet.isNode(row.toInt()))
+            sheet.removeNode(row.toInt());
+    NodeRows.clear();
+
+    const int orderColumn = ColumnIndex(QString(), QStringLiteral("ORDER"));
+    const int nameColumn = ColumnIndex(QString(), QStringLiteral("NAME"));
+    const int flagColumn = ColumnIndex(QString(), QStringLiteral("RECORDFLAG"));
+    const int shortColumn = ColumnIndex(QString(), QStringLiteral("SHORT"));
+    const int ryidColumn = ColumnIndex(QString(), QStringLiteral("RYID"));
+
+    std::vector<LoadColumn> columns;
+    for (int c = 0; c < Grid->columnCount(); ++c) {
+        const TFieldObj *d = ColumnDefinition(c);
+        if (!d)
+            continue;
+        LoadColumn lc;
+        lc.column = c;
+        lc.definition = d;
+        lc.isPersonId = d->FieldCode == QLatin1String("RYID");
+        lc.greyInAfter = d->FieldCode == QLatin1String("GZU009004") || d->FieldCode == QLatin1String("GZU009014")
+                         || d->FieldCode == QLatin1String("GZU009013") || d->FieldCode == QLatin1String("GZU009005");
+        lc.fromRecord = d->TableCode == kTable;
+        if (lc.isPersonId || lc.greyInAfter || lc.fromRecord)
+            columns.push_back(lc);
+    }
+
+    int seq = 0;
+    int count = 0;
+    int firstSeq = 1;
+    QString dept;
+    std::vector<DepartmentRun> departments;
+    const QString quotedStart = db::quoted(startDate);
+
+    // 4. One pair per person.
+    for (int i = 0; i < total; ++i) {
+        const tObj *person = selectedPersons.objectAs<tObj>(i);
+        const QString personId = person ? person->PersonId : selectedPersons.name(i);
+        db::Query record(Connection, QStringLiteral(" Select top 1 * from GZU009  where SSSS002=") + db::quoted(personId)
+                                         + QStringLiteral(" and GZU009004<=") + quotedStart
+                                         + QStringLiteral(" order by GZU009004 desc,SSSS003 desc "));
+        const bool hasRecord = !record.isEmpty();
+        ++count;
+        const QString department = selectedPersons.valueAt(i);
+        if (department != dept && !dept.isEmpty()) {
+            departments.push_back({dept, {firstSeq, seq}});
+            firstSeq = seq + 1;
+        }
+
+        if (Grid->rowCount() != HeaderRow + 2)
+            sheet.appendRow();
+        sheet.appendRow();
+        const int after = Grid->rowCount() - 1;
+        const int before = after - 1;
+
+        sheet.setRowBackground(before, SheetGrey);
+        const QString countText = QStringLiteral("\r\n") + QString::number(count);
+        const QString nameText = QStringLiteral("\r\n") + (person ? person->Name : QString());
+        sheet.setText(before, orderColumn, countText);
+        sheet.setText(after, orderColumn, countText);
+        sheet.setText(before, nameColumn, nameText);
+        sheet.setText(after, nameColumn, nameText);
+        sheet.setText(before, shortColumn, QString::number(seq + 1));
+        sheet.setText(after, shortColumn, QString::number(seq + 2));
+        seq += 2;
+
+        auto beforeInfo = std::make_unique<TRyCellInfoObj>();
+        beforeInfo->RowKind = rkBefore;
+        auto afterInfo = std::make_unique<TRyCellInfoObj>();
+        afterInfo->RowKind = rkAfter;
+        afterInfo->PersonId = personId;
+        if (person) {
+            afterInfo->PersonName = person->Name;
+            afterInfo->WageType = person->WageType;
+            afterInfo->Grade = person->Grade;
+        }
+        afterInfo->Department = department;
+        sheet.setText(before, flagColumn, BeforeCaption);
+        sheet.setText(after, flagColumn, AfterCaption);
+        sheet.setText(before, ryidColumn, personId);
+        dept = afterInfo->Department;
+        beforeInfo->SourceGuid = hasRecord ? record.text(u"GUID").trimmed() : QString();
+        sheet.setObject(before, nameColumn, std::move(beforeInfo));
+        sheet.setObject(after, nameColumn, std::move(afterInfo));
+
+        for (const LoadColumn &lc : columns) {
+            const TFieldObj &d = *lc.definition;
+            const int c = lc.column;
+            if (lc.isPersonId) {
+                sheet.setText(before, c, personId);
+                sheet.setText(after, c, personId);
+            }
+            if (lc.greyInAfter)
+                sheet.setBackground(after, c, SheetGrey);
+            if (!lc.fromRecord)
+                continue;
+            const QString value = hasRecord ? record.text(d.FieldCode).trimmed() : QString();
+            switch (d.DataKind) {
+            case dkCode: {
+                const QString name = Codes->GetCodeName(value);
+                sheet.setObject(before, c, std::make_unique<TGridCellObj>(value));
+                sheet.setText(before, c, name);
+                if (d.Visible) {
+                    sheet.setObject(after, c, std::make_unique<TGridCellObj>(value));
+                    sheet.setText(after, c, name);
+                } else {
+                    sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                }
+                break;
+            }
+            case dkInteger:
+            case dkDecimal: {
+                sheet.setObject(before, c, std::make_unique<TGridCellObj>());
+                sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                // Read as a number: a stored text that is none ends the load.
+                if (hasRecord && record.number(d.FieldCode) > 0) {
+                    sheet.setText(before, c, value);
+                    if (d.Visible)
+                        sheet.setText(after, c, value);
+                }
+                CellValue(after, c)->Value = sheet.text(after, c);
+                break;
+            }
+            default:
+                sheet.setObject(before, c, std::make_unique<TGridCellObj>());
+                sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                sheet.setText(before, c, value);
+                if (d.Visible)
+                    sheet.setText(after, c, value);
+                CellValue(after, c)->Value = sheet.text(after, c);
+                break;
+            }
+        }
+
+        progress->setCaptionText(QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText
+                                 + QStringLiteral(" 人,已加载 ") + QString::number(progress->PartsComplete() + 1)
+                                 + QStringLiteral(" 人"));
+        progress->setPartsComplete(progress->PartsComplete() + 1);
+        QCoreApplication::processEvents();
+    }
+
+    // 5.-6.
+    if (!dept.isEmpty())
+        departments.push_back({dept, {firstSeq, seq}});
+    LastRowIndex = int(departments.size()) + Grid->rowCount() - 1;
+
+    // 7. The department rows, below the pairs until the sort.
+    const int visible = VisibleColumnCount();
+    for (const DepartmentRun &run : departments) {
+        const int r = sheet.appendRow();
+        const QString label = run.department.trimmed();
+        auto info = std::make_unique<TRyCellInfoObj>();
+        info->RowKind = rkDepartment;
+        info->Department = label;
+        info->Span = run.seq.LastSeq - run.seq.FirstSeq + 2;
+        sheet.setObject(r, nameColumn, std::move(info));
+        sheet.merge(r, 1, 1, 4);
+        if (visible - 5 > 0)
+            sheet.merge(r, 5, 1, visible - 5);
+        sheet.setText(r, 1, label + QStringLiteral("     共[") + QString::number((run.seq.LastSeq - run.seq.FirstSeq + 1) / 2)
+                                + QStringLiteral("]人"));
+        sheet.setText(r, shortColumn, QString::number(run.seq.FirstSeq - 0.5, 'f', 1));
+    }
+
+    // 8. Every department row above its first person, every after row below
+    // its before row.
+    sheet.sortRows(shortColumn, HeaderRow + 1, Grid->rowCount() - 1);
+
+    // 9. Number and name once per pair; department rows become nodes.
+    for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
+        const TRyCellInfoObj *info = RowInfo(r);
+        if (!info)
+            continue;
+        if (info->RowKind == rkBefore) {
+            for (int c = 0; c <= 3; ++c)
+                sheet.merge(r, c, 2, 1);
+        } else if (info->RowKind == rkDepartment) {
+            NodeRows << QString::number(r);
+            sheet.setNode(r, info->Span);
+        }
+    }
+    // 10. The progress window stays for the computation.
+}
+
+void TGridCompileClass_Jt::ComputeAdjustments(int count)
+{
+    // 1.
+    TfrmProgress *progress = kit::progressWindow();
+    progress->raise();
+    progress->setTotalParts(count);
+    progress->setPartsComplete(0);
+    const QString totalText = QString::number(progress->TotalParts());
+    progress->setCaptionText(QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
+    QCoreApplication::processEvents();
+
+    // 2.
+    {
+        SheetUpdateLock lock(Grid);
+
+        // The chosen items that have a column, and the remark naming them,
+        // are the same for every row.
+        struct Item
+        {
+            QString field;
+            int column;
+        };
+        std::vector<Item> items;
+        QString captions;
+        int triggerColumn = -1;
+        for (const TNamedList::Entry &entry : ChosenItems) {
+            const int c = ColumnIndex(kTable, entry.name);
+            if (c < 0)
+                continue;
+            items.push_back({entry.name, c});
+            captions = captions.isEmpty() ? entry.value : captions + QLatin1Char(',') + entry.value;
+            // The recalculation starts from the last chosen item that has a
+            // column: an item without one has nothing to trigger.
+            triggerColumn = c;
+        }
+        const QString remark = kRemark + captions;
+        const int remarkColumn = ColumnIndex(kTable, QStringLiteral("SSSS022"));
+        const int startColumn = ColumnIndex(kTable, QStringLiteral("GZU009004"));
+        const int reasonColumn = ColumnIndex(kTable, QStringLiteral("GZU009005"));
+        const int basisColumn = ColumnIndex(kTable, QStringLiteral("GZU009006"));
+        const int stateColumn = ColumnIndex(kTable, QStringLiteral("SSSS009"));
+        const QString reasonName = Codes->GetCodeName(ReasonCode);
+        const QString basisName = Codes->GetCodeName(ChangeBasis);
+        const QString stateName = Codes->GetCodeName(kStateNew);
+        const auto setCell = [this](int row, int column, const QString &value, const QString &text) {
+            if (column < 0)
+                return;
+            Grid->setText(row, column, text);
+            if (auto *stored = CellValue(row, column))
+                stored->Value = value;
+        };
+
+        // 3. Every after row.
+        for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
+            const TRyCellInfoObj *info = RowInfo(r);
+            if (!info || info->RowKind != rkAfter)
+                continue;
+            for (const Item &item : items)
+                setStoredText(r, item.column, AdjustValues.value(info->Grade + QLatin1Char('.') + item.field));
+            setCell(r, remarkColumn, remark, remark);
+            setCell(r, startColumn, StartDate, StartDate);
+            setCell(r, reasonColumn, ReasonCode, reasonName);
+            setCell(r, basisColumn, ChangeBasis, basisName);
+            setCell(r, stateColumn, kStateNew, stateName);
+            if (triggerColumn >= 0) {
+                // A stored value that differs from any text makes the move
+                // off the cell recalculate the row.
+                TGridCellObj *stored = CellValue(r, triggerColumn);
+                if (stored)
+                    stored->Value = QStringLiteral("-1000");
+                bool allow = true;
+                CellChanging(r, triggerColumn, r, triggerColumn, allow);
+                // A coded trigger keeps its stored value through the move;
+                // in every case it ends as the cell's text.
+                if (stored && stored->Value == QLatin1String("-1000"))
+                    stored->Value = Grid->text(r, triggerColumn);
+            }
+            progress->setPartsComplete(progress->PartsComplete() + 1);
+            progress->setCaptionText(QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText
+                                     + QStringLiteral(" 人,已计算 ") + QString::number(progress->PartsComplete())
+                                     + QStringLiteral(" 人"));
+            QCoreApplication::processEvents();
+        }
+
+        // 4.-5.
+        if (Grid->rowCount() > HeaderRow + 1)
+            Grid->setCurrentCell(HeaderRow + 1, Grid->currentColumn() < 0 ? LastFixedColumn + 1 : Grid->currentColumn());
+        progress->hide();
+    }
+    // 6. Repainting resumes as the lock goes.
+}

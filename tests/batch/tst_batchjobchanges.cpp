@@ -1,0 +1,576 @@
+// The main window: components and toolbar order, FormShow with the column
+// configuration on the host's definitions, the empty and loaded states,
+// 重置 and 退出, the toolbar blocked while a command runs, a broken
+// definition ending the run with the module's failure message, and the
+// screenshots of the window.
+
+#include "batch/BatchJobChangesFrm.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "host/FieldDefinitions.h"
+#include "plugin/RuzaRiRedAzudaZozede.h"
+#include "plugin/unNewPlugDefine.h"
+#include "tools/hostdb/HostDb.h"
+#include "ui/KitCommon.h"
+#include "ui/msgfrm.h"
+
+#include "TestFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+using hostdb::FieldType;
+
+QString newDatabaseFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString file = dir.filePath(name);
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    return file;
+}
+
+// A GZU009 definition of subsystem GZ.
+void define(db::Connection &c, const QString &field, const QString &caption, FieldType type, int order,
+            bool inUse = true, bool plain = true, const QString &flags = QStringLiteral("1"))
+{
+    hostdb::Row r = hostdb::definition(QStringLiteral("GZU009"), field, caption, type, order);
+    r.setFlag(u"S003025", inUse).setFlag(u"S003014", plain);
+    hostdb::insert(c, r);
+    hostdb::insert(c, hostdb::subsystemColumn(QStringLiteral("GZ"), QStringLiteral("GZU009"), field, flags));
+}
+
+// The FieldCodes of the grid's columns, and of the shown ones.
+QStringList columnFields(const TfrmBatchJobChanges &w, bool shownOnly)
+{
+    QStringList out;
+    for (int c = 0; c < w.advBatchJt->columnCount(); ++c) {
+        if (shownOnly && w.advBatchJt->columnWidth(c) == 0)
+            continue;
+        out << w.advBatchJt->sheet().objectAs<TFieldObj>(0, c)->FieldCode;
+    }
+    return out;
+}
+
+} // namespace
+
+class tst_BatchJobChanges : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void components();
+    void formShowConfiguresTheSheet();
+    void columnsWithAllAdjustedDefinitions();
+    void columnsWithoutDataSource();
+    void headersAndWidths();
+    void emptyAndLoadedStates();
+    void resetEmptiesTheSheet();
+    void exitEndsTheModalDisplay();
+    void toolbarIsBlockedWhileACommandRuns();
+    void commandErrorsGoToTheErrorBox();
+    void personInfoNeedsAPerson();
+    void brokenTypeCodeEndsTheRun();
+    void developmentFallback();
+    void executeShowsTheMainWindow();
+    void screenshots();
+
+private:
+    std::unique_ptr<TfrmBatchJobChanges> openWindow(db::Connection &connection);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<db::Connection> demo_;
+    QString demoFile_;
+    QStringList errors_;
+    QStringList messages_;
+};
+
+void tst_BatchJobChanges::initTestCase()
+{
+    demoFile_ = newDatabaseFile(dir_, QStringLiteral("unit.db"));
+    demo_ = std::make_unique<db::Connection>(fixture::fileConnectionString(demoFile_));
+    hostdb::createSchema(*demo_);
+    hostdb::fillDemoUnit(*demo_, {40, 1});
+}
+
+void tst_BatchJobChanges::init()
+{
+    errors_.clear();
+    messages_.clear();
+    kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
+    kit::setMsgBoxHandler([this](quint8, const QString &text, qint32) {
+        messages_ << text;
+        return qint32(1);
+    });
+}
+
+void tst_BatchJobChanges::cleanup()
+{
+    kit::setStandardErrorHandler({});
+    kit::setMsgBoxHandler({});
+    db::Connection::setStatementHook({});
+}
+
+std::unique_ptr<TfrmBatchJobChanges> tst_BatchJobChanges::openWindow(db::Connection &connection)
+{
+    auto w = std::make_unique<TfrmBatchJobChanges>();
+    PlugContext context;
+    context.Connection = &connection;
+    context.DbKind = DbKindJet;
+    context.UnitId = hostdb::kUnitId;
+    context.UserId = QStringLiteral("system");
+    context.SystemCode = QStringLiteral("GZ");
+    context.ModuleCode = QStringLiteral("GZ0038");
+    w->setPlugContext(context);
+    w->show();
+    return w;
+}
+
+void tst_BatchJobChanges::components()
+{
+    TfrmBatchJobChanges w;
+    QCOMPARE(w.objectName(), QStringLiteral("frmBatchJobChanges"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("批量职务(岗位)变动"));
+    QCOMPARE(w.lbFormCaption->text(), QStringLiteral("津补贴批量维护"));
+    const QStringList names{"xImgSelectRy", "xImgCsh", "xImgSave", "xImgFind", "xImgBrowse", "xImgHelp", "xImgExit"};
+    const QStringList captions{"选择业务人员", "重置", "保存", "查找", "人员信息", "帮助", "退出"};
+    const QList<TxImageButton *> buttons = w.toolbarButtons();
+    QCOMPARE(buttons.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(buttons[i]->objectName(), names[i]);
+        QCOMPARE(buttons[i]->Caption(), captions[i]);
+        QCOMPARE(buttons[i]->parentWidget(), w.pnlTool);
+        QCOMPARE(buttons[i]->cursor().shape(), Qt::PointingHandCursor);
+    }
+    // Design sizes before the skin: 91 x 63 and 62 x 63.
+    QCOMPARE(w.xImgSelectRy->size(), QSize(91, 63));
+    QCOMPARE(w.xImgExit->size(), QSize(62, 63));
+    QCOMPARE(w.pgcMain->count(), 2);
+    QCOMPARE(w.pgcMain->widget(0), w.tabImage);
+    QCOMPARE(w.pgcMain->widget(1), w.tabGrid);
+    QCOMPARE(w.xImagePanel2->parentWidget(), w.tabImage);
+    QCOMPARE(w.advBatchJt->parentWidget(), w.tabGrid);
+    QCOMPARE(w.advBatchJt->defaultRowHeight(), 21);
+    QCOMPARE(w.advBatchJt->frameShape(), QFrame::NoFrame);
+    QVERIFY(w.advBatchJt->enterMovesNext());
+    QVERIFY(w.advBatchJt->fixedFont().bold());
+    QVERIFY(!w.xImgMax->isVisible() && !w.xImgMin->isVisible());
+}
+
+void tst_BatchJobChanges::formShowConfiguresTheSheet()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(HintHidePause, 20000);
+    QVERIFY(w->GridCompiler);
+    QCOMPARE(w->GridCompiler->HeaderRow, 0);
+    QCOMPARE(w->GridCompiler->LastFixedColumn, 4);
+    QCOMPARE(w->GridCompiler->BeforeCaption, QStringLiteral("变动前"));
+    QCOMPARE(w->GridCompiler->AfterCaption, QStringLiteral("变动后"));
+    QCOMPARE(w->GridCompiler->UnitId, hostdb::kUnitId);
+    QCOMPARE(w->GridCompiler->ColumnKeys.size(), w->advBatchJt->columnCount());
+    QVERIFY(w->xImgMax->UsingPictureGroup2());
+    QCOMPARE(w->advBatchJt->fixedColumns(), 5);
+    QCOMPARE(w->advBatchJt->fixedRows(), 1);
+    QCOMPARE(w->advBatchJt->rowCount(), 2);
+    // The skin: toolbar as high as its picture, the picture page filled.
+    QCOMPARE(w->pnlTool->height(), w->pnlTool->Image().height());
+    QVERIFY(!w->pnlTool->Image().isEmpty());
+    QVERIFY(!w->xImagePanel2->Image().isEmpty());
+    QVERIFY(!w->xImgSelectRy->PictureUp().isEmpty());
+    QVERIFY(!w->xImgSelectRy->ShowCaption());
+}
+
+void tst_BatchJobChanges::columnsWithAllAdjustedDefinitions()
+{
+    auto w = openWindow(*demo_);
+    const QStringList all = columnFields(*w, false);
+    const QStringList shown = columnFields(*w, true);
+
+    // The fixed columns, 警衔, the change reason and the start date first.
+    QCOMPARE(shown.mid(0, 8), (QStringList{"FLAG", "BMNAME", "ORDER", "NAME", "RECORDFLAG", "JINGXIAN", "GZU009005",
+                                           "GZU009004"}));
+    // Then the other shown GZU009 definitions in definition order.
+    std::unique_ptr<TFieldList> defs;
+    LoadFieldDefinitions(*demo_, {QStringLiteral("GZU009=GZ")}, 2, false, defs);
+    QStringList rest;
+    for (int i = 0; i < defs->count(); ++i) {
+        const TFieldObj *d = defs->object(i);
+        const QString f = d->FieldCode;
+        if (f == QLatin1String("GZU009005") || f == QLatin1String("GZU009004") || f == QLatin1String("SSSS020")
+            || f == QLatin1String("SSSS009") || f == QLatin1String("SSSS021"))
+            continue;
+        if (d->Visible || f == QLatin1String("SSSS022"))
+            rest << f;
+    }
+    QCOMPARE(shown.mid(8), rest);
+    QVERIFY(!shown.contains(QStringLiteral("SSSS020")));
+    QVERIFY(!shown.contains(QStringLiteral("SSSS009")));
+    QVERIFY(!shown.contains(QStringLiteral("SSSS021")));
+    QVERIFY(shown.contains(QStringLiteral("SSSS022")));
+
+    // Every definition has a column; the hidden ones come after all shown ones.
+    QCOMPARE(all.size(), defs->count() + 8);
+    QCOMPARE(all.mid(0, shown.size()), shown);
+    for (const char *hidden : {"SSSS020", "SSSS009", "SSSS021", "SHORT", "RYID"})
+        QVERIFY2(all.indexOf(QLatin1String(hidden)) >= shown.size(), hidden);
+    QCOMPARE(w->GridCompiler->ColumnIndex(QString(), QStringLiteral("SHORT")), int(all.indexOf(QStringLiteral("SHORT"))));
+    QCOMPARE(w->GridCompiler->ColumnIndex(QStringLiteral("GZU009"), QStringLiteral("SSSS020")),
+             int(all.indexOf(QStringLiteral("SSSS020"))));
+}
+
+void tst_BatchJobChanges::columnsWithoutDataSource()
+{
+    // No SSSS020, the first remaining definition shown: GZU009005 comes one
+    // place later, behind that definition.
+    const QString file = newDatabaseFile(dir_, QStringLiteral("nosource.db"));
+    db::Connection c(fixture::fileConnectionString(file));
+    hostdb::createSchema(c);
+    define(c, QStringLiteral("GZU009001"), QStringLiteral("津贴享受职级"), FieldType::Code, 1);
+    define(c, QStringLiteral("GZU009004"), QStringLiteral("起薪时间"), FieldType::Date, 4);
+    define(c, QStringLiteral("GZU009005"), QStringLiteral("变动原因"), FieldType::Code, 5);
+    define(c, QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"), FieldType::Decimal, 10);
+    define(c, QStringLiteral("GZU009030"), QStringLiteral("特殊岗位津贴"), FieldType::Decimal, 11, false);
+    define(c, QStringLiteral("GZU009009"), QStringLiteral("执行月份"), FieldType::Date, 12, true, true, QStringLiteral("0"));
+    define(c, QStringLiteral("GZU009014"), QStringLiteral("津补贴合计"), FieldType::Formula, 20);
+    auto w = openWindow(c);
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(columnFields(*w, true), (QStringList{"FLAG", "BMNAME", "ORDER", "NAME", "RECORDFLAG", "JINGXIAN",
+                                                  "GZU009001", "GZU009005", "GZU009004", "GZU009021", "GZU009014"}));
+    const QStringList all = columnFields(*w, false);
+    QCOMPARE(all.size(), 11 + 4);
+    QVERIFY(all.mid(11).contains(QStringLiteral("GZU009030")));
+    QVERIFY(all.mid(11).contains(QStringLiteral("GZU009009")));
+    QCOMPARE(all.mid(11).filter(QRegularExpression(QStringLiteral("^(SHORT|RYID)$"))).size(), 2);
+}
+
+void tst_BatchJobChanges::headersAndWidths()
+{
+    auto w = openWindow(*demo_);
+    const SheetGrid &g = *w->advBatchJt;
+    const auto column = [&](const QString &table, const QString &field) {
+        return w->GridCompiler->ColumnIndex(table, field);
+    };
+    const QFontMetrics metrics(g.font());
+    struct Expect
+    {
+        const char *table;
+        const char *field;
+        const char *header;
+        int width; // -1: caption width + 20
+    };
+    const Expect expected[] = {
+        {"", "FLAG", "", 25},
+        {"", "BMNAME", "部门名称", 60},
+        {"", "ORDER", "序号", 35},
+        {"", "NAME", "姓名", 100},
+        {"", "RECORDFLAG", "记录标志", 60},
+        {"", "JINGXIAN", "警衔", 80},
+        {"GZU009", "GZU009005", "变动原因", 100},
+        {"GZU009", "GZU009004", "起薪时间", 80},
+        {"GZU009", "GZU009001", "津贴享受职级", 110},
+        {"GZU009", "GZU009003", "职务级别", 110},
+        {"GZU009", "GZU009021", "岗位津贴", -1},
+        {"GZU009", "GZU009019", "* 核定人", -1}, // not Plain
+        {"GZU009", "SSSS022", "备注", 150},
+        {"GZU009", "SSSS020", "数据来源", 0},
+        {"GZU009", "SSSS009", "审核状态", 0},
+        {"", "SHORT", "* 排序列", 0},
+        {"", "RYID", "* 人员ID", 0},
+    };
+    for (const Expect &e : expected) {
+        const int c = column(QLatin1String(e.table), QLatin1String(e.field));
+        QVERIFY2(c >= 0, e.field);
+        QCOMPARE(g.text(0, c), QString::fromUtf8(e.header));
+        const QString caption = g.sheet().objectAs<TFieldObj>(0, c)->Caption;
+        QCOMPARE(g.columnWidth(c), e.width < 0 ? metrics.horizontalAdvance(caption) + 20 : e.width);
+    }
+    // 警衔 is a coded column of its own, never filled.
+    const TFieldObj *rank = g.sheet().objectAs<TFieldObj>(0, column(QString(), QStringLiteral("JINGXIAN")));
+    QCOMPARE(int(rank->DataKind), int(dkCode));
+    QCOMPARE(rank->CodeType, QStringLiteral("GGSSYS039"));
+    QVERIFY(rank->TableCode.isEmpty());
+}
+
+void tst_BatchJobChanges::emptyAndLoadedStates()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Empty state: 选择业务人员 in the first place, 重置 hidden, three disabled.
+    QVERIFY(!w->isLoaded());
+    QCOMPARE(w->pgcMain->currentWidget(), w->tabImage);
+    QVERIFY(w->xImgSelectRy->isVisible());
+    QCOMPARE(w->xImgSelectRy->pos(), QPoint(0, 0));
+    QVERIFY(w->xImgCsh->isHidden());
+    for (TxImageButton *b : {w->xImgSave, w->xImgFind, w->xImgBrowse})
+        QVERIFY(!b->isEnabled());
+    for (TxImageButton *b : {w->xImgSelectRy, w->xImgHelp, w->xImgExit})
+        QVERIFY(b->isEnabled());
+    // Packed from the left edge without gaps, in toolbar order.
+    int left = 0;
+    for (TxImageButton *b : {w->xImgSelectRy, w->xImgSave, w->xImgFind, w->xImgBrowse, w->xImgHelp, w->xImgExit}) {
+        QCOMPARE(b->x(), left);
+        QCOMPARE(b->height(), w->pnlTool->height());
+        left += b->width();
+    }
+
+    // Loaded state: 重置 in the first place; the grid is left as it is.
+    w->advBatchJt->setRowCount(5);
+    w->advBatchJt->setText(3, 6, QStringLiteral("x"));
+    w->SetLoadedState(true);
+    QVERIFY(w->isLoaded());
+    QCOMPARE(w->pgcMain->currentWidget(), w->tabGrid);
+    QVERIFY(w->xImgSelectRy->isHidden());
+    QVERIFY(w->xImgCsh->isVisible());
+    QCOMPARE(w->xImgCsh->pos(), QPoint(0, 0));
+    QCOMPARE(w->xImgSave->x(), w->xImgCsh->width());
+    for (TxImageButton *b : {w->xImgSave, w->xImgFind, w->xImgBrowse, w->xImgHelp, w->xImgExit})
+        QVERIFY(b->isEnabled());
+    QCOMPARE(w->advBatchJt->rowCount(), 5);
+    QCOMPARE(w->advBatchJt->text(3, 6), QStringLiteral("x"));
+}
+
+void tst_BatchJobChanges::resetEmptiesTheSheet()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    SheetGrid &g = *w->advBatchJt;
+    const QString header = g.text(0, 6);
+    g.setRowCount(6);
+    g.setText(1, 1, QStringLiteral("办公室     共[2]人"));
+    g.sheet().setObject(1, 3, std::make_unique<TRyCellInfoObj>());
+    g.sheet().merge(1, 1, 1, 4);
+    g.sheet().setNode(1, 5);
+    g.sheet().setRowBackground(2, SheetGrey);
+    g.setText(4, 7, QStringLiteral("y"));
+    w->SetLoadedState(true);
+
+    QTest::mouseClick(w->xImgCsh, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(!w->isLoaded());
+    QCOMPARE(w->pgcMain->currentWidget(), w->tabImage);
+    QCOMPARE(w->xImgSelectRy->pos(), QPoint(0, 0));
+    QVERIFY(w->xImgSelectRy->isVisible());
+    // The header row and one empty row.
+    QCOMPARE(g.rowCount(), 2);
+    QCOMPARE(g.text(0, 6), header);
+    for (int c = 0; c < g.columnCount(); ++c) {
+        QCOMPARE(g.text(1, c), QString());
+        QCOMPARE(g.sheet().object(1, c), nullptr);
+    }
+    QVERIFY(!g.sheet().isNode(1));
+    QCOMPARE(g.sheet().mergedCell(1, 2), QRect(2, 1, 1, 1));
+    QVERIFY(g.sheet().objectAs<TFieldObj>(0, 6));
+}
+
+void tst_BatchJobChanges::exitEndsTheModalDisplay()
+{
+    auto w = openWindow(*demo_);
+    w->hide();
+    bool clicked = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        clicked = true;
+        QTest::mouseClick(w->xImgExit, Qt::LeftButton, {}, QPoint(10, 10));
+    });
+    const int result = w->ShowModal();
+    QVERIFY(clicked);
+    QCOMPARE(result, 2); // closing returns Cancel
+    QVERIFY(!w->isVisible());
+}
+
+void tst_BatchJobChanges::toolbarIsBlockedWhileACommandRuns()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->SetLoadedState(true);
+    int innerRuns = 0;
+    const bool ran = w->runCommand([&] {
+        QVERIFY(w->isBusy());
+        // A long command lets pending events run; clicks meanwhile start nothing.
+        QTest::mouseClick(w->xImgCsh, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(w->xImgExit, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(w->xImgClose, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        w->close();
+        QCoreApplication::processEvents();
+        if (w->runCommand([&] { ++innerRuns; }))
+            ++innerRuns;
+    });
+    QVERIFY(ran);
+    QCOMPARE(innerRuns, 0);
+    QVERIFY(w->isLoaded());
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->isBusy());
+    // Once it is over the toolbar acts again.
+    QTest::mouseClick(w->xImgCsh, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(!w->isLoaded());
+}
+
+void tst_BatchJobChanges::commandErrorsGoToTheErrorBox()
+{
+    auto w = openWindow(*demo_);
+    w->runCommand([] { throw db::DbError(QStringLiteral("数据库错误")); });
+    QCOMPARE(errors_, QStringList{QStringLiteral("数据库错误")});
+    QVERIFY(!w->isBusy());
+    QVERIFY(w->isVisible());
+}
+
+void tst_BatchJobChanges::personInfoNeedsAPerson()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->SetLoadedState(true);
+    // The empty row has no row information: nothing happens.
+    QTest::mouseClick(w->xImgBrowse, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(w->xImgHelp, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(w->xImgFind, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseClick(w->xImgSave, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(w->isVisible());
+    QVERIFY(w->isLoaded());
+}
+
+void tst_BatchJobChanges::brokenTypeCodeEndsTheRun()
+{
+    const QString file = newDatabaseFile(dir_, QStringLiteral("broken.db"));
+    {
+        db::Connection c(fixture::fileConnectionString(file));
+        hostdb::createSchema(c);
+        define(c, QStringLiteral("GZU009004"), QStringLiteral("起薪时间"), FieldType::Date, 4);
+        hostdb::Row r = hostdb::definition(QStringLiteral("GZU009"), QStringLiteral("GZU009005"),
+                                           QStringLiteral("变动原因"), FieldType::Code, 5);
+        r.set(u"S003003", QStringLiteral("00000_GGSSYS010_O05")); // a letter O
+        hostdb::insert(c, r);
+        hostdb::insert(c, hostdb::subsystemColumn(QStringLiteral("GZ"), QStringLiteral("GZU009"),
+                                                  QStringLiteral("GZU009005"), QStringLiteral("1")));
+    }
+    // The window's own ShowModal hands the error on.
+    {
+        db::Connection c(fixture::fileConnectionString(file));
+        TfrmBatchJobChanges w;
+        PlugContext context;
+        context.Connection = &c;
+        context.DbKind = DbKindJet;
+        w.setPlugContext(context);
+        QVERIFY_THROWS_EXCEPTION(TConversionError, w.ShowModal());
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.GridCompiler);
+    }
+    // Through Execute: the module's failure message, and Execute returns.
+    EnsureApplication();
+    const QByteArray connection = fixture::fileConnectionString(file).toUtf8();
+    PlugExecuteRecord record{};
+    record.DbKind = 2;
+    record.ConnectionString = connection.constData();
+    Execute(record);
+    QCOMPARE(messages_.size(), 1);
+    QVERIFY2(messages_.first().startsWith(QStringLiteral("调用失败，错误信息：")), qPrintable(messages_.first()));
+    QVERIFY(messages_.first().contains(QLatin1String("O05")));
+    QVERIFY(frmBatchJobChanges.isNull()); // destroyed
+}
+
+void tst_BatchJobChanges::developmentFallback()
+{
+    // Without a connection the window opens data/unit.db next to the program.
+    const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/unit.db"));
+    QVERIFY(fallbackConnectionString().contains(QStringLiteral("Data Source=") + expected + QLatin1Char(';')));
+    QVERIFY(fallbackConnectionString().startsWith(QLatin1String("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;")));
+    const QString password = fallbackConnectionString().section(QStringLiteral("Database Password="), 1);
+    QCOMPARE(password.size(), 19);
+
+    TfrmBatchJobChanges w;
+    if (!QFile::exists(expected)) {
+        // No demo database there: FormShow fails with the engine's text.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, w.ShowModal());
+        return;
+    }
+    w.show();
+    QVERIFY(w.Context.Connection);
+    QCOMPARE(w.Context.DbKind, 2);
+    QCOMPARE(w.Context.UnitId, QStringLiteral("520000000000000"));
+    QCOMPARE(w.Context.SystemCode, QStringLiteral("GZ"));
+    QCOMPARE(w.Context.UserId, QStringLiteral("system"));
+    QVERIFY(w.Context.ModuleCode.isEmpty());
+    QVERIFY(w.GridCompiler);
+}
+
+void tst_BatchJobChanges::executeShowsTheMainWindow()
+{
+    // The real runner: Execute creates the main window with the context of
+    // the record, shows it modally and destroys it when it closes.
+    EnsureApplication();
+    const QByteArray connection = fixture::fileConnectionString(demoFile_).toUtf8();
+    PlugExecuteRecord record{};
+    record.DbKind = 2;
+    record.ConnectionString = connection.constData();
+    const QByteArray user("admin"), unit("520000000000000"), system("GZ");
+    record.UserId[0] = quint8(user.size());
+    std::memcpy(record.UserId + 1, user.constData(), size_t(user.size()));
+    record.UnitId[0] = quint8(unit.size());
+    std::memcpy(record.UnitId + 1, unit.constData(), size_t(unit.size()));
+    record.SystemCode[0] = quint8(system.size());
+    std::memcpy(record.SystemCode + 1, system.constData(), size_t(system.size()));
+
+    PlugContext seen;
+    int columns = 0;
+    QTimer::singleShot(0, [&] {
+        QVERIFY(frmBatchJobChanges);
+        seen = frmBatchJobChanges->Context;
+        columns = frmBatchJobChanges->advBatchJt->columnCount();
+        QTest::mouseClick(frmBatchJobChanges->xImgExit, Qt::LeftButton, {}, QPoint(10, 10));
+    });
+    Execute(record);
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(seen.UserId, QStringLiteral("admin"));
+    QCOMPARE(seen.UnitId, QStringLiteral("520000000000000"));
+    QCOMPARE(seen.SystemCode, QStringLiteral("GZ"));
+    QCOMPARE(seen.ModuleCode, QStringLiteral("GZ0038"));
+    QCOMPARE(seen.DbKind, 2);
+    QVERIFY(columns > 30);
+    QVERIFY(frmBatchJobChanges.isNull());
+}
+
+void tst_BatchJobChanges::screenshots()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->FormActivate();
+    QTRY_VERIFY(w->isMaximized());
+    QCoreApplication::processEvents();
+    QVERIFY(!fixture::saveScreenshot(w.get(), QStringLiteral("batch_main_window_empty")).isEmpty());
+    w->SetLoadedState(true);
+    QCoreApplication::processEvents();
+    QVERIFY(!fixture::saveScreenshot(w.get(), QStringLiteral("batch_main_window_columns")).isEmpty());
+}
+
+// Offscreen, the screen is an office screen of 1600 x 900 pixels, so that
+// the maximised window of the screenshots has a realistic size.
+int main(int argc, char **argv)
+{
+    QTemporaryDir screenDir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QString config = screenDir.filePath(QStringLiteral("screen.json"));
+        QFile f(config);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(R"({"screens": [{"name": "office", "x": 0, "y": 0, "width": 1600, "height": 900,)"
+                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            f.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        }
+    }
+    QApplication app(argc, argv);
+    tst_BatchJobChanges test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_batchjobchanges.moc"
