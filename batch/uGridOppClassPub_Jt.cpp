@@ -169,7 +169,3 @@ void TGridCompileClass_Jt::GridGetCellBorder(int row, int column, SheetGrid::Bor
     if (column == 0 && row == LastRowIndex - 1)
         borders.edges = Qt::BottomEdge;
 }
-
-void TGridCompileClass_Jt::CellChanging(int, int, int, int, bool &)
-{
-}

@@ -13,12 +13,18 @@
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
+#include "ui/uProgressFrm.h"
+#include "wizard/uBatchSelectRyFrm.h"
+#include "wizard/uHintFrm.h"
 
 #include "TestFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -58,6 +64,65 @@ QStringList columnFields(const TfrmBatchJobChanges &w, bool shownOnly)
     return out;
 }
 
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+}
+
+// Runs `drive` on the first modal window of type W once it is shown; the
+// timer goes with `owner`.
+template <class W>
+void whenShown(QObject *owner, std::function<void(W *)> drive)
+{
+    auto *timer = new QTimer(owner);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, drive] {
+        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            drive(w);
+        }
+    });
+    timer->start();
+}
+
+// The values typed per allowance grade on the wizard's last page.
+struct TypedValues
+{
+    QHash<QString, QString> post;    // grade -> 岗位津贴
+    QHash<QString, QString> traffic; // grade -> 交通补贴
+};
+
+// Fills in the wizard as an operator would: 工资调标 from 2010-10-01 for
+// 岗位津贴 and 交通补贴, every candidate the checks admit (the notice of
+// refused persons is closed), a value per grade, Finish.
+void driveWizard(TfrmBatchSelectRy *f, TypedValues &typed)
+{
+    f->cbBdyy->setCurrentIndex(1);
+    f->medtGzDate->setFocus();
+    f->medtGzDate->selectAll();
+    QTest::keyClick(f->medtGzDate, Qt::Key_Delete);
+    f->medtGzDate->home(false);
+    QTest::keyClicks(f->medtGzDate, QStringLiteral("20101001"));
+    QTreeWidgetItem *root = f->chkFieldTv->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == QStringLiteral("岗位津贴") || root->child(i)->text(0) == QStringLiteral("交通补贴"))
+            root->child(i)->setCheckState(0, Qt::Checked);
+    click(f->wz_Guid->NextButton());
+    whenShown<TfrmHint>(f, [](TfrmHint *hint) { click(hint->xImgNo); });
+    click(f->btn_ToRightALL);
+    click(f->wz_Guid->NextButton());
+    SheetGrid *g = f->advRzGrid;
+    for (int r = 1; r < g->rowCount(); ++r) {
+        const QString grade = f->GradeList().value(r - 1);
+        typed.post[grade] = QString::number(400 + 10 * r);
+        typed.traffic[grade] = QString::number(50 + r);
+        g->setText(r, 1, typed.post[grade]);
+        g->setText(r, 2, typed.traffic[grade]);
+    }
+    click(f->wz_Guid->FinishButton());
+}
+
 } // namespace
 
 class tst_BatchJobChanges : public QObject
@@ -78,6 +143,9 @@ private slots:
     void exitEndsTheModalDisplay();
     void toolbarIsBlockedWhileACommandRuns();
     void commandErrorsGoToTheErrorBox();
+    void selectionLoadsTheSheet();
+    void cancelledSelectionChangesNothing();
+    void loadErrorLeavesTheEmptyState();
     void personInfoNeedsAPerson();
     void brokenTypeCodeEndsTheRun();
     void developmentFallback();
@@ -538,6 +606,102 @@ void tst_BatchJobChanges::executeShowsTheMainWindow()
     QCOMPARE(seen.DbKind, 2);
     QVERIFY(columns > 30);
     QVERIFY(frmBatchJobChanges.isNull());
+}
+
+void tst_BatchJobChanges::selectionLoadsTheSheet()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    TypedValues typed;
+    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
+    click(w->xImgSelectRy);
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(w->isLoaded());
+    QCOMPARE(w->pgcMain->currentWidget(), w->tabGrid);
+    QVERIFY(w->SelectedCount > 0);
+    QCOMPARE(w->SelectedPersons.count(), w->SelectedCount);
+    TGridCompileClass_Jt &compiler = *w->GridCompiler;
+    QCOMPARE(compiler.StartDate, QStringLiteral("2010-10-01"));
+    QCOMPARE(compiler.ChosenItems.count(), 2);
+
+    // A pair per selected person under its department rows, each after row
+    // carrying the values typed for its grade.
+    const SheetGrid &g = *w->advBatchJt;
+    QCOMPARE(g.rowCount(), 1 + 2 * w->SelectedCount + compiler.NodeRows.size());
+    const int post = compiler.ColumnIndex(QStringLiteral("GZU009"), QStringLiteral("GZU009021"));
+    const int traffic = compiler.ColumnIndex(QStringLiteral("GZU009"), QStringLiteral("GZU009023"));
+    const int start = compiler.ColumnIndex(QStringLiteral("GZU009"), QStringLiteral("GZU009004"));
+    int afterRows = 0;
+    for (int r = 1; r < g.rowCount(); ++r) {
+        const TRyCellInfoObj *info = compiler.RowInfo(r);
+        QVERIFY(info);
+        if (info->RowKind != rkAfter)
+            continue;
+        ++afterRows;
+        QCOMPARE(int(compiler.RowInfo(r - 1)->RowKind), int(rkBefore));
+        QCOMPARE(g.text(r, post), typed.post.value(info->Grade));
+        QCOMPARE(g.text(r, traffic), typed.traffic.value(info->Grade));
+        QCOMPARE(g.text(r, start), QStringLiteral("2010-10-01"));
+    }
+    QCOMPARE(afterRows, w->SelectedCount);
+    QVERIFY(compiler.NodeRows.size() >= 2);
+    QVERIFY(!kit::frmProgress->isVisible());
+
+    w->FormActivate();
+    QTRY_VERIFY(w->isMaximized());
+    QCoreApplication::processEvents();
+    QVERIFY(!fixture::saveScreenshot(w.get(), QStringLiteral("batch_main_window_loaded")).isEmpty());
+    w->advBatchJt->sheet().setCollapsed(compiler.NodeRows.at(0).toInt(), true);
+    QCoreApplication::processEvents();
+    QVERIFY(!fixture::saveScreenshot(w.get(), QStringLiteral("batch_main_window_loaded_collapsed")).isEmpty());
+
+    // 重置 empties the sheet, and a second selection loads it afresh.
+    click(w->xImgCsh);
+    QCOMPARE(g.rowCount(), 2);
+    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
+    click(w->xImgSelectRy);
+    QVERIFY(w->isLoaded());
+    QCOMPARE(g.rowCount(), 1 + 2 * w->SelectedCount + compiler.NodeRows.size());
+    QCOMPARE(compiler.NodeRows.first(), QStringLiteral("1"));
+}
+
+void tst_BatchJobChanges::cancelledSelectionChangesNothing()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    whenShown<TfrmBatchSelectRy>(this, [](TfrmBatchSelectRy *f) { click(f->wz_Guid->CancelButton()); });
+    click(w->xImgSelectRy);
+    QVERIFY(!w->isLoaded());
+    QCOMPARE(w->advBatchJt->rowCount(), 2);
+    QCOMPARE(w->SelectedCount, 0);
+    QVERIFY(errors_.isEmpty());
+}
+
+// A database error during the load reaches the error box; the window stays
+// empty and usable, and the next selection loads.
+void tst_BatchJobChanges::loadErrorLeavesTheEmptyState()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    int loads = 0;
+    db::Connection::setStatementHook([&](const QString &statement) {
+        if (statement.startsWith(QStringLiteral(" Select top 1 * from GZU009  where")) && ++loads == 3)
+            throw db::DbError(QStringLiteral("disk I/O error"));
+    });
+    TypedValues typed;
+    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
+    click(w->xImgSelectRy);
+    QCOMPARE(errors_, QStringList{QStringLiteral("disk I/O error")});
+    QVERIFY(!w->isLoaded());
+    QVERIFY(!w->isBusy());
+    QVERIFY(!kit::frmProgress->isVisible());
+    QCOMPARE(w->advBatchJt->rowCount(), 2);
+
+    db::Connection::setStatementHook({});
+    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
+    click(w->xImgSelectRy);
+    QVERIFY(w->isLoaded());
+    QCOMPARE(w->advBatchJt->rowCount(), 1 + 2 * w->SelectedCount + w->GridCompiler->NodeRows.size());
 }
 
 void tst_BatchJobChanges::screenshots()
