@@ -2,11 +2,13 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Transaction.h"
 #include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
 #include "ui/uProgressFrm.h"
 #include "wizard/uBatchSelectRyFrm.h"
 #include "ui/KitCommon.h"
+#include "ui/msgfrm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -424,7 +426,28 @@ void TfrmBatchJobChanges::xImgCshClick()
 
 void TfrmBatchJobChanges::xImgSaveClick()
 {
-    // Saving lands with the save itself.
+    db::Connection &connection = *Context.Connection;
+    bool saved = false;
+    try {
+        // Rolls back unless the commit is reached.
+        db::Transaction transaction(connection);
+        // Two operators saving at once take turns: numbering, the engine's
+        // look-ups and the current flags see the other's committed records.
+        connection.lockForWriting(QStringLiteral("GZU009"));
+        if (GridCompiler->SaveRecords(SelectedCount, QStringLiteral("GZU009"))) {
+            transaction.commit();
+            saved = true;
+        }
+    } catch (const db::DbError &) {
+        // Beginning, locking or committing failed: nothing was saved.
+    }
+    if (!saved) {
+        // The sheet stays as it is, for another attempt.
+        ShowMsgBox(kit::mkInformation, QStringLiteral("保存失败，请重试！"), 0);
+        return;
+    }
+    ShowMsgBox(kit::mkInformation, QStringLiteral("保存成功！"), 0);
+    SetLoadedState(false);
 }
 
 void TfrmBatchJobChanges::xImgFindClick()

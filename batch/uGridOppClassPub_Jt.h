@@ -130,6 +130,22 @@ public:
     // recalculated formula and increase columns. count: the progress total.
     void ComputeAdjustments(int count);
 
+    // Saving, inside a transaction the caller holds (it never commits or
+    // rolls back): every after row becomes an allowance record of `table`,
+    // an update of the person's record of the same start date and reason or
+    // a new record, told to the change propagation engine before it is
+    // posted; then the unit's current-record flags are recomputed. False
+    // after any error, also one the engine or the flag update only reported,
+    // so that the caller rolls back rather than commit a partly applied
+    // save. count: the progress total.
+    bool SaveRecords(int count, const QString &table);
+    // The person's next SSSS003: one more than the highest in the table and
+    // in its archive "{table}_", 1 when there is none.
+    int NextSequence(const QString &table, const QString &personId);
+    // SSSS007 of the unit: 1 on each person's latest record (GZU009004, then
+    // SSSS003), 0 on the others. False when a command failed.
+    bool UpdateCurrentFlags();
+
     // Members.
     db::Connection &Connection;
     int DbKind = 0;

@@ -434,7 +434,23 @@ bool Connection::guarded(const std::function<void()> &sequence)
         sequence();
         return true;
     } catch (const DbError &) {
+        ++guardedFailures_;
         return false;
+    }
+}
+
+void Connection::lockForWriting(const QString &table)
+{
+    switch (engine_) {
+    case Engine::Sqlite:
+        return;
+    case Engine::PostgreSql:
+        // Conflicts with itself and with every write, not with reads.
+        executeNative(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
+        return;
+    case Engine::SqlServer:
+        executeNative(QStringLiteral("SELECT TOP 0 * FROM ") + table + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK, TABLOCK)"));
+        return;
     }
 }
 

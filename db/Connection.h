@@ -53,6 +53,16 @@ public:
     // SQL Server, the statements before the failing one keep their effect and
     // the failing one has none (PostgreSQL gets a savepoint per statement).
     bool guarded(const std::function<void()> &sequence);
+    // Guarded sequences ended by an error since the connection opened: a
+    // caller that must not commit a partly applied change compares it
+    // before and after.
+    int guardedFailures() const noexcept { return guardedFailures_; }
+
+    // Inside a transaction: keeps every other writer of the table waiting
+    // until this transaction ends, so that two operators saving at once take
+    // turns (readers go on). A database file is locked for writing from the
+    // transaction's start already.
+    void lockForWriting(const QString &table);
 
     // For the layer's own classes. Statements here are already in the
     // engine's dialect; each throws DbError with the engine's text.
@@ -85,6 +95,7 @@ private:
     Engine engine_ = Engine::SqlServer;
     bool inTransaction_ = false;
     int guardDepth_ = 0;
+    int guardedFailures_ = 0;
     int savepointSerial_ = 0;
     // A database file is driven through SQLite's own interface on the handle
     // Qt opened: the generic driver costs more than the statement itself for

@@ -1,0 +1,47 @@
+#pragma once
+// A small salary sheet for the grid compiler's tests: the window's fixed
+// columns and a handful of allowance columns of every kind the compiler
+// treats apart, a selection of persons as the wizard returns it, and a dump
+// of the host tables for comparing a database before and after.
+
+#include "host/NamedList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+class SheetGrid;
+namespace db {
+class Connection;
+}
+
+namespace sheetfixture {
+
+// Columns of the sheet laid out by layOut().
+enum Col {
+    FLAG, BMNAME, ORDER, NAME, RECORDFLAG, REASON, START, POST, TRAFFIC, TOTAL, RAISE, NOTE, BASIS, REMARK,
+    STATE, PHONE, CHECKSUM, SHORT, RYID
+};
+
+// The five fixed columns; 变动原因 (code), 起薪时间 (date), 岗位津贴 and 交通补贴
+// (decimals), 津补贴合计 (formula: their sum), 增资额 (whole number), 说明
+// (memo), 变动依据, 备注 (texts); hidden 审核状态 (code) and 通讯补贴
+// (decimal); 系统校验码, shown but never written; hidden SHORT and RYID.
+void layOut(SheetGrid &grid);
+
+struct Person
+{
+    QString id;
+    QString name;
+    QString department;
+    QString grade;
+};
+// Entries "{PersonId}={Department}", each with its tObj, in the given order.
+TNamedList selection(std::initializer_list<Person> persons);
+
+// Every row of every host table (archives included) as text, rows sorted,
+// one line per row: equal dumps mean equal contents.
+QStringList dumpTables(db::Connection &connection);
+
+} // namespace sheetfixture
