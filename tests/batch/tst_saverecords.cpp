@@ -1,0 +1,293 @@
+// Saving the after rows of a small sheet, on the database file and on the
+// PostgreSQL server: new records and updates with their keys, versions and
+// fixed values, what is and is not written from the sheet, the follower of a
+// new record relinked, the unit's current flags, and a record key that
+// another person's record holds already.
+
+#include "batch/uGridOppClassPub_Jt.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "host/FieldDefinitions.h"
+#include "host/PlugContext.h"
+#include "tools/hostdb/HostDb.h"
+#include "ui/uProgressFrm.h"
+
+#include "SheetFixture.h"
+#include "TestFixture.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using namespace hostdb;
+using namespace sheetfixture;
+
+const QString kStart = QStringLiteral("2010-10-01");
+const QString kGradeA = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002007"));
+const QString kGradeB = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002005"));
+const QString kBasis = QStringLiteral("人社部发〔2010〕12号 'a' 50% C:\\x");
+
+// P1: a record of 2009 and a final one of 2011 that follows it; the new
+// record goes between them. P2: a record of the start date and reason,
+// which the save updates. P3: nothing yet. "12" and "1": their next records
+// would both be keyed "123".
+void fill(db::Connection &c)
+{
+    createSchema(c);
+    fillDictionary(c);
+    insert(c, allowance(QStringLiteral("P1"), 1, QStringLiteral("2009-01-01"), kReasonManual)
+                  .set(u"GZU009021", 300)
+                  .set(u"GZU009014", 300));
+    insert(c, allowance(QStringLiteral("P1"), 2, QStringLiteral("2011-01-01"), kReasonManual, kStateApproved)
+                  .set(u"SSSS008", "P11")
+                  .set(u"GZU009021", 700)
+                  .set(u"GZU009014", 700)
+                  .set(u"GZU009013", 400));
+    insert(c, allowance(QStringLiteral("P2"), 1, kStart, kReasonStandard)
+                  .set(u"GZU009021", 200)
+                  .set(u"GZU009014", 200)
+                  .set(u"GZU009020", "旧说明")
+                  .set(u"GZU009024", 77)
+                  .set(u"GZU009016", "校验")
+                  .set(u"SSSS004", 4)
+                  .set(u"SSSS012", "2010-10-02"));
+    insert(c, allowance(QStringLiteral("12"), 2, QStringLiteral("2009-01-01"), kReasonManual));
+    insert(c, allowance(QStringLiteral("1"), 22, QStringLiteral("2009-01-01"), kReasonManual).set(u"GUID", "1-22"));
+    // A person of another unit keeps its flag.
+    insert(c, allowance(QStringLiteral("X1"), 1, QStringLiteral("2009-01-01"), kReasonManual)
+                  .set(u"SSSS001", "520100000000000")
+                  .set(u"SSSS007", 1));
+}
+
+// One record as text by column, trimmed; NULL reads as empty.
+QHash<QString, QString> record(db::Connection &c, const QString &guid)
+{
+    db::Query q(c, QStringLiteral("select * from GZU009 where GUID=") + QLatin1Char('\'') + guid + QLatin1Char('\''));
+    QHash<QString, QString> out;
+    if (q.isEmpty())
+        return out;
+    for (int i = 0; i < q.columnCount(); ++i)
+        out.insert(q.columnName(i).toUpper(), q.value(i).toString().trimmed());
+    return out;
+}
+
+double amount(const QHash<QString, QString> &r, const char *column)
+{
+    return r.value(QString::fromLatin1(column)).toDouble();
+}
+
+} // namespace
+
+class tst_SaveRecords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newUpdatedAndRelinked_data();
+    void newUpdatedAndRelinked();
+    void keyTakenByAnotherPerson_data();
+    void keyTakenByAnotherPerson();
+    void nextSequenceCountsTheArchive_data();
+    void nextSequenceCountsTheArchive();
+
+private:
+    db::Connection &connection();
+    // Loads and computes the persons with the batch's values on `c`.
+    void prepare(db::Connection &c, const TNamedList &persons);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<db::Connection> file_;
+    std::unique_ptr<db::Connection> server_;
+    std::unique_ptr<SheetGrid> grid_;
+    std::unique_ptr<TGridCompileClass_Jt> compiler_;
+    std::unique_ptr<db::Transaction> transaction_;
+};
+
+void tst_SaveRecords::initTestCase()
+{
+    const QString file = dir_.filePath(QStringLiteral("unit.db"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    file_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    fill(*file_);
+    server_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("saverecords")));
+    fill(*server_);
+}
+
+void tst_SaveRecords::init()
+{
+    grid_ = std::make_unique<SheetGrid>();
+    layOut(*grid_);
+}
+
+// Every case runs in a transaction that is rolled back, as a failed save is.
+void tst_SaveRecords::cleanup()
+{
+    transaction_.reset();
+    compiler_.reset();
+    grid_.reset();
+}
+
+db::Connection &tst_SaveRecords::connection()
+{
+    QFETCH(bool, server);
+    return server ? *server_ : *file_;
+}
+
+void tst_SaveRecords::prepare(db::Connection &c, const TNamedList &persons)
+{
+    compiler_ = std::make_unique<TGridCompileClass_Jt>(c, kUnitId, QStringLiteral("op'1"), grid_.get(), 0, 4,
+                                                       QStringLiteral("变动前"), QStringLiteral("变动后"), DbKindJet);
+    compiler_->StartDate = kStart;
+    compiler_->ReasonCode = kReasonStandard;
+    compiler_->ChangeBasis = kBasis;
+    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    compiler_->ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
+    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
+    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009023"), QStringLiteral("80"));
+    compiler_->AdjustValues.append(kGradeB + QStringLiteral(".GZU009021"), QStringLiteral("450"));
+    compiler_->LoadPersons(persons, kStart);
+    compiler_->ComputeAdjustments(persons.count());
+    transaction_ = std::make_unique<db::Transaction>(c);
+}
+
+void tst_SaveRecords::newUpdatedAndRelinked_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("database file") << false;
+    QTest::newRow("server") << true;
+}
+
+void tst_SaveRecords::newUpdatedAndRelinked()
+{
+    db::Connection &c = connection();
+    prepare(c, selection({{"P1", "张三", "办公室", kGradeA}, {"P2", "李四", "办公室", kGradeA},
+                          {"P3", "王五", "财务科", kGradeB}}));
+    // P2's after row: 说明 emptied, the never-written column changed.
+    const int p2 = 5;
+    QCOMPARE(compiler_->RowInfo(p2)->PersonId, QStringLiteral("P2"));
+    grid_->setText(p2, NOTE, QString());
+    grid_->setText(p2, CHECKSUM, QStringLiteral("改"));
+
+    QVERIFY(compiler_->SaveRecords(3, QStringLiteral("GZU009")));
+
+    // P3: a new record, first of the person.
+    const auto p3 = record(c, QStringLiteral("P31"));
+    QCOMPARE(p3.value("SSSS002"), QStringLiteral("P3"));
+    QCOMPARE(p3.value("SSSS001"), kUnitId);
+    QCOMPARE(p3.value("SSSS003").toInt(), 1);
+    QCOMPARE(p3.value("SSSS004").toInt(), 0);
+    QVERIFY(p3.value("SSSS008").isEmpty());
+    QCOMPARE(amount(p3, "GZU009021"), 450.0);
+    QCOMPARE(amount(p3, "GZU009023"), 0.0); // empty amount stored as 0
+    QCOMPARE(amount(p3, "GZU009014"), 450.0);
+    QVERIFY(p3.value("GZU009020").isEmpty());
+    // The fixed values.
+    QCOMPARE(p3.value("GZU009004"), kStart);
+    QCOMPARE(p3.value("GZU009005"), kReasonStandard);
+    QCOMPARE(p3.value("GZU009006"), kBasis);
+    QCOMPARE(p3.value("SSSS005").toInt(), 0);
+    QCOMPARE(p3.value("SSSS006").toInt(), -1);
+    QCOMPARE(p3.value("SSSS009"), kStateNew);
+    QCOMPARE(p3.value("SSSS013").toInt(), 0);
+    QCOMPARE(p3.value("SSSS014").toInt(), 0);
+    QCOMPARE(p3.value("SSSS015"), QStringLiteral("op'1"));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                .match(p3.value("SSSS016")).hasMatch());
+    QCOMPARE(p3.value("SSSS020"), kSourceDefault);
+    QCOMPARE(p3.value("SSSS022"), QStringLiteral("手工批量调整以下津补贴项：岗位津贴,交通补贴"));
+
+    // P2: the record of the start date and reason updated in place; it was
+    // the one the before row showed, so it now follows itself.
+    const auto p2r = record(c, QStringLiteral("P21"));
+    QCOMPARE(p2r.value("SSSS003").toInt(), 1);
+    QCOMPARE(p2r.value("SSSS004").toInt(), 5);
+    QCOMPARE(p2r.value("SSSS008"), QStringLiteral("P21"));
+    QCOMPARE(amount(p2r, "GZU009021"), 500.0);
+    QCOMPARE(amount(p2r, "GZU009014"), 580.0);
+    QCOMPARE(p2r.value("GZU009020"), QStringLiteral("旧说明")); // empty text leaves it
+    QCOMPARE(amount(p2r, "GZU009024"), 77.0);                    // hidden
+    QCOMPARE(p2r.value("GZU009016"), QStringLiteral("校验"));    // never written
+    QVERIFY(p2r.value("SSSS012").isEmpty());                     // fixed empty text
+    db::Query p2count(c, QStringLiteral("select count(*) as N from GZU009 where SSSS002='P2'"));
+    QCOMPARE(p2count.integer(u"N"), 1);
+
+    // P1: a new record after the 2009 one; the 2011 record now follows it,
+    // its increase taken against the new amount.
+    const auto p1 = record(c, QStringLiteral("P13"));
+    QCOMPARE(p1.value("SSSS003").toInt(), 3);
+    QCOMPARE(p1.value("SSSS008"), QStringLiteral("P11"));
+    QCOMPARE(amount(p1, "GZU009014"), 580.0);
+    QCOMPARE(amount(p1, "GZU009013"), 280.0);
+    const auto follower = record(c, QStringLiteral("P12"));
+    QCOMPARE(follower.value("SSSS008"), QStringLiteral("P13"));
+    QCOMPARE(amount(follower, "GZU009013"), 120.0);
+    QCOMPARE(follower.value("SSSS004").toInt(), 1);
+
+    // Exactly one current record per person of the unit; the other unit untouched.
+    db::Query flags(c, QStringLiteral("select SSSS002, GUID from GZU009 where SSSS007=1 order by SSSS002"));
+    QStringList current;
+    for (flags.first(); !flags.eof(); flags.next())
+        current << flags.text(u"SSSS002").trimmed() + QLatin1Char(':') + flags.text(u"GUID").trimmed();
+    QCOMPARE(current, QStringList({"1:1-22", "12:122", "P1:P12", "P2:P21", "P3:P31", "X1:X11"}));
+}
+
+// Person "12" with next number 3 and person "1" with next number 23 both
+// make the key "123": the second is refused and the save fails as a whole.
+void tst_SaveRecords::keyTakenByAnotherPerson_data()
+{
+    newUpdatedAndRelinked_data();
+}
+
+void tst_SaveRecords::keyTakenByAnotherPerson()
+{
+    db::Connection &c = connection();
+    const QStringList before = dumpTables(c);
+    prepare(c, selection({{"12", "赵六", "办公室", kGradeA}, {"1", "钱七", "办公室", kGradeA}}));
+    QVERIFY(!compiler_->SaveRecords(2, QStringLiteral("GZU009")));
+    db::Query keys(c, QStringLiteral("select count(*) as N from GZU009 where GUID='123'"));
+    QCOMPARE(keys.integer(u"N"), 1);
+    transaction_->rollback();
+    QCOMPARE(dumpTables(c), before);
+    QVERIFY(!kit::frmProgress->isVisible());
+}
+
+void tst_SaveRecords::nextSequenceCountsTheArchive_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<int>("live");
+    QTest::addColumn<int>("archived");
+    QTest::addColumn<int>("next");
+    QTest::newRow("none") << false << 0 << 0 << 1;
+    QTest::newRow("archive higher") << false << 4 << 7 << 8;
+    QTest::newRow("table higher") << true << 9 << 7 << 10;
+}
+
+void tst_SaveRecords::nextSequenceCountsTheArchive()
+{
+    QFETCH(int, live);
+    QFETCH(int, archived);
+    QFETCH(int, next);
+    db::Connection &c = connection();
+    prepare(c, selection({}));
+    if (live > 0)
+        insert(c, allowance(QStringLiteral("Q1"), live, QStringLiteral("2009-01-01"), kReasonManual));
+    if (archived > 0) {
+        // Archived rows keep their columns and numbers.
+        insert(c, allowance(QStringLiteral("Q2"), archived, QStringLiteral("2008-01-01"), kReasonManual));
+        c.execute(QStringLiteral("insert into GZU009_ select * from GZU009 where SSSS002='Q2'"));
+        c.execute(QStringLiteral("update GZU009_ set SSSS002='Q1' where SSSS002='Q2'"));
+        c.execute(QStringLiteral("delete from GZU009 where SSSS002='Q2'"));
+    }
+    QCOMPARE(compiler_->NextSequence(QStringLiteral("GZU009"), QStringLiteral("Q1")), next);
+}
+
+QTEST_MAIN(tst_SaveRecords)
+#include "tst_saverecords.moc"
