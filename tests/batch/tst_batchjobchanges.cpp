@@ -7,6 +7,7 @@
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "host/FieldDefinitions.h"
 #include "plugin/RuzaRiRedAzudaZozede.h"
 #include "plugin/unNewPlugDefine.h"
@@ -146,6 +147,7 @@ private slots:
     void selectionLoadsTheSheet();
     void cancelledSelectionChangesNothing();
     void loadErrorLeavesTheEmptyState();
+    void selectionToSave();
     void personInfoNeedsAPerson();
     void brokenTypeCodeEndsTheRun();
     void developmentFallback();
@@ -501,7 +503,6 @@ void tst_BatchJobChanges::personInfoNeedsAPerson()
     QTest::mouseClick(w->xImgBrowse, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseClick(w->xImgHelp, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseClick(w->xImgFind, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseClick(w->xImgSave, Qt::LeftButton, {}, QPoint(10, 10));
     QVERIFY(errors_.isEmpty());
     QVERIFY(messages_.isEmpty());
     QVERIFY(w->isVisible());
@@ -702,6 +703,131 @@ void tst_BatchJobChanges::loadErrorLeavesTheEmptyState()
     click(w->xImgSelectRy);
     QVERIFY(w->isLoaded());
     QCOMPARE(w->advBatchJt->rowCount(), 1 + 2 * w->SelectedCount + w->GridCompiler->NodeRows.size());
+}
+
+// The whole road on the demo unit: the wizard, the sheet, 保存; the stored
+// records and the relinked followers checked against values worked out here
+// from the records as they were.
+void tst_BatchJobChanges::selectionToSave()
+{
+    // A demo unit of its own, so that the other cases keep theirs.
+    db::Connection c(fixture::fileConnectionString(newDatabaseFile(dir_, QStringLiteral("save.db"))));
+    hostdb::createSchema(c);
+    hostdb::fillDemoUnit(c, {40, 1});
+    auto w = openWindow(c);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    TypedValues typed;
+    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
+    click(w->xImgSelectRy);
+    QVERIFY(w->isLoaded());
+    const TGridCompileClass_Jt &compiler = *w->GridCompiler;
+    const QString start = compiler.StartDate;
+    const QString reason = compiler.ReasonCode;
+    const auto text = [&](const QString &sql, const char *column) {
+        db::Query q(c, sql);
+        return q.isEmpty() ? QString() : q.text(QString::fromLatin1(column)).trimmed();
+    };
+    const auto quote = [](const QString &v) { return QLatin1Char('\'') + v + QLatin1Char('\''); };
+
+    // The total's operands, and which columns the sheet shows.
+    const QStringList operands =
+        text(QStringLiteral("select S003020 from S003 where S003001='GZU009' and S003002='GZU009014'"), "S003020")
+            .remove(QLatin1Char(' '))
+            .split(QLatin1Char('+'));
+    QVERIFY(operands.size() > 2);
+    const auto shown = [&](const QString &field) {
+        const int col = compiler.ColumnIndex(QStringLiteral("GZU009"), field);
+        return col >= 0 && compiler.ColumnDefinition(col)->Visible;
+    };
+
+    struct Expected
+    {
+        QString person, grade, guid, source;
+        int version = 0;
+        double total = 0;
+        QStringList followers;
+    };
+    std::vector<Expected> expected;
+    for (int i = 0; i < w->SelectedPersons.count(); ++i) {
+        const tObj *p = w->SelectedPersons.objectAs<tObj>(i);
+        Expected e;
+        e.person = p->PersonId;
+        e.grade = p->Grade;
+        const QString person = quote(p->PersonId);
+        // The record in force at the start date.
+        const QString inForce = QStringLiteral("select * from GZU009 where SSSS002=") + person
+                                + QStringLiteral(" and GZU009004<=") + quote(start)
+                                + QStringLiteral(" order by GZU009004 desc, SSSS003 desc");
+        e.source = text(inForce, "GUID");
+        if (i < 3 && !e.source.isEmpty()) {
+            // A later record that follows the one in force: the new record
+            // goes between them.
+            hostdb::insert(c, hostdb::allowance(p->PersonId, 90, QStringLiteral("2011-01-01"), hostdb::kReasonManual,
+                                                hostdb::kStateApproved)
+                                  .set(u"SSSS008", e.source)
+                                  .set(u"GZU009014", 2000 + 100 * i));
+        }
+        for (const QString &operand : operands) {
+            const QString field = operand.section(QLatin1Char('.'), 1);
+            if (field == QStringLiteral("GZU009021"))
+                e.total += typed.post.value(e.grade).toDouble();
+            else if (field == QStringLiteral("GZU009023"))
+                e.total += typed.traffic.value(e.grade).toDouble();
+            else if (shown(field) && !e.source.isEmpty())
+                e.total += std::max(0.0, text(inForce, field.toLatin1().constData()).toDouble());
+        }
+        // Updated when the person has a record of the start date and reason.
+        const QString same = QStringLiteral("select * from GZU009 where SSSS002=") + person
+                             + QStringLiteral(" and GZU009004=") + quote(start) + QStringLiteral(" and GZU009005=")
+                             + quote(reason) + QStringLiteral(" order by SSSS003 desc");
+        e.guid = text(same, "GUID");
+        if (e.guid.isEmpty()) {
+            const int live = text(QStringLiteral("select max(SSSS003) as M from GZU009 where SSSS002=") + person, "M").toInt();
+            const int archived =
+                text(QStringLiteral("select max(SSSS003) as M from GZU009_ where SSSS002=") + person, "M").toInt();
+            e.guid = p->PersonId + QString::number(std::max(live, archived) + 1);
+        } else {
+            e.version = text(same, "SSSS004").toInt() + 1;
+        }
+        if (!e.source.isEmpty()) {
+            db::Query f(c, QStringLiteral("select GUID from GZU009 where SSSS002=") + person
+                               + QStringLiteral(" and SSSS008=") + quote(e.source));
+            for (f.first(); !f.eof(); f.next())
+                if (f.text(u"GUID").trimmed() != e.guid)
+                    e.followers << f.text(u"GUID").trimmed();
+        }
+        expected.push_back(e);
+    }
+
+    click(w->xImgSave);
+    QCOMPARE(messages_, QStringList{QStringLiteral("保存成功！")});
+    QVERIFY(!w->isLoaded());
+    QCOMPARE(w->advBatchJt->rowCount(), 2);
+
+    int relinked = 0;
+    for (const Expected &e : expected) {
+        const QString where = QStringLiteral("select * from GZU009 where GUID=") + quote(e.guid);
+        QCOMPARE(text(where, "SSSS002"), e.person);
+        QCOMPARE(text(where, "GZU009004"), start);
+        QCOMPARE(text(where, "GZU009005"), reason);
+        QCOMPARE(text(where, "SSSS004").toInt(), e.version);
+        QCOMPARE(text(where, "SSSS008"), e.source);
+        QCOMPARE(text(where, "GZU009021").toDouble(), typed.post.value(e.grade).toDouble());
+        QCOMPARE(text(where, "GZU009023").toDouble(), typed.traffic.value(e.grade).toDouble());
+        QCOMPARE(text(where, "GZU009014").toDouble(), e.total);
+        for (const QString &follower : e.followers) {
+            const QString f = QStringLiteral("select * from GZU009 where GUID=") + quote(follower);
+            QCOMPARE(text(f, "SSSS008"), e.guid);
+            QCOMPARE(text(f, "GZU009013").toDouble(), std::max(0.0, text(f, "GZU009014").toDouble() - e.total));
+            ++relinked;
+        }
+    }
+    QVERIFY(relinked >= 1);
+    // Exactly one current record per person of the unit.
+    QCOMPARE(text(QStringLiteral("select count(*) as N from (select SSSS002 from GZU009 where SSSS001=")
+                      + quote(hostdb::kUnitId) + QStringLiteral(" group by SSSS002 having sum(SSSS007)<>1) as T"),
+                  "N"),
+             QStringLiteral("0"));
 }
 
 void tst_BatchJobChanges::screenshots()
