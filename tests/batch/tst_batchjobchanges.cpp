@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "host/HostServices.h"
 #include "host/FieldDefinitions.h"
 #include "plugin/RuzaRiRedAzudaZozede.h"
 #include "plugin/unNewPlugDefine.h"
@@ -18,6 +19,7 @@
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
+#include "SheetFixture.h"
 #include "TestFixture.h"
 
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -149,6 +152,7 @@ private slots:
     void loadErrorLeavesTheEmptyState();
     void selectionToSave();
     void personInfoNeedsAPerson();
+    void personInfoAndHelpGetTheirArguments();
     void brokenTypeCodeEndsTheRun();
     void developmentFallback();
     void executeShowsTheMainWindow();
@@ -507,6 +511,47 @@ void tst_BatchJobChanges::personInfoNeedsAPerson()
     QVERIFY(messages_.isEmpty());
     QVERIFY(w->isVisible());
     QVERIFY(w->isLoaded());
+}
+
+// 人员信息 hands the person of the current row pair to the add-on with the
+// window's context; 帮助 asks for the module's topic.
+void tst_BatchJobChanges::personInfoAndHelpGetTheirArguments()
+{
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    w->GridCompiler->LoadPersons(sheetfixture::selection({{"P'1", "张三", "办公室", {}}, {"P2", "李四", "财务科", {}}}),
+                                 QStringLiteral("2010-10-01"));
+    w->SetLoadedState(true);
+    const QString record = dir_.filePath(QStringLiteral("personinfo.txt"));
+    qputenv("PERSONINFO_RECORD_FILE", QFile::encodeName(record));
+    const QString folderBefore = SetHostFolder(fixture::binDir() + QStringLiteral("/personinfo-test/recording"));
+    QStringList help;
+    const HelpOpener openerBefore = SetHelpOpener([&](const QString &file, const QString &topic) { help << file << topic; });
+    const auto restore = qScopeGuard([&] {
+        SetHostFolder(folderBefore);
+        SetHelpOpener(openerBefore);
+        qunsetenv("PERSONINFO_RECORD_FILE");
+    });
+
+    // The before row of the first person: rows 1 department, 2 before, 3 after.
+    w->advBatchJt->setCurrentCell(2, 6);
+    click(w->xImgBrowse);
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.value(2), QByteArray("2"));                                              // DbKind
+    QCOMPARE(QString::fromUtf8(lines.value(3)), demo_->connectionString());                 // connection
+    QCOMPARE(lines.value(4), QByteArray("GZ"));                                             // system
+    QCOMPARE(lines.value(5), QByteArray("system"));                                         // operator
+    QCOMPARE(lines.value(8), hostdb::kUnitId.toLatin1());                                   // unit
+    QCOMPARE(lines.value(9), QByteArray("P'1"));                                            // person
+
+    click(w->xImgHelp);
+    QCOMPARE(help.size(), 2);
+    QVERIFY(help.at(0).startsWith(QStringLiteral("mk:@MSITStore:")));
+    QVERIFY(help.at(0).endsWith(QStringLiteral("/personinfo-test/recording/telquazhelp.chm")));
+    QCOMPARE(help.at(1), QStringLiteral("GZ0038.htm"));
+    QVERIFY(errors_.isEmpty());
 }
 
 void tst_BatchJobChanges::brokenTypeCodeEndsTheRun()
