@@ -45,6 +45,11 @@ TGridCompileClass_Jt::TGridCompileClass_Jt(db::Connection &connection, const QSt
     // The first of equal keys is the one found.
     for (int c = int(ColumnKeys.size()) - 1; c >= 0; --c)
         columnLookup_.insert(ColumnKeys.at(c).toCaseFolded(), c);
+    for (const QString &key : std::as_const(FormulaKeys)) {
+        const qsizetype eq = key.indexOf(QLatin1Char('='));
+        if (const int c = ColumnIndex(key.left(eq), key.mid(eq + 1)); c >= 0)
+            formulaColumns_.push_back(c);
+    }
 
     // 6. The criterion queries, open until the compiler goes.
     for (const char *sql : {"Select GZS018001,GZS018002,GZS018003,GZS018004 from GZS018",

@@ -180,4 +180,16 @@ private:
     int lastShownColumn() const;
 
     QHash<QString, int> columnLookup_; // case-folded ColumnKey -> first column
+    std::vector<int> formulaColumns_;  // the columns of FormulaKeys that exist, in order
+
+    // A formula taken apart once: operator characters and the columns its
+    // operands name (-1: no column, the value 0).
+    struct FormulaPiece
+    {
+        QChar op;        // an operator, or null for an operand
+        int column = -1;
+        QString operand; // as written, for messages
+    };
+    const std::vector<FormulaPiece> &parsedFormula(const QString &formula) const;
+    mutable QHash<QString, std::vector<FormulaPiece>> parsedFormulas_;
 };

@@ -74,11 +74,7 @@ void TGridCompileClass_Jt::CellChanging(int oldRow, int oldColumn, int, int, boo
 
 void TGridCompileClass_Jt::RecalculateRow(int row)
 {
-    for (const QString &key : std::as_const(FormulaKeys)) {
-        const qsizetype eq = key.indexOf(QLatin1Char('='));
-        const int column = ColumnIndex(key.left(eq), key.mid(eq + 1));
-        if (column < 0)
-            continue;
+    for (const int column : formulaColumns_) {
         const TFieldObj *d = ColumnDefinition(column);
         const QString expression = SubstituteOperands(d ? d->Formula : QString(), row);
         if (expression.isEmpty()) {
@@ -96,45 +92,61 @@ void TGridCompileClass_Jt::RecalculateRow(int row)
     }
 }
 
+const std::vector<TGridCompileClass_Jt::FormulaPiece> &TGridCompileClass_Jt::parsedFormula(const QString &formula) const
+{
+    if (auto it = parsedFormulas_.constFind(formula); it != parsedFormulas_.cend())
+        return *it;
+    // Operator characters split the operands; blanks are dropped. An operand
+    // "{Table}.{Field}" names a column of the table, one without "." a
+    // window's own column.
+    std::vector<FormulaPiece> pieces;
+    QString current;
+    const auto operand = [&] {
+        if (current.isEmpty())
+            return;
+        const qsizetype dot = current.indexOf(QLatin1Char('.'));
+        const QString table = dot < 0 ? QString() : current.left(dot);
+        const QString field = dot < 0 ? current : current.mid(dot + 1);
+        pieces.push_back({QChar(), ColumnIndex(table, field), current});
+        current.clear();
+    };
+    for (const QChar ch : formula.trimmed()) {
+        if (isOperator(ch)) {
+            operand();
+            pieces.push_back({ch, -1, {}});
+        } else if (ch != QLatin1Char(' ')) {
+            current += ch;
+        }
+    }
+    operand();
+    return *parsedFormulas_.insert(formula, std::move(pieces));
+}
+
 QString TGridCompileClass_Jt::SubstituteOperands(const QString &formula, int row) const
 {
-    // The value of one operand: the text of the cell it names, "0" when the
-    // cell is empty or no column has that name. A text that is not a plain
-    // number would be executed as part of the statement, so it ends the
-    // recalculation; a negative number is bracketed, as "a--5" would read
-    // as a comment.
-    const auto operandValue = [&](const QString &operand) -> QString {
-        const qsizetype dot = operand.indexOf(QLatin1Char('.'));
-        const QString table = dot < 0 ? QString() : operand.left(dot);
-        const QString field = dot < 0 ? operand : operand.mid(dot + 1);
-        const int column = ColumnIndex(table, field);
-        if (column < 0)
-            return QStringLiteral("0");
-        const QString text = Grid->text(row, column).trimmed();
-        if (text.isEmpty())
-            return QStringLiteral("0");
-        if (!db::isPlainNumber(text))
-            throw TConversionError(QStringLiteral("'%1' is not a valid floating point value (%2)")
-                                       .arg(text, ColumnDefinition(column) ? ColumnDefinition(column)->Caption
-                                                                           : operand));
-        return text.startsWith(QLatin1Char('-')) ? QLatin1Char('(') + text + QLatin1Char(')') : text;
-    };
-
     QString result;
-    QString current;
-    for (const QChar ch : formula.trimmed()) {
-        if (!isOperator(ch)) {
-            if (ch != QLatin1Char(' '))
-                current += ch;
+    for (const FormulaPiece &piece : parsedFormula(formula)) {
+        if (!piece.op.isNull()) {
+            result += piece.op;
             continue;
         }
-        if (!current.isEmpty())
-            result += operandValue(current);
-        result += ch;
-        current.clear();
+        // The text of the cell the operand names; "0" when it is empty or no
+        // column has that name. A text that is not a plain number would be
+        // executed as part of the statement, so it ends the recalculation; a
+        // negative number is bracketed, as "a--5" would read as a comment.
+        const QString text = piece.column < 0 ? QString() : Grid->text(row, piece.column).trimmed();
+        if (text.isEmpty()) {
+            result += QLatin1Char('0');
+        } else if (!db::isPlainNumber(text)) {
+            const TFieldObj *d = ColumnDefinition(piece.column);
+            throw TConversionError(QStringLiteral("'%1' is not a valid floating point value (%2)")
+                                       .arg(text, d ? d->Caption : piece.operand));
+        } else if (text.startsWith(QLatin1Char('-'))) {
+            result += QLatin1Char('(') + text + QLatin1Char(')');
+        } else {
+            result += text;
+        }
     }
-    if (!current.isEmpty())
-        result += operandValue(current);
     return result;
 }
 

@@ -3,6 +3,8 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 
+#include "batch/ProgressSteps.h"
+
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/FieldDefinitions.h"
@@ -10,7 +12,6 @@
 #include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -70,12 +71,8 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     const QString totalText = QString::number(total);
 
     // 1. The progress window, shown before the first query.
-    TfrmProgress *progress = kit::progressWindow();
-    progress->setTotalParts(total);
-    progress->setPartsComplete(0);
-    progress->setCaptionText(QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
-    progress->show();
-    QCoreApplication::processEvents();
+    ProgressSteps progress(kit::progressWindow(), total,
+                           QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
 
     // 2. No repainting until the sheet is complete.
     SheetUpdateLock lock(Grid);
@@ -90,7 +87,6 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     const int nameColumn = ColumnIndex(QString(), QStringLiteral("NAME"));
     const int flagColumn = ColumnIndex(QString(), QStringLiteral("RECORDFLAG"));
     const int shortColumn = ColumnIndex(QString(), QStringLiteral("SHORT"));
-    const int ryidColumn = ColumnIndex(QString(), QStringLiteral("RYID"));
 
     std::vector<LoadColumn> columns;
     for (int c = 0; c < Grid->columnCount(); ++c) {
@@ -160,7 +156,6 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
         afterInfo->Department = department;
         sheet.setText(before, flagColumn, BeforeCaption);
         sheet.setText(after, flagColumn, AfterCaption);
-        sheet.setText(before, ryidColumn, personId);
         dept = afterInfo->Department;
         beforeInfo->SourceGuid = hasRecord ? record.text(u"GUID").trimmed() : QString();
         sheet.setObject(before, nameColumn, std::move(beforeInfo));
@@ -215,11 +210,10 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
             }
         }
 
-        progress->setCaptionText(QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText
-                                 + QStringLiteral(" 人,已加载 ") + QString::number(progress->PartsComplete() + 1)
-                                 + QStringLiteral(" 人"));
-        progress->setPartsComplete(progress->PartsComplete() + 1);
-        QCoreApplication::processEvents();
+        progress.step([&](int done) {
+            return QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人,已加载 ")
+                   + QString::number(done) + QStringLiteral(" 人");
+        });
     }
 
     // 5.-6.
@@ -268,13 +262,10 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
 void TGridCompileClass_Jt::ComputeAdjustments(int count)
 {
     // 1.
-    TfrmProgress *progress = kit::progressWindow();
-    progress->raise();
-    progress->setTotalParts(count);
-    progress->setPartsComplete(0);
-    const QString totalText = QString::number(progress->TotalParts());
-    progress->setCaptionText(QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
-    QCoreApplication::processEvents();
+    TfrmProgress *window = kit::progressWindow();
+    const QString totalText = QString::number(count);
+    ProgressSteps progress(window, count,
+                           QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
 
     // 2.
     {
@@ -284,7 +275,7 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
         // are the same for every row.
         struct Item
         {
-            QString field;
+            QString foldedField;
             int column;
         };
         std::vector<Item> items;
@@ -294,7 +285,7 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
             const int c = ColumnIndex(kTable, entry.name);
             if (c < 0)
                 continue;
-            items.push_back({entry.name, c});
+            items.push_back({entry.name.toCaseFolded(), c});
             captions = captions.isEmpty() ? entry.value : captions + QLatin1Char(',') + entry.value;
             // The recalculation starts from the last chosen item that has a
             // column: an item without one has nothing to trigger.
@@ -309,6 +300,11 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
         const QString reasonName = Codes->GetCodeName(ReasonCode);
         const QString basisName = Codes->GetCodeName(ChangeBasis);
         const QString stateName = Codes->GetCodeName(kStateNew);
+        // The values by name, letter case ignored, the first of a name counting.
+        QHash<QString, QString> adjustValues;
+        for (const TNamedList::Entry &entry : AdjustValues)
+            if (const QString name = entry.name.toCaseFolded(); !adjustValues.contains(name))
+                adjustValues.insert(name, entry.value);
         const auto setCell = [this](int row, int column, const QString &value, const QString &text) {
             if (column < 0)
                 return;
@@ -322,8 +318,9 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
             const TRyCellInfoObj *info = RowInfo(r);
             if (!info || info->RowKind != rkAfter)
                 continue;
+            const QString gradePrefix = (info->Grade + QLatin1Char('.')).toCaseFolded();
             for (const Item &item : items)
-                setStoredText(r, item.column, AdjustValues.value(info->Grade + QLatin1Char('.') + item.field));
+                setStoredText(r, item.column, adjustValues.value(gradePrefix + item.foldedField));
             setCell(r, remarkColumn, remark, remark);
             setCell(r, startColumn, StartDate, StartDate);
             setCell(r, reasonColumn, ReasonCode, reasonName);
@@ -342,17 +339,16 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
                 if (stored && stored->Value == QLatin1String("-1000"))
                     stored->Value = Grid->text(r, triggerColumn);
             }
-            progress->setPartsComplete(progress->PartsComplete() + 1);
-            progress->setCaptionText(QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText
-                                     + QStringLiteral(" 人,已计算 ") + QString::number(progress->PartsComplete())
-                                     + QStringLiteral(" 人"));
-            QCoreApplication::processEvents();
+            progress.step([&](int done) {
+                return QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人,已计算 ")
+                       + QString::number(done) + QStringLiteral(" 人");
+            });
         }
 
         // 4.-5.
         if (Grid->rowCount() > HeaderRow + 1)
             Grid->setCurrentCell(HeaderRow + 1, Grid->currentColumn() < 0 ? LastFixedColumn + 1 : Grid->currentColumn());
-        progress->hide();
+        window->hide();
     }
     // 6. Repainting resumes as the lock goes.
 }

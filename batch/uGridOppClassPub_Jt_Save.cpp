@@ -3,6 +3,8 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 
+#include "batch/ProgressSteps.h"
+
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -12,7 +14,6 @@
 #include "host/HostServices.h"
 #include "ui/uProgressFrm.h"
 
-#include <QCoreApplication>
 #include <QScopeGuard>
 
 namespace {
@@ -66,16 +67,12 @@ bool TGridCompileClass_Jt::UpdateCurrentFlags()
 bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
 {
     // 1.
-    TfrmProgress *progress = kit::progressWindow();
-    progress->raise();
-    progress->setTotalParts(count);
-    progress->setPartsComplete(0);
+    TfrmProgress *window = kit::progressWindow();
     const QString countText = QString::number(count);
-    progress->setCaptionText(QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 "));
-    progress->show();
-    QCoreApplication::processEvents();
+    ProgressSteps progress(window, count,
+                           QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 "));
     // 4. The progress window closes in every case.
-    const auto hideProgress = qScopeGuard([progress] { progress->hide(); });
+    const auto hideProgress = qScopeGuard([window] { window->hide(); });
 
     // 2.-3.
     const int failuresBefore = Connection.guardedFailures();
@@ -205,11 +202,10 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             record.post();
 
             // 3.1.9
-            progress->setCaptionText(QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText
-                                     + QStringLiteral(" 人 ,已保存 ") + QString::number(progress->PartsComplete() + 1)
-                                     + QStringLiteral(" 人"));
-            progress->setPartsComplete(progress->PartsComplete() + 1);
-            QCoreApplication::processEvents();
+            progress.step([&](int done) {
+                return QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 ,已保存 ")
+                       + QString::number(done) + QStringLiteral(" 人");
+            });
         }
 
         // 3.2

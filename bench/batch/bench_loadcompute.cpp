@@ -15,6 +15,7 @@
 // persons and of 2 for larger selections; figures and ratios, no verdicts.
 
 #include "batch/BatchJobChangesFrm.h"
+#include "batch/ProgressSteps.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
@@ -484,13 +485,21 @@ int main(int argc, char **argv)
         }
 
         // Letting pending events run once per person in the load and once
-        // in the computation, with the progress window's caption and bar
-        // changing each time.
+        // in the computation: as the compiler does it (caption and bar
+        // brought up to date every few frames), with the caption and bar
+        // changing for every person, and with nothing changing.
+        QElapsedTimer stepped;
+        stepped.start();
+        {
+            ProgressSteps steps(kit::progressWindow(), 2 * n, QStringLiteral("正在加载参与津补贴批量维护的人员"));
+            for (int i = 0; i < 2 * n; ++i)
+                steps.step([&](int done) {
+                    return QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + QString::number(n)
+                           + QStringLiteral(" 人,已加载 ") + QString::number(done) + QStringLiteral(" 人");
+                });
+        }
+        const double steppedMs = msSince(stepped);
         TfrmProgress *progress = kit::progressWindow();
-        progress->setTotalParts(2 * n);
-        progress->setPartsComplete(0);
-        progress->show();
-        QCoreApplication::processEvents();
         QElapsedTimer e;
         e.start();
         for (int i = 0; i < 2 * n; ++i) {
@@ -518,7 +527,9 @@ int main(int argc, char **argv)
                     (floorLoadMs + floorComputeMs) * 1000.0 / n);
         std::printf("  after rows %d, formula cells differing from the floor's results: %d\n", afterRows, differing);
         std::printf("  pending events, %d calls (one per person in load and in compute):\n", 2 * n);
-        std::printf("    with caption and bar changing %8.1f ms (%.1f us/call) = %4.1f %% of load + compute\n",
+        std::printf("    as the compiler steps         %8.1f ms (%.1f us/call) = %4.1f %% of load + compute\n",
+                    steppedMs, steppedMs * 1000.0 / (2 * n), 100.0 * steppedMs / bestBoth);
+        std::printf("    caption and bar every call    %8.1f ms (%.1f us/call) = %4.1f %% of load + compute\n",
                     eventsMs, eventsMs * 1000.0 / (2 * n), 100.0 * eventsMs / bestBoth);
         std::printf("    nothing changed               %8.1f ms (%.1f us/call) = %4.1f %% of load + compute\n", bareMs,
                     bareMs * 1000.0 / (2 * n), 100.0 * bareMs / bestBoth);
