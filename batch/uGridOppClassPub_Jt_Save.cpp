@@ -184,7 +184,12 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             record.setText(u"GZU009006", ChangeBasis);
             record.setInteger(u"SSSS005", 0);
             record.setInteger(u"SSSS006", -1);
-            record.setText(u"SSSS008", before ? before->SourceGuid.trimmed() : QString());
+            // A new record follows the record the before row showed. An
+            // updated record keeps its place in the chain: the before row
+            // usually shows that very record, and pointing it at itself (or
+            // at a record that follows it) would cut the chain in two.
+            if (isNew)
+                record.setText(u"SSSS008", before ? before->SourceGuid.trimmed() : QString());
             record.setText(u"SSSS009", kStateNew);
             for (const char16_t *empty : {u"SSSS012", u"SSSS017", u"SSSS018", u"SSSS019", u"SSSS021", u"SSSS023"})
                 record.setText(QStringView(empty), QString());

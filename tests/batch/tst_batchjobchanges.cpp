@@ -787,7 +787,7 @@ void tst_BatchJobChanges::selectionToSave()
 
     struct Expected
     {
-        QString person, grade, guid, source;
+        QString person, grade, guid, source, predecessor;
         int version = 0;
         double total = 0;
         QStringList followers;
@@ -831,8 +831,10 @@ void tst_BatchJobChanges::selectionToSave()
             const int archived =
                 text(QStringLiteral("select max(SSSS003) as M from GZU009_ where SSSS002=") + person, "M").toInt();
             e.guid = p->PersonId + QString::number(std::max(live, archived) + 1);
+            e.predecessor = e.source; // a new record follows the one in force
         } else {
             e.version = text(same, "SSSS004").toInt() + 1;
+            e.predecessor = text(same, "SSSS008"); // an update keeps its place
         }
         if (!e.source.isEmpty()) {
             db::Query f(c, QStringLiteral("select GUID from GZU009 where SSSS002=") + person
@@ -856,7 +858,8 @@ void tst_BatchJobChanges::selectionToSave()
         QCOMPARE(text(where, "GZU009004"), start);
         QCOMPARE(text(where, "GZU009005"), reason);
         QCOMPARE(text(where, "SSSS004").toInt(), e.version);
-        QCOMPARE(text(where, "SSSS008"), e.source);
+        QCOMPARE(text(where, "SSSS008"), e.predecessor);
+        QVERIFY(text(where, "SSSS008") != e.guid);
         QCOMPARE(text(where, "GZU009021").toDouble(), typed.post.value(e.grade).toDouble());
         QCOMPARE(text(where, "GZU009023").toDouble(), typed.traffic.value(e.grade).toDouble());
         QCOMPARE(text(where, "GZU009014").toDouble(), e.total);

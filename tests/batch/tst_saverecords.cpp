@@ -31,8 +31,8 @@ const QString kGradeB = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("0
 const QString kBasis = QStringLiteral("人社部发〔2010〕12号 'a' 50% C:\\x");
 
 // P1: a record of 2009 and a final one of 2011 that follows it; the new
-// record goes between them. P2: a record of the start date and reason,
-// which the save updates. P3: nothing yet. "12" and "1": their next records
+// record goes between them. P2: a record of 2009 and one of the start date
+// and reason following it, which the save updates. P3: nothing yet. "12" and "1": their next records
 // would both be keyed "123".
 void fill(db::Connection &c)
 {
@@ -46,7 +46,9 @@ void fill(db::Connection &c)
                   .set(u"GZU009021", 700)
                   .set(u"GZU009014", 700)
                   .set(u"GZU009013", 400));
-    insert(c, allowance(QStringLiteral("P2"), 1, kStart, kReasonStandard)
+    insert(c, allowance(QStringLiteral("P2"), 1, QStringLiteral("2009-01-01"), kReasonManual));
+    insert(c, allowance(QStringLiteral("P2"), 2, kStart, kReasonStandard)
+                  .set(u"SSSS008", "P21")
                   .set(u"GZU009021", 200)
                   .set(u"GZU009014", 200)
                   .set(u"GZU009020", "旧说明")
@@ -204,10 +206,12 @@ void tst_SaveRecords::newUpdatedAndRelinked()
     QCOMPARE(p3.value("SSSS020"), kSourceDefault);
     QCOMPARE(p3.value("SSSS022"), QStringLiteral("手工批量调整以下津补贴项：岗位津贴,交通补贴"));
 
-    // P2: the record of the start date and reason updated in place; it was
-    // the one the before row showed, so it now follows itself.
-    const auto p2r = record(c, QStringLiteral("P21"));
-    QCOMPARE(p2r.value("SSSS003").toInt(), 1);
+    // P2: the record of the start date and reason updated in place. The
+    // before row showed that very record; it keeps following its own
+    // predecessor rather than itself.
+    QCOMPARE(compiler_->RowInfo(p2 - 1)->SourceGuid, QStringLiteral("P22"));
+    const auto p2r = record(c, QStringLiteral("P22"));
+    QCOMPARE(p2r.value("SSSS003").toInt(), 2);
     QCOMPARE(p2r.value("SSSS004").toInt(), 5);
     QCOMPARE(p2r.value("SSSS008"), QStringLiteral("P21"));
     QCOMPARE(amount(p2r, "GZU009021"), 500.0);
@@ -217,7 +221,7 @@ void tst_SaveRecords::newUpdatedAndRelinked()
     QCOMPARE(p2r.value("GZU009016"), QStringLiteral("校验"));    // never written
     QVERIFY(p2r.value("SSSS012").isEmpty());                     // fixed empty text
     db::Query p2count(c, QStringLiteral("select count(*) as N from GZU009 where SSSS002='P2'"));
-    QCOMPARE(p2count.integer(u"N"), 1);
+    QCOMPARE(p2count.integer(u"N"), 2);
 
     // P1: a new record after the 2009 one; the 2011 record now follows it,
     // its increase taken against the new amount.
@@ -236,7 +240,7 @@ void tst_SaveRecords::newUpdatedAndRelinked()
     QStringList current;
     for (flags.first(); !flags.eof(); flags.next())
         current << flags.text(u"SSSS002").trimmed() + QLatin1Char(':') + flags.text(u"GUID").trimmed();
-    QCOMPARE(current, QStringList({"1:1-22", "12:122", "P1:P12", "P2:P21", "P3:P31", "X1:X11"}));
+    QCOMPARE(current, QStringList({"1:1-22", "12:122", "P1:P12", "P2:P22", "P3:P31", "X1:X11"}));
 }
 
 // Person "12" with next number 3 and person "1" with next number 23 both
