@@ -13,7 +13,7 @@ as_pg() {
 
 case "$cmd" in
 start)
-  if [ -f "$state/pid" ]; then "$0" stop "$state" || true; fi
+  if [ -f "$state/pid" ]; then bash "$0" stop "$state" || true; fi
   rm -rf "$state"; mkdir -p "$state"
   data=$(mktemp -d -t pgtest.XXXXXX)
   echo "$data" > "$state/datadir"
