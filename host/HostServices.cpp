@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "ui/GbkText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,9 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <cerrno>
 #include <dlfcn.h>
-#include <iconv.h>
 #include <map>
 #include <utility>
 
@@ -84,36 +83,6 @@ HelpOpener &helpOpener()
     return opener;
 }
 
-// Text in the host's code page; a character GBK lacks becomes "?".
-QByteArray toHostCodePage(const QString &text)
-{
-    const QByteArray in = text.toUtf8();
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == iconv_t(-1))
-        return in;
-    QByteArray out;
-    out.reserve(in.size() + 8);
-    char buf[1024];
-    char *src = const_cast<char *>(in.constData());
-    size_t left = size_t(in.size());
-    while (left > 0) {
-        char *dst = buf;
-        size_t room = sizeof buf;
-        const size_t rc = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, qsizetype(dst - buf));
-        if (rc == size_t(-1) && errno != E2BIG) {
-            const unsigned char lead = static_cast<unsigned char>(*src);
-            const size_t skip = qMin<size_t>(left, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
-            src += skip;
-            left -= skip;
-            out.append('?');
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
-    return out;
-}
-
 // Add-on libraries once loaded stay loaded, as long as the module.
 void *loadAddOn(const QString &path)
 {
@@ -169,11 +138,11 @@ void ShowPersonInfo(quintptr parentWindow, const QString &connectionString, int 
     const auto execute = reinterpret_cast<PersonInfoExecute>(dlsym(library, "Execute"));
     if (!execute)
         return;
-    const QByteArray connection = toHostCodePage(connectionString);
-    const QByteArray system = toHostCodePage(systemCode);
-    const QByteArray user = toHostCodePage(userId);
-    const QByteArray unit = toHostCodePage(unitId);
-    const QByteArray person = toHostCodePage(personId);
+    const QByteArray connection = kit::toGbk(connectionString);
+    const QByteArray system = kit::toGbk(systemCode);
+    const QByteArray user = kit::toGbk(userId);
+    const QByteArray unit = kit::toGbk(unitId);
+    const QByteArray person = kit::toGbk(personId);
     execute(parentWindow, qint32(dbKind), connection.constData(), system.constData(), user.constData(), "", "",
             unit.constData(), person.constData());
 }
