@@ -19,19 +19,6 @@ const QString kTable = QStringLiteral("GZU009");
 const QString kStateNew = QStringLiteral("00000_GGSSYS002_001");
 const QString kRemark = QStringLiteral("手工批量调整以下津补贴项：");
 
-// Repainting of the sheet suspended for a scope.
-class SheetUpdateLock
-{
-public:
-    explicit SheetUpdateLock(SheetGrid *grid) : grid_(grid) { grid_->beginUpdate(); }
-    ~SheetUpdateLock() { grid_->endUpdate(); }
-    SheetUpdateLock(const SheetUpdateLock &) = delete;
-    SheetUpdateLock &operator=(const SheetUpdateLock &) = delete;
-
-private:
-    SheetGrid *grid_;
-};
-
 struct DepartmentRun
 {
     QString department;
@@ -75,7 +62,7 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
                            QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
 
     // 2. No repainting until the sheet is complete.
-    SheetUpdateLock lock(Grid);
+    SheetGrid::UpdateLock lock(Grid);
 
     // 3. The department nodes of the previous load.
     for (const QString &row : std::as_const(NodeRows))
@@ -269,7 +256,7 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
 
     // 2.
     {
-        SheetUpdateLock lock(Grid);
+        SheetGrid::UpdateLock lock(Grid);
 
         // The chosen items that have a column, and the remark naming them,
         // are the same for every row.

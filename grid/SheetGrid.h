@@ -156,6 +156,19 @@ public:
     void beginUpdate();
     void endUpdate();
     bool isUpdating() const { return m_updateLock > 0; }
+    // Holds the repaint lock for a scope, so that an error cannot leave the
+    // grid frozen.
+    class UpdateLock
+    {
+    public:
+        explicit UpdateLock(SheetGrid *grid) : m_grid(grid) { m_grid->beginUpdate(); }
+        ~UpdateLock() { m_grid->endUpdate(); }
+        UpdateLock(const UpdateLock &) = delete;
+        UpdateLock &operator=(const UpdateLock &) = delete;
+
+    private:
+        SheetGrid *m_grid;
+    };
 
     // Merged cells belong to the sheet (sheet().merge()); the view keeps none.
     void setSpan(int row, int column, int rowSpan, int columnSpan) = delete;

@@ -53,20 +53,6 @@ QLabel *colouredLabel(const QString &text, const QColor &colour, QWidget *parent
     return l;
 }
 
-// Holds a grid's repaint lock for a scope, so that an error cannot leave
-// the grid frozen.
-class RepaintLock
-{
-public:
-    explicit RepaintLock(SheetGrid *grid) : grid_(grid) { grid_->beginUpdate(); }
-    ~RepaintLock() { grid_->endUpdate(); }
-    RepaintLock(const RepaintLock &) = delete;
-    RepaintLock &operator=(const RepaintLock &) = delete;
-
-private:
-    SheetGrid *grid_;
-};
-
 // Suspends the painting of a whole page (grids, captions, search strips)
 // while the progress bar beside it keeps repainting.
 class PageFreeze
@@ -731,8 +717,8 @@ void TfrmBatchSelectRy::hideProgress()
 void TfrmBatchSelectRy::LoadCandidates()
 {
     PageFreeze freeze(WizardPage2);
-    RepaintLock lockBx(advBxGrid);
-    RepaintLock lockYx(advYxGrid);
+    SheetGrid::UpdateLock lockBx(advBxGrid);
+    SheetGrid::UpdateLock lockYx(advYxGrid);
     edtBxFind->clear();
     edtYxFind->clear();
     for (SheetGrid *grid : {advBxGrid, advYxGrid}) {
@@ -794,7 +780,7 @@ void TfrmBatchSelectRy::FilterByName(SheetGrid *grid, const QString &text)
 {
     bool found = true;
     {
-        RepaintLock lock(grid);
+        SheetGrid::UpdateLock lock(grid);
         if (text.isEmpty()) {
             SetRowHeights(grid, 0, true, grid->defaultRowHeight());
             return;
@@ -892,8 +878,8 @@ void TfrmBatchSelectRy::btn_ToRightALLClick()
             ~ProgressGuard() { form->hideProgress(); }
         } progressGuard{this};
         PageFreeze freeze(WizardPage2);
-        RepaintLock lockBx(advBxGrid);
-        RepaintLock lockYx(advYxGrid);
+        SheetGrid::UpdateLock lockBx(advBxGrid);
+        SheetGrid::UpdateLock lockYx(advYxGrid);
         for (int r = advBxGrid->rowCount() - 1; r >= 1; --r) {
             ProgressBar1->setValue(ProgressBar1->value() + 1);
             QCoreApplication::processEvents();
@@ -938,8 +924,8 @@ void TfrmBatchSelectRy::btn_ToLeftALLClick()
         TfrmBatchSelectRy *form;
         ~ProgressGuard() { form->hideProgress(); }
     } progressGuard{this};
-    RepaintLock lockBx(advBxGrid);
-    RepaintLock lockYx(advYxGrid);
+    SheetGrid::UpdateLock lockBx(advBxGrid);
+    SheetGrid::UpdateLock lockYx(advYxGrid);
     for (int r = advYxGrid->rowCount() - 1; r >= 1; --r) {
         ProgressBar1->setValue(ProgressBar1->value() + 1);
         if (advYxGrid->sheet().isRowShown(r) && !advYxGrid->text(r, colPersonId).isEmpty())
@@ -987,7 +973,7 @@ void TfrmBatchSelectRy::MoveToCandidates(int row, bool sort)
 
 void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
 {
-    RepaintLock lock(grid);
+    SheetGrid::UpdateLock lock(grid);
     if (grid->rowCount() > 2)
         grid->sheet().sortRows(std::vector<int>{colDepartmentOrder, colOrder}, 1, grid->rowCount() - 1);
 }
@@ -1012,7 +998,7 @@ void TfrmBatchSelectRy::CollectGrades()
 void TfrmBatchSelectRy::LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
 {
     std::stable_sort(gradeList.begin(), gradeList.end(), lessNoCase);
-    RepaintLock lock(grid);
+    SheetGrid::UpdateLock lock(grid);
     grid->sheet().clear();
     grid->setRowCount(int(gradeList.size()) + 1);
     grid->setColumnCount(chosenItems.count() + 1);
