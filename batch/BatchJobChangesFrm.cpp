@@ -247,18 +247,16 @@ void TfrmBatchJobChanges::makeFallbackContext()
 
 void TfrmBatchJobChanges::FormShow()
 {
-    // 1. Module-wide hint time; without a connection, the development fallback.
+    // Module-wide hint time; without a connection, the development fallback.
     HintHidePause = 20000;
     setToolTipDuration(HintHidePause);
     advBatchJt->setToolTipDuration(HintHidePause);
     if (!Context.Connection)
         makeFallbackContext();
-    // 2.-5.
     ApplyWindowSkin();
-    // (3. The page control shows no tabs.)
+    // The page control shows no tabs of its own.
     SetLoadedState(false);
     xImgMax->setUsingPictureGroup2(true);
-    // 6.-7.
     ConfigureColumns();
     GridCompiler = std::make_unique<TGridCompileClass_Jt>(*Context.Connection, Context.UnitId, Context.UserId,
                                                           advBatchJt, 0, 4, QStringLiteral("变动前"),
@@ -314,11 +312,11 @@ void TfrmBatchJobChanges::SetLoadedState(bool loaded)
 
 void TfrmBatchJobChanges::ConfigureColumns()
 {
-    // 1. The definitions of GZU009 for the salary subsystem.
+    // The definitions of GZU009 for the salary subsystem.
     std::unique_ptr<TFieldList> list;
     LoadFieldDefinitions(*Context.Connection, {kBatchTable + QStringLiteral("=GZ")}, Context.DbKind, false, list);
 
-    // 2. The window's own columns, each moved to its place.
+    // The window's own columns, each moved to its place.
     struct Own
     {
         const char *field;
@@ -340,7 +338,7 @@ void TfrmBatchJobChanges::ConfigureColumns()
         MoveListEntry(key, i + 1, *list);
     }
 
-    // 3. Adjusted definitions, each only where it exists.
+    // Adjusted definitions, each only where it exists.
     auto adjust = [&](const QString &field, std::optional<bool> visible, int width, int position) {
         const QString key = kBatchTable + QLatin1Char('=') + field;
         TFieldObj *d = list->find(key);
@@ -359,16 +357,16 @@ void TfrmBatchJobChanges::ConfigureColumns()
     adjust(QStringLiteral("SSSS021"), false, 0, 0);
     adjust(QStringLiteral("SSSS022"), true, 150, 0);
 
-    // 4. Sort column and person id, hidden.
+    // Sort column and person id, hidden.
     list->append(ownColumn(QStringLiteral("SHORT"), QStringLiteral("排序列"), dkText, false, false, 0));
     list->append(ownColumn(QStringLiteral("RYID"), QStringLiteral("人员ID"), dkText, false, false, 500));
 
-    // 5. Hidden entries behind all visible ones.
+    // Hidden entries behind all visible ones.
     for (int i = list->count() - 1; i >= 0; --i)
         if (!list->object(i)->Visible)
             MoveListEntry(list->key(i), list->count(), *list);
 
-    // 6. The grid's columns.
+    // The grid's columns.
     SetUpGridColumns(*advBatchJt, *list, 5, 0, true, false);
 }
 

@@ -18,7 +18,7 @@ TGridCompileClass_Jt::TGridCompileClass_Jt(db::Connection &connection, const QSt
     , UnitId(unitId)
     , UserId(userId)
 {
-    // 3. The grid: display-only (no editing, no row selection), range
+    // The grid: display-only (no editing, no row selection), range
     // selection, the current cell drawn selected, columns sizeable (fixed
     // ones too, as the grid allows by itself); black lines between fixed
     // cells; header cells white fading to SheetGrey.
@@ -29,10 +29,10 @@ TGridCompileClass_Jt::TGridCompileClass_Jt(db::Connection &connection, const QSt
     for (int c = 0; c < Grid->columnCount(); ++c)
         Grid->sheet().setBackground(HeaderRow, c, Qt::white, SheetGrey);
 
-    // 4. Codes on the connection.
+    // Codes on the connection.
     Codes = std::make_unique<TGetCodeClass>(Connection);
 
-    // 5. ColumnKeys, FormulaKeys and the code types of coded columns.
+    // ColumnKeys, FormulaKeys and the code types of coded columns.
     for (int c = 0; c < Grid->columnCount(); ++c) {
         const TFieldObj *d = ColumnDefinition(c);
         const QString key = d ? d->ColumnKey() : QStringLiteral("=");
@@ -51,7 +51,7 @@ TGridCompileClass_Jt::TGridCompileClass_Jt(db::Connection &connection, const QSt
             formulaColumns_.push_back(c);
     }
 
-    // 6. The criterion queries, open until the compiler goes.
+    // The criterion queries, open until the compiler goes.
     for (const char *sql : {"Select GZS018001,GZS018002,GZS018003,GZS018004 from GZS018",
                             "Select * from GZS017 order by GZS017004 desc ,GZS017001 desc ",
                             "Select * from GZS016 "})

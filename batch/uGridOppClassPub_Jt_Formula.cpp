@@ -40,18 +40,17 @@ double cellNumber(const QString &text, const TFieldObj *d)
 
 void TGridCompileClass_Jt::CellChanging(int oldRow, int oldColumn, int, int, bool &)
 {
-    // 1. Only after rows.
+    // Only after rows.
     const int nameColumn = ColumnIndex(QString(), QStringLiteral("NAME"));
     if (nameColumn < 0)
         return;
     const auto *info = Grid->sheet().objectAs<TRyCellInfoObj>(oldRow, nameColumn);
     if (!info || info->RowKind != rkAfter)
         return;
-    // 2. Only columns of the allowance table.
+    // Only columns of the allowance table.
     const TFieldObj *d = ColumnDefinition(oldColumn);
     if (!d || d->TableCode != kTable)
         return;
-    // 3.-5.
     const QString oldValue = storedValue(oldRow, oldColumn);
     QString newValue = Grid->text(oldRow, oldColumn).trimmed();
     if (d->DataKind == dkDate && QString(newValue).remove(QLatin1Char('-')).trimmed().isEmpty()) {
@@ -61,7 +60,6 @@ void TGridCompileClass_Jt::CellChanging(int oldRow, int oldColumn, int, int, boo
     }
     if (d->DataKind == dkCode)
         newValue = oldValue;
-    // 6.
     if (oldValue == newValue)
         return;
     if (d->DataKind == dkInteger || d->DataKind == dkDecimal) {

@@ -57,14 +57,14 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     const int total = selectedPersons.count();
     const QString totalText = QString::number(total);
 
-    // 1. The progress window, shown before the first query.
+    // The progress window, shown before the first query.
     ProgressSteps progress(kit::progressWindow(), total,
                            QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
 
-    // 2. No repainting until the sheet is complete.
+    // No repainting until the sheet is complete.
     SheetGrid::UpdateLock lock(Grid);
 
-    // 3. The department nodes of the previous load.
+    // The department nodes of the previous load.
     for (const QString &row : std::as_const(NodeRows))
         if (sheet.isNode(row.toInt()))
             sheet.removeNode(row.toInt());
@@ -98,7 +98,7 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     std::vector<DepartmentRun> departments;
     const QString quotedStart = db::quoted(startDate);
 
-    // 4. One pair per person.
+    // One pair per person.
     for (int i = 0; i < total; ++i) {
         const tObj *person = selectedPersons.objectAs<tObj>(i);
         const QString personId = person ? person->PersonId : selectedPersons.name(i);
@@ -203,12 +203,11 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
         });
     }
 
-    // 5.-6.
     if (!dept.isEmpty())
         departments.push_back({dept, {firstSeq, seq}});
     LastRowIndex = int(departments.size()) + Grid->rowCount() - 1;
 
-    // 7. The department rows, below the pairs until the sort.
+    // The department rows, below the pairs until the sort.
     const int visible = VisibleColumnCount();
     for (const DepartmentRun &run : departments) {
         const int r = sheet.appendRow();
@@ -226,11 +225,11 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
         sheet.setText(r, shortColumn, QString::number(run.seq.FirstSeq - 0.5, 'f', 1));
     }
 
-    // 8. Every department row above its first person, every after row below
+    // Every department row above its first person, every after row below
     // its before row.
     sheet.sortRows(shortColumn, HeaderRow + 1, Grid->rowCount() - 1);
 
-    // 9. Number and name once per pair; department rows become nodes.
+    // Number and name once per pair; department rows become nodes.
     for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
         const TRyCellInfoObj *info = RowInfo(r);
         if (!info)
@@ -243,18 +242,16 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
             sheet.setNode(r, info->Span);
         }
     }
-    // 10. The progress window stays for the computation.
+    // The progress window stays for the computation.
 }
 
 void TGridCompileClass_Jt::ComputeAdjustments(int count)
 {
-    // 1.
     TfrmProgress *window = kit::progressWindow();
     const QString totalText = QString::number(count);
     ProgressSteps progress(window, count,
                            QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
 
-    // 2.
     {
         SheetGrid::UpdateLock lock(Grid);
 
@@ -300,7 +297,7 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
                 stored->Value = value;
         };
 
-        // 3. Every after row.
+        // Every after row.
         for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
             const TRyCellInfoObj *info = RowInfo(r);
             if (!info || info->RowKind != rkAfter)
@@ -332,10 +329,9 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
             });
         }
 
-        // 4.-5.
         if (Grid->rowCount() > HeaderRow + 1)
             Grid->setCurrentCell(HeaderRow + 1, Grid->currentColumn() < 0 ? LastFixedColumn + 1 : Grid->currentColumn());
         window->hide();
     }
-    // 6. Repainting resumes as the lock goes.
+    // Repainting resumes as the lock goes.
 }

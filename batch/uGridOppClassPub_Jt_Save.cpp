@@ -66,15 +66,13 @@ bool TGridCompileClass_Jt::UpdateCurrentFlags()
 
 bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
 {
-    // 1.
     TfrmProgress *window = kit::progressWindow();
     const QString countText = QString::number(count);
     ProgressSteps progress(window, count,
                            QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 "));
-    // 4. The progress window closes in every case.
+    // The progress window closes in every case.
     const auto hideProgress = qScopeGuard([window] { window->hide(); });
 
-    // 2.-3.
     const int failuresBefore = Connection.guardedFailures();
     try {
         TAbnormityClass engine(Connection, DbKind, UserId, UnitId);
@@ -107,7 +105,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 continue;
             const QString &personId = info->PersonId;
 
-            // 3.1.1-2 The person's record of this start date and reason, or a new one.
+            // The person's record of this start date and reason, or a new one.
             db::Query record(Connection, QStringLiteral(" Select top 1 * from ") + table
                                              + QStringLiteral(" where SSSS002=") + db::quoted(personId)
                                              + QStringLiteral(" and GZU009004=") + startDate
@@ -123,7 +121,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 record.edit();
             }
 
-            // 3.1.3 The sheet's values, by data kind.
+            // The sheet's values, by data kind.
             for (const WriteColumn &w : writes) {
                 const TFieldObj &d = *w.definition;
                 switch (d.DataKind) {
@@ -158,7 +156,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 }
             }
 
-            // 3.1.4 Keys of a new record; the version of an updated one.
+            // Keys of a new record; the version of an updated one.
             if (isNew) {
                 record.setText(u"SSSS002", personId);
                 record.setText(u"SSSS001", UnitId);
@@ -178,7 +176,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 record.setInteger(u"SSSS004", record.integer(u"SSSS004") + 1);
             }
 
-            // 3.1.5 The fixed values, the time last.
+            // The fixed values, the time last.
             const TRyCellInfoObj *before = RowInfo(r - 1);
             record.setText(u"GZU009005", ReasonCode);
             record.setText(u"GZU009006", ChangeBasis);
@@ -199,21 +197,19 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             record.setText(u"SSSS020", kSourceDefault);
             record.setText(u"SSSS016", GetServerDateTime(Connection, DbKind));
 
-            // 3.1.6-8 The engine first, then the record itself.
+            // The engine first, then the record itself.
             const QStringList newValues = recordValues(record, table);
             QString prompt;
             const int changeCode = engine.CheckChange(table, oldValues, newValues, changedFields, prompt);
             engine.ApplyChange(table, oldValues, newValues, changeCode);
             record.post();
 
-            // 3.1.9
             progress.step([&](int done) {
                 return QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 ,已保存 ")
                        + QString::number(done) + QStringLiteral(" 人");
             });
         }
 
-        // 3.2
         UpdateCurrentFlags();
     } catch (...) {
         // Every error ends the save; the caller rolls back.
