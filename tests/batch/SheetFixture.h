@@ -18,6 +18,11 @@ class Connection;
 
 namespace sheetfixture {
 
+// The batch's start-of-pay date and two allowance grades (科员, 主任科员).
+inline const QString kStart = QStringLiteral("2010-10-01");
+inline const QString kGradeA = QStringLiteral("00000_GGSSYS009_001002007");
+inline const QString kGradeB = QStringLiteral("00000_GGSSYS009_001002005");
+
 // Columns of the sheet laid out by layOut().
 enum Col {
     FLAG, BMNAME, ORDER, NAME, RECORDFLAG, REASON, START, POST, TRAFFIC, TOTAL, RAISE, NOTE, BASIS, REMARK,

@@ -24,9 +24,6 @@ namespace {
 using namespace hostdb;
 using namespace sheetfixture;
 
-const QString kStart = QStringLiteral("2010-10-01");
-const QString kGradeA = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002007"));
-const QString kGradeB = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002005"));
 
 QStringList columnTexts(const SheetGrid &g, int column)
 {

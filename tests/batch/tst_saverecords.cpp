@@ -25,9 +25,6 @@ namespace {
 using namespace hostdb;
 using namespace sheetfixture;
 
-const QString kStart = QStringLiteral("2010-10-01");
-const QString kGradeA = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002007"));
-const QString kGradeB = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002005"));
 const QString kBasis = QStringLiteral("人社部发〔2010〕12号 'a' 50% C:\\x");
 
 // P1: a record of 2009 and a final one of 2011 that follows it; the new

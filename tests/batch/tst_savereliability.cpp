@@ -34,8 +34,8 @@ namespace {
 
 using namespace hostdb;
 
-const QString kStart = QStringLiteral("2010-10-01");
-const QString kGrade = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002007"));
+using sheetfixture::kStart;
+const QString kGrade = sheetfixture::kGradeA;
 const QString kFailed = QStringLiteral("保存失败，请重试！");
 const QString kSaved = QStringLiteral("保存成功！");
 // Bound for a worker to reach a point it reports; never reached by a healthy run.
