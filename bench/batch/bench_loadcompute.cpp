@@ -14,19 +14,17 @@
 // Run with QT_QPA_PLATFORM=offscreen. Wall times, best of 3 runs for 1,000
 // persons and of 2 for larger selections; figures and ratios, no verdicts.
 
+#include "BatchBench.h"
+
 #include "batch/BatchJobChangesFrm.h"
 #include "batch/ProgressSteps.h"
 #include "db/Connection.h"
-#include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/FieldDefinitions.h"
+#include "host/NamedList.h"
 #include "host/PlugContext.h"
-#include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
-#include "ui/msgfrm.h"
 #include "ui/uProgressFrm.h"
-#include "wizard/tObj.h"
-#include "wizard/uBatchSelectRyFrm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,30 +43,9 @@
 #include <memory>
 #include <vector>
 
+using namespace batchbench;
+
 namespace {
-
-const QString kTable = QStringLiteral("GZU009");
-const QString kStart = hostdb::kDemoStartDate;
-const QString kPostField = QStringLiteral("GZU009021");
-const QString kTrafficField = QStringLiteral("GZU009023");
-// The second formula column: GZU009017 turned into one, as a unit may define it.
-const QString kSecondFormulaField = QStringLiteral("GZU009017");
-const QString kSecondFormula = QStringLiteral("GZU009.GZU009021+GZU009.GZU009023");
-
-// One person of the selection, as the wizard's candidate list gives it.
-struct Candidate
-{
-    QString id;
-    QString department;
-    QString name;
-    QString wageType;
-    QString grade;
-};
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 double bestOf(int runs, const std::function<double()> &f)
 {
@@ -268,23 +245,14 @@ void printLine(const char *what, double ms, long long statements, double floorMs
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreen();
     QApplication app(argc, argv);
-    const int largest = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-    std::vector<int> sizes;
-    if (largest > 1000)
-        sizes = {1000, largest};
-    else
-        sizes = {largest};
-    // 35 of every 40 demo persons are in service at the start date.
-    const int unitPersons = largest * 8 / 7 + 100;
+    const Sizes given = sizesFrom(argc, argv);
+    const int largest = given.largest;
+    const std::vector<int> &sizes = given.selections;
+    const int unitPersons = given.unitPersons;
 
-    kit::setStandardErrorHandler([](const QString &text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
-    kit::setMsgBoxHandler([](quint8, const QString &text, qint32) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return qint32(1);
-    });
+    reportMessagesOnStandardError();
 
     // The database file with the demo unit and a second formula column.
     QTemporaryDir dir;
@@ -293,51 +261,18 @@ int main(int argc, char **argv)
     db::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
     QElapsedTimer setup;
     setup.start();
-    hostdb::createSchema(connection);
-    hostdb::fillDemoUnit(connection, {unitPersons, 1});
-    connection.execute(QStringLiteral("Delete from S003 where S003001=") + db::quoted(kTable)
-                       + QStringLiteral(" and S003002=") + db::quoted(kSecondFormulaField));
-    connection.execute(QStringLiteral("Delete from S004 where S004001=") + db::quoted(QStringLiteral("GZ"))
-                       + QStringLiteral(" and S004002=") + db::quoted(kTable)
-                       + QStringLiteral(" and S004003=") + db::quoted(kSecondFormulaField));
-    {
-        hostdb::Row r = hostdb::definition(kTable, kSecondFormulaField, QStringLiteral("岗位交通合计"),
-                                           hostdb::FieldType::Formula, 20);
-        r.set(u"S003020", kSecondFormula);
-        hostdb::insert(connection, r);
-        hostdb::insert(connection, hostdb::subsystemColumn(QStringLiteral("GZ"), kTable, kSecondFormulaField));
-    }
+    makeUnit(connection, unitPersons, true);
     std::printf("demo unit of %d persons with two formula columns made in %.1f s\n", unitPersons,
                 msSince(setup) / 1000.0);
 
-    // The candidates the wizard offers, in department order.
-    std::vector<Candidate> candidates;
-    {
-        db::Query q(connection, candidateStatement(kStart, hostdb::kUnitId));
-        for (q.first(); !q.eof(); q.next())
-            candidates.push_back({q.text(u"SSSS002").trimmed(), q.text(u"GGU002002").trimmed(),
-                                  q.text(u"GGU002003").trimmed(), q.text(u"GGU002013").trimmed(),
-                                  q.text(u"GGU004010").trimmed()});
-    }
+    const std::vector<Candidate> candidates = batchbench::candidates(connection);
     std::printf("in-service candidates at %s: %zu\n", qPrintable(kStart), candidates.size());
     if (candidates.size() < std::size_t(largest)) {
         std::fprintf(stderr, "fewer candidates than the largest selection\n");
         return 1;
     }
 
-    // The main window lays the sheet out and creates the compiler as it
-    // does for the module.
-    auto window = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = &connection;
-    context.DbKind = DbKindJet;
-    context.UnitId = hostdb::kUnitId;
-    context.UserId = QStringLiteral("system");
-    context.SystemCode = QStringLiteral("GZ");
-    context.ModuleCode = QStringLiteral("GZ0038");
-    window->setPlugContext(context);
-    window->show();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, DbKindJet);
     if (!window->GridCompiler) {
         std::fprintf(stderr, "the main window did not create the grid compiler\n");
         return 1;
@@ -349,32 +284,10 @@ int main(int argc, char **argv)
         std::printf(" %s", qPrintable(key.mid(key.indexOf(QLatin1Char('=')) + 1)));
     std::printf("\n");
 
-    // The batch: 工资调标 from the start date for 岗位津贴 and 交通补贴, a
-    // value per grade that occurs.
-    const QString changeBasis = QStringLiteral("调标文件");
-    QStringList grades;
-    for (std::size_t i = 0; i < std::size_t(largest); ++i)
-        if (!grades.contains(candidates[i].grade))
-            grades << candidates[i].grade;
-    QHash<QString, QHash<QString, QString>> valuesByGrade;
-    for (int g = 0; g < grades.size(); ++g) {
-        valuesByGrade[grades[g]][kPostField] = QString::number(400 + 10 * (g + 1));
-        valuesByGrade[grades[g]][kTrafficField] = QString::number(50 + g + 1);
-    }
+    const QStringList grades = gradesOf(candidates, largest);
+    GradeValues valuesByGrade = batchValues(grades);
     std::printf("batch: 工资调标 from %s, 岗位津贴 and 交通补贴 for %lld grades (%lld adjustment values)\n",
                 qPrintable(kStart), qint64(grades.size()), qint64(2 * grades.size()));
-    const auto setBatch = [&] {
-        compiler.StartDate = kStart;
-        compiler.ReasonCode = hostdb::kReasonStandard;
-        compiler.ChangeBasis = changeBasis;
-        compiler.ChosenItems.clear();
-        compiler.ChosenItems.append(kPostField, QStringLiteral("岗位津贴"));
-        compiler.ChosenItems.append(kTrafficField, QStringLiteral("交通补贴"));
-        compiler.AdjustValues.clear();
-        for (const QString &grade : grades)
-            for (const QString &field : {kPostField, kTrafficField})
-                compiler.AdjustValues.append(grade + QLatin1Char('.') + field, valuesByGrade[grade][field]);
-    };
 
     Floor floor(file);
     const QStringList recordColumns = floor.columnsOf(QStringLiteral("select * from GZU009 limit 0"));
@@ -386,25 +299,15 @@ int main(int argc, char **argv)
     std::printf("peak resident size after setup: %.1f MiB\n", peakResidentMiB());
 
     for (const int n : sizes) {
-        const int runs = n <= 1000 ? 3 : 2;
-        TNamedList selection;
-        for (int i = 0; i < n; ++i) {
-            const Candidate &c = candidates[std::size_t(i)];
-            auto o = std::make_unique<tObj>();
-            o->PersonId = c.id;
-            o->Department = c.department;
-            o->WageType = c.wageType;
-            o->Name = c.name;
-            o->Grade = c.grade;
-            selection.append(c.id, c.department, std::move(o));
-        }
+        const int runs = runsFor(n);
+        const TNamedList selection = selectionOf(candidates, n);
 
         // The grid compiler, as the main window runs it after the wizard.
         double bestLoad = 1e300, bestCompute = 1e300, bestBoth = 1e300;
         long long loadStatements = 0, computeStatements = 0;
         for (int run = 0; run < runs; ++run) {
             window->SetLoadedState(false);
-            setBatch();
+            setBatch(compiler, grades, valuesByGrade);
             QCoreApplication::processEvents();
             counted = 0;
             QElapsedTimer t;

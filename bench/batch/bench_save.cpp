@@ -19,6 +19,8 @@
 // Wall times, best of 3 runs for 1,000 persons and of 2 for larger
 // selections; figures and ratios, no verdicts.
 
+#include "BatchBench.h"
+
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -26,13 +28,9 @@
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "db/Transaction.h"
+#include "host/NamedList.h"
 #include "host/PlugContext.h"
 #include "TestFixture.h"
-#include "tools/hostdb/HostDb.h"
-#include "ui/KitCommon.h"
-#include "ui/msgfrm.h"
-#include "wizard/tObj.h"
-#include "wizard/uBatchSelectRyFrm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -51,15 +49,10 @@
 #include <memory>
 #include <vector>
 
+using namespace batchbench;
+
 namespace {
 
-const QString kTable = QStringLiteral("GZU009");
-const QString kStart = hostdb::kDemoStartDate;
-const QString kPostField = QStringLiteral("GZU009021");
-const QString kTrafficField = QStringLiteral("GZU009023");
-// The second formula column: GZU009017 turned into one, as a unit may define it.
-const QString kSecondFormulaField = QStringLiteral("GZU009017");
-const QString kSecondFormula = QStringLiteral("GZU009.GZU009021+GZU009.GZU009023");
 // The save reads the person's record of the start date and reason with this
 // text before it posts the after row.
 const QString kRecordSelect = QStringLiteral(" Select top 1 * from GZU009 where SSSS002=");
@@ -72,21 +65,6 @@ const QString kPostUpdate = QStringLiteral("UPDATE GZU009 SET ");
     std::fprintf(stderr, "bench_save: %s\n", qPrintable(text));
     std::exit(1);
 }
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// One person of the selection, as the wizard's candidate list gives it.
-struct Candidate
-{
-    QString id;
-    QString department;
-    QString name;
-    QString wageType;
-    QString grade;
-};
 
 // A few figures of GZU009 after a save, to see that the floor leaves the
 // table as the save does.
@@ -405,26 +383,6 @@ void printTableLine(const QString &label, long long count, double compilerMs, do
                 floorMs > 0 ? compilerMs / floorMs : 0.0);
 }
 
-// Creates the schema and fills the demo unit, with a second formula column.
-hostdb::DemoCounts makeUnit(db::Connection &connection, int persons, bool secondFormula)
-{
-    hostdb::createSchema(connection);
-    hostdb::DemoCounts counts = hostdb::fillDemoUnit(connection, {persons, 1});
-    if (!secondFormula)
-        return counts;
-    connection.execute(QStringLiteral("Delete from S003 where S003001=") + db::quoted(kTable)
-                       + QStringLiteral(" and S003002=") + db::quoted(kSecondFormulaField));
-    connection.execute(QStringLiteral("Delete from S004 where S004001=") + db::quoted(QStringLiteral("GZ"))
-                       + QStringLiteral(" and S004002=") + db::quoted(kTable)
-                       + QStringLiteral(" and S004003=") + db::quoted(kSecondFormulaField));
-    hostdb::Row r = hostdb::definition(kTable, kSecondFormulaField, QStringLiteral("岗位交通合计"),
-                                       hostdb::FieldType::Formula, 20);
-    r.set(u"S003020", kSecondFormula);
-    hostdb::insert(connection, r);
-    hostdb::insert(connection, hostdb::subsystemColumn(QStringLiteral("GZ"), kTable, kSecondFormulaField));
-    return counts;
-}
-
 long long counted = 0;
 Capture *capturing = nullptr;
 QElapsedTimer captureClock;
@@ -433,67 +391,21 @@ QElapsedTimer captureClock;
 void benchSaves(Engine &e, const std::vector<int> &sizes)
 {
     db::Connection &connection = *e.connection;
-    std::vector<Candidate> candidates;
-    {
-        db::Query q(connection, candidateStatement(kStart, hostdb::kUnitId));
-        for (q.first(); !q.eof(); q.next())
-            candidates.push_back({q.text(u"SSSS002").trimmed(), q.text(u"GGU002002").trimmed(),
-                                  q.text(u"GGU002003").trimmed(), q.text(u"GGU002013").trimmed(),
-                                  q.text(u"GGU004010").trimmed()});
-    }
+    const std::vector<Candidate> candidates = batchbench::candidates(connection);
     if (candidates.size() < std::size_t(sizes.back()))
         fail(QStringLiteral("fewer candidates than the largest selection"));
 
-    // The main window lays the sheet out and creates the compiler as it
-    // does for the module.
-    auto window = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = &connection;
-    context.DbKind = e.dbKind;
-    context.UnitId = hostdb::kUnitId;
-    context.UserId = QStringLiteral("system");
-    context.SystemCode = QStringLiteral("GZ");
-    context.ModuleCode = QStringLiteral("GZ0038");
-    window->setPlugContext(context);
-    window->show();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, e.dbKind);
     if (!window->GridCompiler)
         fail(QStringLiteral("the main window did not create the grid compiler"));
     TGridCompileClass_Jt &compiler = *window->GridCompiler;
 
-    // The batch: 工资调标 from the start date for 岗位津贴 and 交通补贴, a
-    // value per grade that occurs.
-    QStringList grades;
-    for (std::size_t i = 0; i < std::size_t(sizes.back()); ++i)
-        if (!grades.contains(candidates[i].grade))
-            grades << candidates[i].grade;
-    const auto setBatch = [&] {
-        compiler.StartDate = kStart;
-        compiler.ReasonCode = hostdb::kReasonStandard;
-        compiler.ChangeBasis = QStringLiteral("调标文件");
-        compiler.ChosenItems.clear();
-        compiler.ChosenItems.append(kPostField, QStringLiteral("岗位津贴"));
-        compiler.ChosenItems.append(kTrafficField, QStringLiteral("交通补贴"));
-        compiler.AdjustValues.clear();
-        for (int g = 0; g < grades.size(); ++g) {
-            compiler.AdjustValues.append(grades[g] + QLatin1Char('.') + kPostField, QString::number(400 + 10 * (g + 1)));
-            compiler.AdjustValues.append(grades[g] + QLatin1Char('.') + kTrafficField, QString::number(50 + g + 1));
-        }
-    };
+    const QStringList grades = gradesOf(candidates, sizes.back());
+    const GradeValues values = batchValues(grades);
 
     for (const int n : sizes) {
-        const int runs = n <= 1000 ? 3 : 2;
-        TNamedList selection;
-        for (int i = 0; i < n; ++i) {
-            const Candidate &c = candidates[std::size_t(i)];
-            auto o = std::make_unique<tObj>();
-            o->PersonId = c.id;
-            o->Department = c.department;
-            o->WageType = c.wageType;
-            o->Name = c.name;
-            o->Grade = c.grade;
-            selection.append(c.id, c.department, std::move(o));
-        }
+        const int runs = runsFor(n);
+        const TNamedList selection = selectionOf(candidates, n);
 
         // The module's runs and the floor's, taking turns so that a load
         // the machine has from elsewhere falls on both alike. The first run
@@ -506,7 +418,7 @@ void benchSaves(Engine &e, const std::vector<int> &sizes)
         const auto moduleRun = [&](int run) {
             e.restore();
             window->SetLoadedState(false);
-            setBatch();
+            setBatch(compiler, grades, values);
             window->SelectedCount = n;
             QCoreApplication::processEvents();
 
@@ -707,22 +619,17 @@ void printFlags(const char *engine, const FlagFigures &small, const FlagFigures 
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreen();
     if (qEnvironmentVariableIsEmpty("TEST_PG_STATE_DIR"))
         qputenv("TEST_PG_STATE_DIR", "build/pgtest");
     QApplication app(argc, argv);
-    const int largest = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
-    const std::vector<int> sizes = largest > 1000 ? std::vector<int>{1000, largest} : std::vector<int>{largest};
-    // 35 of every 40 demo persons are in service at the start date.
-    const int unitPersons = largest * 8 / 7 + 100;
+    const Sizes given = sizesFrom(argc, argv);
+    const int largest = given.largest;
+    const std::vector<int> &sizes = given.selections;
+    const int unitPersons = given.unitPersons;
     const int flagRuns = 3;
 
-    kit::setStandardErrorHandler([](const QString &text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });
-    kit::setMsgBoxHandler([](quint8, const QString &text, qint32) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return qint32(1);
-    });
+    reportMessagesOnStandardError();
     db::Connection::setStatementHook([](const QString &text) {
         ++counted;
         if (capturing) {
