@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "host/FieldDefinitions.h"
+#include "db/Quoting.h"
 #include "host/GetCodeClass.h"
 
 TGridCompileClass_Jt::TGridCompileClass_Jt(db::Connection &connection, const QString &unitId, const QString &userId,
@@ -173,4 +174,27 @@ void TGridCompileClass_Jt::GridGetCellBorder(int row, int column, SheetGrid::Bor
         borders.edges = Qt::RightEdge | Qt::BottomEdge;
     if (column == 0 && row == LastRowIndex - 1)
         borders.edges = Qt::BottomEdge;
+}
+
+void TGridCompileClass_Jt::setStoredText(int row, int column, const QString &text, const QString &value)
+{
+    if (column < 0)
+        return;
+    Grid->setText(row, column, text);
+    if (auto *stored = CellValue(row, column))
+        stored->Value = value;
+}
+
+QString TGridCompileClass_Jt::storedValue(int row, int column) const
+{
+    const TGridCellObj *value = CellValue(row, column);
+    return value ? value->Value : QString();
+}
+
+QString plainNumberText(const QString &text, const QString &column)
+{
+    const QString t = text.trimmed();
+    if (!t.isEmpty() && !db::isPlainNumber(t))
+        throw TConversionError(QStringLiteral("'%1' is not a valid floating point value (%2)").arg(t, column));
+    return t;
 }

@@ -69,6 +69,11 @@ public:
     int LastSeq = 0;
 };
 
+// A cell's text as a number for a statement or a numeric column: the
+// trimmed text when it is a plain decimal number, else TConversionError
+// naming the column. Empty stays empty.
+QString plainNumberText(const QString &text, const QString &column);
+
 class TGridCompileClass_Jt
 {
 public:
@@ -173,8 +178,10 @@ public:
 
 private:
     bool isDepartmentRow(int row) const;
-    // Sets a cell's text and the text of its stored value object.
-    void setStoredText(int row, int column, const QString &text);
+    // Sets a cell's text and its stored value (the text itself unless given);
+    // a column of -1 is passed over.
+    void setStoredText(int row, int column, const QString &text) { setStoredText(row, column, text, text); }
+    void setStoredText(int row, int column, const QString &text, const QString &value);
     // The stored value of a cell, empty without a value object.
     QString storedValue(int row, int column) const;
     int lastShownColumn() const;

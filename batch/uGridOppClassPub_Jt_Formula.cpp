@@ -23,19 +23,6 @@ bool isOperator(QChar ch)
     }
 }
 
-// A number read from a cell; empty counts as 0. Anything but a plain decimal
-// number is a conversion error naming the column.
-double cellNumber(const QString &text, const TFieldObj *d)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0;
-    if (!db::isPlainNumber(t))
-        throw TConversionError(QStringLiteral("'%1' is not a valid floating point value (%2)")
-                                   .arg(t, d ? d->Caption : QString()));
-    return t.toDouble();
-}
-
 } // namespace
 
 void TGridCompileClass_Jt::CellChanging(int oldRow, int oldColumn, int, int, bool &)
@@ -75,18 +62,16 @@ void TGridCompileClass_Jt::RecalculateRow(int row)
     for (const int column : formulaColumns_) {
         const TFieldObj *d = ColumnDefinition(column);
         const QString expression = SubstituteOperands(d ? d->Formula : QString(), row);
-        if (expression.isEmpty()) {
-            Grid->setText(row, column, QString());
-        } else {
+        QString result;
+        if (!expression.isEmpty()) {
             // One statement per formula and row; nothing is cached, so the
             // engine's arithmetic (whole-number division included) decides.
             db::Query query(Connection, QStringLiteral("Select ") + expression + QStringLiteral(" as AA"));
-            const QString result = query.text(u"AA").trimmed();
-            const bool zero = result.isEmpty() || (db::isPlainNumber(result) && result.toDouble() == 0);
-            Grid->setText(row, column, zero ? QString() : result);
+            result = query.text(u"AA").trimmed();
+            if (db::isPlainNumber(result) && result.toDouble() == 0)
+                result.clear();
         }
-        if (auto *value = CellValue(row, column))
-            value->Value = Grid->text(row, column);
+        setStoredText(row, column, result);
     }
 }
 
@@ -132,13 +117,11 @@ QString TGridCompileClass_Jt::SubstituteOperands(const QString &formula, int row
         // column has that name. A text that is not a plain number would be
         // executed as part of the statement, so it ends the recalculation; a
         // negative number is bracketed, as "a--5" would read as a comment.
-        const QString text = piece.column < 0 ? QString() : Grid->text(row, piece.column).trimmed();
+        const TFieldObj *d = piece.column < 0 ? nullptr : ColumnDefinition(piece.column);
+        const QString text =
+            piece.column < 0 ? QString() : plainNumberText(Grid->text(row, piece.column), d ? d->Caption : piece.operand);
         if (text.isEmpty()) {
             result += QLatin1Char('0');
-        } else if (!db::isPlainNumber(text)) {
-            const TFieldObj *d = ColumnDefinition(piece.column);
-            throw TConversionError(QStringLiteral("'%1' is not a valid floating point value (%2)")
-                                       .arg(text, d ? d->Caption : piece.operand));
         } else if (text.startsWith(QLatin1Char('-'))) {
             result += QLatin1Char('(') + text + QLatin1Char(')');
         } else {
@@ -157,14 +140,14 @@ void TGridCompileClass_Jt::ApplyIncreaseRule(int row)
     if (c14 < 0)
         return;
     const TFieldObj *d = ColumnDefinition(c14);
-    const double after = cellNumber(Grid->text(row, c14), d);
-    const double before = cellNumber(Grid->text(row - 1, c14), d);
+    const QString caption = d ? d->Caption : QString();
+    // Empty counts as 0.
+    const double after = plainNumberText(Grid->text(row, c14), caption).toDouble();
+    const double before = plainNumberText(Grid->text(row - 1, c14), caption).toDouble();
     const double diff = after - before;
     // After differs from the difference only when Before is not 0.
     QString text;
     if (after != diff && diff > 0)
         text = QString::number(qint64(std::round(diff)));
-    Grid->setText(row, c13, text);
-    if (auto *value = CellValue(row, c13))
-        value->Value = text;
+    setStoredText(row, c13, text);
 }

@@ -38,19 +38,6 @@ struct LoadColumn
 
 } // namespace
 
-void TGridCompileClass_Jt::setStoredText(int row, int column, const QString &text)
-{
-    Grid->setText(row, column, text);
-    if (auto *value = CellValue(row, column))
-        value->Value = text;
-}
-
-QString TGridCompileClass_Jt::storedValue(int row, int column) const
-{
-    const TGridCellObj *value = CellValue(row, column);
-    return value ? value->Value : QString();
-}
-
 void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const QString &startDate)
 {
     SheetModel &sheet = Grid->sheet();
@@ -289,13 +276,6 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
         for (const TNamedList::Entry &entry : AdjustValues)
             if (const QString name = entry.name.toCaseFolded(); !adjustValues.contains(name))
                 adjustValues.insert(name, entry.value);
-        const auto setCell = [this](int row, int column, const QString &value, const QString &text) {
-            if (column < 0)
-                return;
-            Grid->setText(row, column, text);
-            if (auto *stored = CellValue(row, column))
-                stored->Value = value;
-        };
 
         // Every after row.
         for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
@@ -305,11 +285,11 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
             const QString gradePrefix = (info->Grade + QLatin1Char('.')).toCaseFolded();
             for (const Item &item : items)
                 setStoredText(r, item.column, adjustValues.value(gradePrefix + item.foldedField));
-            setCell(r, remarkColumn, remark, remark);
-            setCell(r, startColumn, StartDate, StartDate);
-            setCell(r, reasonColumn, ReasonCode, reasonName);
-            setCell(r, basisColumn, ChangeBasis, basisName);
-            setCell(r, stateColumn, kStateNew, stateName);
+            setStoredText(r, remarkColumn, remark);
+            setStoredText(r, startColumn, StartDate);
+            setStoredText(r, reasonColumn, reasonName, ReasonCode);
+            setStoredText(r, basisColumn, basisName, ChangeBasis);
+            setStoredText(r, stateColumn, stateName, kStateNew);
             if (triggerColumn >= 0) {
                 // A stored value that differs from any text makes the move
                 // off the cell recalculate the row.

@@ -33,15 +33,6 @@ QStringList recordValues(const db::Query &record, const QString &table)
     return out;
 }
 
-// A number cell's text goes into a numeric column: anything but a plain
-// number is a conversion error that ends the save.
-QString numberText(const QString &text, const TFieldObj &d)
-{
-    if (!db::isPlainNumber(text))
-        throw TConversionError(QStringLiteral("'%1' is not a valid floating point value (%2)").arg(text, d.Caption));
-    return text;
-}
-
 } // namespace
 
 int TGridCompileClass_Jt::NextSequence(const QString &table, const QString &personId)
@@ -95,12 +86,11 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             changedFields << table + QLatin1Char('.') + d->FieldCode;
         }
 
-        const int nameColumn = ColumnIndex(QString(), QStringLiteral("NAME"));
         const QString startDate = db::quoted(StartDate);
         const QString reasonCode = db::quoted(ReasonCode);
 
         for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
-            const auto *info = Grid->sheet().objectAs<TRyCellInfoObj>(r, nameColumn);
+            const TRyCellInfoObj *info = RowInfo(r);
             if (!info || info->RowKind != rkAfter)
                 continue;
             const QString &personId = info->PersonId;
@@ -138,7 +128,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                     if (text.isEmpty())
                         record.setInteger(d.FieldCode, 0);
                     else
-                        record.setText(d.FieldCode, numberText(text, d));
+                        record.setText(d.FieldCode, plainNumberText(text, d.Caption));
                     break;
                 }
                 case dkYesNo: {
