@@ -14,6 +14,8 @@
 #include "host/FieldDefinitions.h"
 #include "tools/hostdb/HostDb.h"
 
+#include "ThreadClock.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QScrollBar>
@@ -31,6 +33,10 @@
 #include <vector>
 
 namespace {
+
+using bench::bestMs;
+using bench::heapInUse;
+using bench::msSince;
 
 constexpr int persons = 20000;
 constexpr int perDepartment = 100;
@@ -248,36 +254,6 @@ void fillSheet(TGridCompileClass_Jt &compiler, const Layout &l)
     g.endUpdate();
 }
 
-struct Clock
-{
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec));
-    }
-};
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double bestMs(int runs, const std::function<double()> &f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, f());
-    return best;
-}
-
-std::size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -317,11 +293,11 @@ int main(int argc, char **argv)
     double baselineSortMs = 0;
     const double baselineMs = bestMs(runs, [&] {
         const std::size_t before = heapInUse();
-        const auto t0 = Clock::now();
+        const auto t0 = bench::ThreadClock::now();
         Baseline cells = fillBaseline(layout);
         const double ms = msSince(t0);
         baselineHeap = heapInUse() - before;
-        const auto t1 = Clock::now();
+        const auto t1 = bench::ThreadClock::now();
         sortBaseline(cells, layout);
         baselineSortMs = msSince(t1);
         return ms;
@@ -332,7 +308,7 @@ int main(int argc, char **argv)
         SheetGrid grid;
         auto compiler = makeSheet(grid);
         const std::size_t before = heapInUse();
-        const auto t0 = Clock::now();
+        const auto t0 = bench::ThreadClock::now();
         fillSheet(*compiler, layout);
         const double ms = msSince(t0);
         if (sheetHeap == 0)
@@ -364,7 +340,7 @@ int main(int argc, char **argv)
     QScrollBar *bar = grid.verticalScrollBar();
     bar->setValue(0);
     QCoreApplication::processEvents();
-    const auto t0 = Clock::now();
+    const auto t0 = bench::ThreadClock::now();
     for (int i = 0; i < pages; ++i) {
         bar->setValue(bar->value() + bar->pageStep());
         grid.viewport()->repaint();
@@ -375,7 +351,7 @@ int main(int argc, char **argv)
     std::printf("  repaint after one page down               %8.2f ms/page\n", pageMs);
 
     // The lookups every later step makes per cell.
-    const auto t1 = Clock::now();
+    const auto t1 = bench::ThreadClock::now();
     long long found = 0;
     for (int i = 0; i < 1'000'000; ++i)
         found += compiler->ColumnIndex(QStringLiteral("GZU009"), QStringLiteral("GZU009014"));

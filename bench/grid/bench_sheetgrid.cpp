@@ -9,6 +9,8 @@
 #include "grid/SheetGrid.h"
 
 #include <QAbstractTableModel>
+#include "ThreadClock.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -25,6 +27,10 @@
 #include <vector>
 
 namespace {
+
+using bench::bestMs;
+using bench::heapInUse;
+using bench::msSince;
 
 constexpr int persons = 20000;
 constexpr int perDepartment = 100;
@@ -167,52 +173,18 @@ void fillSheet(SheetGrid &g, bool withObjects = true)
     g.endUpdate();
 }
 
-// Time spent by this thread: other programs on a shared machine move wall
-// clock figures far more than they move this.
-struct Clock
-{
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec));
-    }
-};
-
-// Best of `runs`: `f` returns the milliseconds of the part it measures, so
-// that making and destroying what it measures stays out of the figure.
-double bestMs(int runs, const std::function<double()> &f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, f());
-    return best;
-}
-
-double msSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-std::size_t heapInUse()
-{
-    return mallinfo2().uordblks;
-}
-
 // Milliseconds per page: scroll one page down and paint it at once.
 double pageRepaintMs(QAbstractScrollArea &view, int pages)
 {
     QScrollBar *bar = view.verticalScrollBar();
     bar->setValue(0);
     QCoreApplication::processEvents();
-    const auto t0 = Clock::now();
+    const auto t0 = bench::ThreadClock::now();
     for (int i = 0; i < pages; ++i) {
         bar->setValue(bar->value() + bar->pageStep());
         view.viewport()->repaint();
     }
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / pages;
+    return std::chrono::duration<double, std::milli>(bench::ThreadClock::now() - t0).count() / pages;
 }
 
 } // namespace
@@ -232,7 +204,7 @@ int main(int argc, char **argv)
     const double baselineMs = bestMs(runs, [&] {
         const std::size_t before = heapInUse();
         VectorModel model;
-        const auto t0 = Clock::now();
+        const auto t0 = bench::ThreadClock::now();
         model.fill();
         const double ms = msSince(t0);
         baselineHeap = heapInUse() - before;
@@ -245,7 +217,7 @@ int main(int argc, char **argv)
     double sortMs = 0;
     const double sheetMs = bestMs(runs, [&] {
         const std::size_t before = heapInUse();
-        const auto t0 = Clock::now();
+        const auto t0 = bench::ThreadClock::now();
         SheetGrid grid;
         grid.resize(1200, 800);
         fillSheet(grid);
@@ -254,7 +226,7 @@ int main(int argc, char **argv)
             sheetHeap = heapInUse() - before;
         sheetStorage = grid.sheet().storageBytes();
         // The sort alone, on the filled sheet: re-sorted by a value column.
-        const auto t1 = Clock::now();
+        const auto t1 = bench::ThreadClock::now();
         grid.beginUpdate();
         grid.sheet().sortRows(7, 1, grid.rowCount() - 1);
         grid.endUpdate();
@@ -262,7 +234,7 @@ int main(int argc, char **argv)
         return ms;
     });
     const double bareMs = bestMs(runs, [&] {
-        const auto t0 = Clock::now();
+        const auto t0 = bench::ThreadClock::now();
         SheetGrid grid;
         grid.resize(1200, 800);
         fillSheet(grid, false);
@@ -307,13 +279,13 @@ int main(int argc, char **argv)
     const double plainPage = pageRepaintMs(plain, pages);
 
     // Collapsing and expanding every department.
-    const auto t0 = Clock::now();
+    const auto t0 = bench::ThreadClock::now();
     grid.beginUpdate();
     for (int n : grid.sheet().nodeRows())
         grid.sheet().setCollapsed(n, true);
     grid.endUpdate();
     const double collapseMs = msSince(t0);
-    const auto t1 = Clock::now();
+    const auto t1 = bench::ThreadClock::now();
     for (int n : grid.sheet().nodeRows())
         grid.sheet().setCollapsed(n, false);
     const double expandMs = msSince(t1);
