@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/DbError.h"
+#include "db/Quoting.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -160,6 +161,24 @@ void liteRun(sqlite3 *db, sqlite3_stmt *stmt)
     }
 }
 
+// jet_divisor(x): x as a real number, so that the division it stands under
+// is exact, and Jet's error for a zero divisor (the file's dialect puts it
+// under every "/"). NULL stays NULL, as NULL/x is NULL.
+void jetDivisor(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    sqlite3_value *divisor = arguments[0];
+    if (sqlite3_value_type(divisor) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const double value = sqlite3_value_double(divisor);
+    if (value == 0) {
+        sqlite3_result_error(context, "Division by zero", -1);
+        return;
+    }
+    sqlite3_result_double(context, value);
+}
+
 } // namespace
 
 Connection::Connection(const QString &connectionString)
@@ -213,6 +232,9 @@ Connection::Connection(const QString &connectionString)
         const QVariant handle = db_.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             lite_ = *static_cast<sqlite3 *const *>(handle.constData());
+        if (lite_)
+            sqlite3_create_function_v2(lite_, "jet_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       jetDivisor, nullptr, nullptr, nullptr);
     }
     if (engine_ == Engine::Sqlite) {
         // SQLite opens lazily: a file that is no database fails only at its
@@ -433,8 +455,9 @@ bool Connection::guarded(const std::function<void()> &sequence)
     try {
         sequence();
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         ++guardedFailures_;
+        lastGuardedError_ = e.text();
         return false;
     }
 }
@@ -449,7 +472,16 @@ void Connection::lockForWriting(const QString &table)
         executeNative(QStringLiteral("LOCK TABLE ") + table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
         return;
     case Engine::SqlServer:
-        executeNative(QStringLiteral("SELECT TOP 0 * FROM ") + table + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK, TABLOCK)"));
+        // An application lock owned by the transaction: documented to be
+        // held until the transaction ends and to keep every other taker
+        // waiting. A select with lock hints that reads no row may take no
+        // lock at all. A result below 0 (time-out, deadlock victim) is
+        // raised as an error.
+        executeNative(QStringLiteral("DECLARE @result int; EXEC @result = sp_getapplock @Resource = ")
+                      + quoted(QStringLiteral("save:") + table)
+                      + QStringLiteral(", @LockMode = 'Exclusive', @LockOwner = 'Transaction', @LockTimeout = -1; "
+                                       "IF @result < 0 RAISERROR('The write lock of %s was not granted.', 16, 1, ")
+                      + quoted(table) + QStringLiteral(")"));
         return;
     }
 }

@@ -57,11 +57,16 @@ public:
     // caller that must not commit a partly applied change compares it
     // before and after.
     int guardedFailures() const noexcept { return guardedFailures_; }
+    // The engine's text of the error that ended the last failed guarded
+    // sequence, so that the caller can say why it gave up.
+    const QString &lastGuardedError() const noexcept { return lastGuardedError_; }
 
-    // Inside a transaction: keeps every other writer of the table waiting
+    // Inside a transaction: keeps every other saver of the table waiting
     // until this transaction ends, so that two operators saving at once take
     // turns (readers go on). A database file is locked for writing from the
-    // transaction's start already.
+    // transaction's start already; PostgreSQL locks the table against every
+    // writer; SQL Server takes an application lock owned by the transaction,
+    // which every saver through this call waits for.
     void lockForWriting(const QString &table);
 
     // For the layer's own classes. Statements here are already in the
@@ -96,6 +101,7 @@ private:
     bool inTransaction_ = false;
     int guardDepth_ = 0;
     int guardedFailures_ = 0;
+    QString lastGuardedError_;
     int savepointSerial_ = 0;
     // A database file is driven through SQLite's own interface on the handle
     // Qt opened: the generic driver costs more than the statement itself for

@@ -33,7 +33,7 @@ QHash<QString, QString> splitPairs(const QString &text, QChar separator)
                 ++i;
                 while (i < n) {
                     if (text[i] == close) {
-                        if (close != QLatin1Char('}') && i + 1 < n && text[i + 1] == close) {
+                        if (i + 1 < n && text[i + 1] == close) {
                             value += close;
                             i += 2;
                             continue;
@@ -88,6 +88,19 @@ ConnectionSpec fromUri(const QString &text)
 
 } // namespace
 
+QString odbcValue(const QString &value)
+{
+    bool plain = value.trimmed() == value;
+    for (QChar c : value)
+        plain = plain && c != QLatin1Char(';') && c != QLatin1Char('{') && c != QLatin1Char('}')
+                && c != QLatin1Char('=');
+    if (plain)
+        return value;
+    QString out = value;
+    out.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + out + QLatin1Char('}');
+}
+
 ConnectionSpec parseConnectionString(const QString &raw)
 {
     const QString text = raw.trimmed();
@@ -139,10 +152,10 @@ ConnectionSpec parseConnectionString(const QString &raw)
         }
         spec.kind = ConnectionSpec::Kind::Odbc;
         spec.odbc = QStringLiteral("Driver={FreeTDS};Server=%1;Database=%2;UID=%3;PWD=%4;ClientCharset=UTF-8")
-                        .arg(server, first(pairs, {"initial catalog", "database"}),
-                             first(pairs, {"user id", "uid"}), first(pairs, {"password", "pwd"}));
+                        .arg(odbcValue(server), odbcValue(first(pairs, {"initial catalog", "database"})),
+                             odbcValue(first(pairs, {"user id", "uid"})), odbcValue(first(pairs, {"password", "pwd"})));
         if (!port.isEmpty())
-            spec.odbc += QStringLiteral(";Port=") + port;
+            spec.odbc += QStringLiteral(";Port=") + odbcValue(port);
         return spec;
     }
     const QString file = first(pairs, {"data source", "dbq", "database"});

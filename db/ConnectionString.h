@@ -29,4 +29,9 @@ struct ConnectionSpec {
 // Throws DbError for a string that names none of them.
 ConnectionSpec parseConnectionString(const QString &text);
 
+// A value for an ODBC connection string: as it stands when it is plain,
+// otherwise enclosed in braces with every "}" doubled, so that a ";", "{",
+// "}" or "=" in a password or name can neither end the value nor add keys.
+QString odbcValue(const QString &value);
+
 } // namespace db

@@ -87,6 +87,8 @@ bool mayNeedRewrite(const QString &s, Engine engine)
     for (auto m : markers)
         if (s.contains(m, Qt::CaseInsensitive))
             return true;
+    if (engine == Engine::Sqlite && s.contains(QLatin1Char('/')))
+        return true;
     return engine == Engine::PostgreSql && s.contains(QLatin1Char('['));
 }
 
@@ -167,6 +169,12 @@ private:
                         i = next;
                         continue;
                     }
+                }
+            }
+            if (engine_ == Engine::Sqlite && isPunct(i, '/')) {
+                if (const size_t next = emitDivision(i, to); next != 0) {
+                    i = next;
+                    continue;
                 }
             }
             if (t.kind == Tok::Bracket && engine_ == Engine::PostgreSql) {
@@ -260,6 +268,57 @@ private:
             return close + 1;
         }
         return 0;
+    }
+
+    // The database file stands in for Jet, whose "/" always divides exactly
+    // (7/2 is 3.5) and fails on a zero divisor; SQLite divides whole numbers
+    // as whole numbers and answers NULL for a zero divisor. "a/b" becomes
+    // "a/jet_divisor(b)": the connection's function hands b on as a real
+    // number and raises Jet's error for 0. Returns the index after the
+    // divisor, or 0 to leave the "/" as it is (a comment mark, or a divisor
+    // that is no single operand).
+    size_t emitDivision(size_t slash, size_t to)
+    {
+        if (isPunct(slash + 1, '*') || (slash > 0 && isPunct(slash - 1, '*')))
+            return 0;
+        size_t i = skipSpace(slash + 1);
+        // Signs bind tighter than "/": they belong to the divisor.
+        const size_t begin = i;
+        while (isPunct(i, '-') || isPunct(i, '+'))
+            i = skipSpace(i + 1);
+        if (i >= to)
+            return 0;
+        size_t end;
+        if (isPunct(i, '(')) {
+            end = matching(i);
+            if (end >= to)
+                return 0;
+            ++end;
+        } else if (toks_[i].kind == Tok::Number || toks_[i].kind == Tok::String) {
+            end = i + 1;
+        } else if (toks_[i].kind == Tok::Word || toks_[i].kind == Tok::Bracket) {
+            if (isWord(i, QLatin1StringView("case")) || isWord(i, QLatin1StringView("select"))
+                || isWord(i, QLatin1StringView("not")))
+                return 0;
+            end = i + 1;
+            // A qualified name, or a function call.
+            while (isPunct(end, '.') && end + 1 < to
+                   && (toks_[end + 1].kind == Tok::Word || toks_[end + 1].kind == Tok::Bracket))
+                end += 2;
+            const size_t open = skipSpace(end);
+            if (isPunct(open, '(')) {
+                end = matching(open);
+                if (end >= to)
+                    return 0;
+                ++end;
+            }
+        } else {
+            return 0;
+        }
+        out_ += QStringLiteral("/jet_divisor(");
+        emitRange(begin, end);
+        out_ += QLatin1Char(')');
+        return end;
     }
 
     size_t topLevelComma(size_t from, size_t to) const

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Quoting.h"
 
 
 namespace db {
@@ -132,15 +133,22 @@ QVariant Query::value(int position) const
 
 QString Query::text(QStringView column) const
 {
-    const QVariant &v = cell(requireColumn(column));
+    return textOf(cell(requireColumn(column)));
+}
+
+QString Query::text(int position) const
+{
+    return textOf(value(position));
+}
+
+QString Query::textOf(const QVariant &v)
+{
     if (v.isNull())
         return {};
     if (v.metaType().id() == QMetaType::QDateTime)
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (v.metaType().id() == QMetaType::Double) {
-        // Whole amounts read as "200", not "200.0".
-        return QString::number(v.toDouble(), 'g', 15);
-    }
+    if (v.metaType().id() == QMetaType::Double)
+        return numberText(v.toDouble());
     return v.toString();
 }
 

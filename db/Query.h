@@ -44,7 +44,10 @@ public:
     // asked for.
     QVariant value(QStringView column) const;
     QVariant value(int position) const;
+    // Texts: numbers as plain decimals ("1000000000000000", never "1e+15"),
+    // so that they pass the plain-number checks; times as "YYYY-MM-DD HH:MM:SS".
     QString text(QStringView column) const;
+    QString text(int position) const;
     qint64 integer(QStringView column) const;
     double number(QStringView column) const;
     bool boolean(QStringView column) const;
@@ -66,6 +69,7 @@ public:
     void cancel() noexcept;
 
 private:
+    static QString textOf(const QVariant &value);
     int requireColumn(QStringView column) const;
     const QVariant &cell(int position) const;
     void setValue(QStringView column, QVariant value);

@@ -1,5 +1,8 @@
 #include "db/Quoting.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace db {
 
 QString quoted(QStringView value)
@@ -45,6 +48,23 @@ bool isPlainNumber(QStringView text)
             ++i;
     }
     return i == n;
+}
+
+QString numberText(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    if (!std::isfinite(value) || !text.contains(QLatin1Char('e')))
+        return text;
+    // The same significant digits without the exponent.
+    const int exponent = int(std::floor(std::log10(std::fabs(value))));
+    text = QString::number(value, 'f', std::max(0, 14 - exponent));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
 }
 
 } // namespace db

@@ -22,4 +22,8 @@ QString timeText(const QDateTime &moment);
 // into statement text raw (amounts, formula operands) must pass this test.
 bool isPlainNumber(QStringView text);
 
+// A number as plain decimal text with up to 15 significant digits and no
+// exponent: 200 reads "200", 1e15 "1000000000000000", 0.5 "0.5".
+QString numberText(double value);
+
 } // namespace db
