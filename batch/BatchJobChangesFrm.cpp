@@ -426,6 +426,7 @@ void TfrmBatchJobChanges::xImgSaveClick()
 {
     db::Connection &connection = *Context.Connection;
     bool saved = false;
+    QString cause;
     try {
         // Rolls back unless the commit is reached.
         db::Transaction transaction(connection);
@@ -435,13 +436,21 @@ void TfrmBatchJobChanges::xImgSaveClick()
         if (GridCompiler->SaveRecords(SelectedCount, QStringLiteral("GZU009"))) {
             transaction.commit();
             saved = true;
+        } else {
+            cause = GridCompiler->SaveFailure;
         }
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         // Beginning, locking or committing failed: nothing was saved.
+        cause = e.text();
     }
     if (!saved) {
-        // The sheet stays as it is, for another attempt.
-        ShowMsgBox(kit::mkInformation, QStringLiteral("保存失败，请重试！"), 0);
+        // The sheet stays as it is, for another attempt; the cause on a
+        // line of its own, since a save refused for a value or a key fails
+        // the same way at every retry.
+        QString text = QStringLiteral("保存失败，请重试！");
+        if (!cause.isEmpty())
+            text += QLatin1Char('\n') + cause;
+        ShowMsgBox(kit::mkInformation, text, 0);
         return;
     }
     ShowMsgBox(kit::mkInformation, QStringLiteral("保存成功！"), 0);

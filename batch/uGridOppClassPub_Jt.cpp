@@ -195,6 +195,28 @@ QString plainNumberText(const QString &text, const QString &column)
 {
     const QString t = text.trimmed();
     if (!t.isEmpty() && !db::isPlainNumber(t))
-        throw TConversionError(QStringLiteral("'%1' is not a valid floating point value (%2)").arg(t, column));
+        throw TConversionError(QStringLiteral("%1的值“%2”不是数字").arg(column, t));
     return t;
+}
+
+std::optional<bool> yesNoTruth(const QString &value)
+{
+    const QString t = value.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t == QStringLiteral("是") || t.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t == QStringLiteral("否") || t.compare(QLatin1StringView("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (!db::isPlainNumber(t))
+        return std::nullopt;
+    return t.toDouble() != 0;
+}
+
+QString yesNoText(const QString &stored)
+{
+    const std::optional<bool> truth = yesNoTruth(stored);
+    if (!truth)
+        return stored;
+    return *truth ? QStringLiteral("是") : QStringLiteral("否");
 }

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -47,7 +48,14 @@ public:
     quint8 RowKind = rkBefore;
     int Span = 0;       // department row: rows the node covers, itself included
     QString SourceGuid; // before row: GUID of the record loaded into the pair
+    QString SourceStart; // before row: GZU009004 of that record
     QString Grade;      // after row: the allowance grade GGU004010
+    // After row whose save will update the person's record of the batch's
+    // start date and reason: that record's increase is measured against
+    // its stored predecessor's GZU009014 (empty when it has none), not
+    // against the before row, which usually shows the record itself.
+    bool UpdatesRecord = false;
+    QString PredecessorTotal;
 };
 
 // Cell value, attached to every cell of a GZU009 column in before and after
@@ -73,6 +81,14 @@ public:
 // trimmed text when it is a plain decimal number, else TConversionError
 // naming the column. Empty stays empty.
 QString plainNumberText(const QString &text, const QString &column);
+
+// The truth of a Yes/No value as stored or shown: a number is true when it
+// is not 0 (the file keeps true as -1, servers as 1), "true"/"是" are true
+// and "false"/"否" false; empty or any other text has none.
+std::optional<bool> yesNoTruth(const QString &value);
+// What a Yes/No cell shows for a stored value: "是" or "否", or the value
+// itself when it has no truth.
+QString yesNoText(const QString &stored);
 
 class TGridCompileClass_Jt
 {
@@ -120,8 +136,9 @@ public:
     // The formula's arithmetic with every operand replaced by its cell's text
     // ("0" for an empty cell or an operand naming no column).
     QString SubstituteOperands(const QString &formula, int row) const;
-    // GZU009013 := GZU009014 of the row minus that of the before row above,
-    // rounded half away from zero, when the before value is not 0 and the
+    // GZU009013 := GZU009014 of the row minus that of the before row above
+    // (of the stored predecessor for a row that updates a record), rounded
+    // half away from zero, when the before value is not 0 and the
     // difference is positive; empty otherwise.
     void ApplyIncreaseRule(int row);
 
@@ -130,6 +147,10 @@ public:
     // allowance record at startDate, under a department row per run of
     // persons of one department. The sheet must be in its empty state.
     void LoadPersons(const TNamedList &selectedPersons, const QString &startDate);
+    // For every after row, whether the save will update a record of the
+    // batch's start date and reason, and that record's predecessor amount.
+    // Only persons whose record in force is of the start date can have one.
+    void FindUpdatedRecords();
     // Writes the batch's values into every after row: the adjustment value
     // of the person's grade for each chosen item, the change fields, and the
     // recalculated formula and increase columns. count: the progress total.
@@ -144,6 +165,10 @@ public:
     // so that the caller rolls back rather than commit a partly applied
     // save. count: the progress total.
     bool SaveRecords(int count, const QString &table);
+    // Why the last SaveRecords returned false, for the operator: the person
+    // (name and id) and the column or record key at fault, or the step that
+    // failed; empty after a save that succeeded.
+    QString SaveFailure;
     // The person's next SSSS003: one more than the highest in the table and
     // in its archive "{table}_", 1 when there is none.
     int NextSequence(const QString &table, const QString &personId);

@@ -3,6 +3,7 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/FieldDefinitions.h"
@@ -45,7 +46,8 @@ void TGridCompileClass_Jt::CellChanging(int oldRow, int oldColumn, int, int, boo
         newValue.clear();
         Grid->setText(oldRow, oldColumn, QString());
     }
-    if (d->DataKind == dkCode)
+    // A coded or Yes/No cell shows a name; its value is the stored one.
+    if (d->DataKind == dkCode || d->DataKind == dkYesNo)
         newValue = oldValue;
     if (oldValue == newValue)
         return;
@@ -66,8 +68,14 @@ void TGridCompileClass_Jt::RecalculateRow(int row)
         if (!expression.isEmpty()) {
             // One statement per formula and row; nothing is cached, so the
             // engine's arithmetic (whole-number division included) decides.
-            db::Query query(Connection, QStringLiteral("Select ") + expression + QStringLiteral(" as AA"));
-            result = query.text(u"AA").trimmed();
+            try {
+                db::Query query(Connection, QStringLiteral("Select ") + expression + QStringLiteral(" as AA"));
+                result = query.text(u"AA").trimmed();
+            } catch (const db::DbError &e) {
+                // A division by zero or a broken formula: the operator
+                // learns which column's formula it was.
+                throw db::DbError(QStringLiteral("%1（%2）：%3").arg(d ? d->Caption : QString(), expression, e.text()));
+            }
             if (db::isPlainNumber(result) && result.toDouble() == 0)
                 result.clear();
         }
@@ -143,7 +151,9 @@ void TGridCompileClass_Jt::ApplyIncreaseRule(int row)
     const QString caption = d ? d->Caption : QString();
     // Empty counts as 0.
     const double after = plainNumberText(Grid->text(row, c14), caption).toDouble();
-    const double before = plainNumberText(Grid->text(row - 1, c14), caption).toDouble();
+    const TRyCellInfoObj *info = RowInfo(row);
+    const QString beforeText = info && info->UpdatesRecord ? info->PredecessorTotal : Grid->text(row - 1, c14);
+    const double before = plainNumberText(beforeText, caption).toDouble();
     const double diff = after - before;
     // After differs from the difference only when Before is not 0.
     QString text;

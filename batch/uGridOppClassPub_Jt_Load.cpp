@@ -132,6 +132,7 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
         sheet.setText(after, flagColumn, AfterCaption);
         dept = afterInfo->Department;
         beforeInfo->SourceGuid = hasRecord ? record.text(u"GUID").trimmed() : QString();
+        beforeInfo->SourceStart = hasRecord ? record.text(u"GZU009004").trimmed() : QString();
         sheet.setObject(before, nameColumn, std::move(beforeInfo));
         sheet.setObject(after, nameColumn, std::move(afterInfo));
 
@@ -171,6 +172,20 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
                         sheet.setText(after, c, value);
                 }
                 CellValue(after, c)->Value = sheet.text(after, c);
+                break;
+            }
+            case dkYesNo: {
+                // The cell shows 是/否; its value stays as stored, so that the
+                // save writes back the truth the record held.
+                const QString shown = yesNoText(value);
+                sheet.setObject(before, c, std::make_unique<TGridCellObj>(value));
+                sheet.setText(before, c, shown);
+                if (d.Visible) {
+                    sheet.setObject(after, c, std::make_unique<TGridCellObj>(value));
+                    sheet.setText(after, c, shown);
+                } else {
+                    sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                }
                 break;
             }
             default:
@@ -232,6 +247,36 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     // The progress window stays for the computation.
 }
 
+void TGridCompileClass_Jt::FindUpdatedRecords()
+{
+    const QString start = db::quoted(StartDate);
+    const QString reason = db::quoted(ReasonCode);
+    for (int r = HeaderRow + 2; r < Grid->rowCount(); ++r) {
+        TRyCellInfoObj *info = RowInfo(r);
+        if (!info || info->RowKind != rkAfter)
+            continue;
+        info->UpdatesRecord = false;
+        info->PredecessorTotal.clear();
+        // The record in force at the start date is the latest one dated on
+        // or before it: a record of the start date itself exists only when
+        // that one is of the start date.
+        const TRyCellInfoObj *before = RowInfo(r - 1);
+        if (!before || before->SourceStart.isEmpty() || before->SourceStart != StartDate)
+            continue;
+        // The record the save will update, as the save looks it up, with
+        // the amount of the record it follows.
+        db::Query q(Connection, QStringLiteral(" Select top 1 A.[GUID] as RECORDGUID,B.GZU009014 as PREVIOUSTOTAL from GZU009 A"
+                                               " left join GZU009 B on B.[GUID]=A.SSSS008 where A.SSSS002=")
+                                    + db::quoted(info->PersonId) + QStringLiteral(" and A.GZU009004=") + start
+                                    + QStringLiteral(" and A.GZU009005=") + reason
+                                    + QStringLiteral(" order by A.GZU009004 desc,A.SSSS003 desc"));
+        if (q.isEmpty())
+            continue;
+        info->UpdatesRecord = true;
+        info->PredecessorTotal = q.text(u"PREVIOUSTOTAL").trimmed();
+    }
+}
+
 void TGridCompileClass_Jt::ComputeAdjustments(int count)
 {
     TfrmProgress *window = kit::progressWindow();
@@ -241,6 +286,7 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
 
     {
         SheetGrid::UpdateLock lock(Grid);
+        FindUpdatedRecords();
 
         // The chosen items that have a column, and the remark naming them,
         // are the same for every row.
@@ -258,9 +304,12 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
                 continue;
             items.push_back({entry.name.toCaseFolded(), c});
             captions = captions.isEmpty() ? entry.value : captions + QLatin1Char(',') + entry.value;
-            // The recalculation starts from the last chosen item that has a
-            // column: an item without one has nothing to trigger.
-            triggerColumn = c;
+            // The recalculation starts from the last chosen item that is a
+            // number: started from a text item it would leave the totals
+            // and the increase at the values of the record before.
+            const TFieldObj *d = ColumnDefinition(c);
+            if (d && (d->DataKind == dkInteger || d->DataKind == dkDecimal))
+                triggerColumn = c;
         }
         const QString remark = kRemark + captions;
         const int remarkColumn = ColumnIndex(kTable, QStringLiteral("SSSS022"));

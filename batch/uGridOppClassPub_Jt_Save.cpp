@@ -29,7 +29,7 @@ QStringList recordValues(const db::Query &record, const QString &table)
     out.reserve(record.columnCount());
     for (int i = 0; i < record.columnCount(); ++i)
         out << table + QLatin1Char('.') + record.columnName(i) + QLatin1Char('=')
-                   + record.value(i).toString().trimmed();
+                   + record.text(i).trimmed();
     return out;
 }
 
@@ -64,6 +64,9 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     // The progress window closes in every case.
     const auto hideProgress = qScopeGuard([window] { window->hide(); });
 
+    SaveFailure.clear();
+    // The person being saved, for the cause of a failure.
+    QString person;
     const int failuresBefore = Connection.guardedFailures();
     try {
         TAbnormityClass engine(Connection, DbKind, UserId, UnitId);
@@ -94,6 +97,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             if (!info || info->RowKind != rkAfter)
                 continue;
             const QString &personId = info->PersonId;
+            person = QStringLiteral("%1（%2）").arg(info->PersonName, personId);
 
             // The person's record of this start date and reason, or a new one.
             db::Query record(Connection, QStringLiteral(" Select top 1 * from ") + table
@@ -132,9 +136,11 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                     break;
                 }
                 case dkYesNo: {
-                    const QString text = Grid->text(r, w.column).trimmed();
-                    if (!text.isEmpty())
-                        record.setBoolean(d.FieldCode, text == QStringLiteral("是"));
+                    // The truth the cell shows (是/否, or a raw value put in
+                    // by the batch); an empty or unreadable cell leaves the
+                    // column as it is rather than turn it false.
+                    if (const std::optional<bool> truth = yesNoTruth(Grid->text(r, w.column)))
+                        record.setBoolean(d.FieldCode, *truth);
                     break;
                 }
                 default: {
@@ -154,13 +160,16 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 record.setInteger(u"SSSS004", 0);
                 const QString guid = record.text(u"SSSS002") + record.text(u"SSSS003");
                 // The key is the person followed by the number, so another
-                // person can have made it already ("1"+"23" and "12"+"3"): a
-                // second record of one key is never written.
-                db::Query taken(Connection, QStringLiteral(" Select top 1 SSSS002 from ") + table
-                                                + QStringLiteral(" where [GUID]=") + db::quoted(guid));
-                if (!taken.isEmpty())
-                    throw db::DbError(QStringLiteral("The record key %1 of person %2 is taken by person %3.")
-                                          .arg(guid, personId, taken.text(u"SSSS002").trimmed()));
+                // person can have made it already ("1"+"23" and "12"+"3"),
+                // also in a record since archived: a second record of one
+                // key is never written.
+                for (const QString &source : {table, table + QLatin1Char('_')}) {
+                    db::Query taken(Connection, QStringLiteral(" Select top 1 SSSS002 from ") + source
+                                                    + QStringLiteral(" where [GUID]=") + db::quoted(guid));
+                    if (!taken.isEmpty())
+                        throw db::DbError(QStringLiteral("新记录的编号 %1 已被人员 %2 的记录（%3）占用")
+                                              .arg(guid, taken.text(u"SSSS002").trimmed(), source));
+                }
                 record.setText(u"GUID", guid);
             } else {
                 record.setInteger(u"SSSS004", record.integer(u"SSSS004") + 1);
@@ -192,6 +201,12 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             QString prompt;
             const int changeCode = engine.CheckChange(table, oldValues, newValues, changedFields, prompt);
             engine.ApplyChange(table, oldValues, newValues, changeCode);
+            // A relinking or archive statement that failed inside its guard
+            // let the engine go on; committing would keep the change half
+            // applied (a follower left on the old predecessor), so the save
+            // ends here.
+            if (Connection.guardedFailures() != failuresBefore)
+                throw db::DbError(QStringLiteral("后续记录的关联更新失败：") + Connection.lastGuardedError());
             record.post();
 
             progress.step([&](int done) {
@@ -200,14 +215,27 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             });
         }
 
-        UpdateCurrentFlags();
+        person.clear();
+        // A unit left without current records must not be committed either.
+        if (!UpdateCurrentFlags()) {
+            SaveFailure = QStringLiteral("当前记录标志的更新失败：") + Connection.lastGuardedError();
+            return false;
+        }
+    } catch (const std::exception &e) {
+        // Every error ends the save; the caller rolls back. The operator
+        // learns whom and what it concerns, as a retry fails the same way.
+        QString text;
+        if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
+            text = dbError->text();
+        else if (const auto *conversion = dynamic_cast<const TConversionError *>(&e))
+            text = conversion->text();
+        else
+            text = QString::fromUtf8(e.what());
+        SaveFailure = person.isEmpty() ? text : person + QStringLiteral("：") + text;
+        return false;
     } catch (...) {
-        // Every error ends the save; the caller rolls back.
+        SaveFailure = person;
         return false;
     }
-    // A relinking, archive or flag statement that failed inside its guard
-    // let the save go on; committing would keep the change half applied
-    // (a follower left on the old predecessor, a unit without current
-    // records), so such a save fails as a whole.
-    return Connection.guardedFailures() == failuresBefore;
+    return true;
 }

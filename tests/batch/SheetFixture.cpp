@@ -54,6 +54,9 @@ void layOut(SheetGrid &grid)
     auto checksum = def(t, QStringLiteral("GZU009016"), QStringLiteral("系统校验码"), dkText, true);
     checksum->NotWritten = true;
     list.append(std::move(checksum));
+    list.append(def(t, QStringLiteral("GZU009001"), QStringLiteral("津贴享受职级"), dkCode, true, QStringLiteral("GGSSYS009")));
+    list.append(def(t, QStringLiteral("GZU009008"), QStringLiteral("批准时间"), dkDate, true));
+    list.append(def(t, QStringLiteral("GZU009010"), QStringLiteral("享受艰边津贴"), dkYesNo, true));
     list.append(QStringLiteral("=SHORT"), def({}, QStringLiteral("SHORT"), QStringLiteral("排序列"), dkText, false));
     list.append(QStringLiteral("=RYID"), def({}, QStringLiteral("RYID"), QStringLiteral("人员ID"), dkText, false));
     SetUpGridColumns(grid, list, 5, 0, true, false);

@@ -26,13 +26,15 @@ inline const QString kGradeB = QStringLiteral("00000_GGSSYS009_001002005");
 // Columns of the sheet laid out by layOut().
 enum Col {
     FLAG, BMNAME, ORDER, NAME, RECORDFLAG, REASON, START, POST, TRAFFIC, TOTAL, RAISE, NOTE, BASIS, REMARK,
-    STATE, PHONE, CHECKSUM, SHORT, RYID
+    STATE, PHONE, CHECKSUM, GRADE, APPROVED, HARDSHIP, SHORT, RYID
 };
 
 // The five fixed columns; 变动原因 (code), 起薪时间 (date), 岗位津贴 and 交通补贴
 // (decimals), 津补贴合计 (formula: their sum), 增资额 (whole number), 说明
 // (memo), 变动依据, 备注 (texts); hidden 审核状态 (code) and 通讯补贴
-// (decimal); 系统校验码, shown but never written; hidden SHORT and RYID.
+// (decimal); 系统校验码, shown but never written; 津贴享受职级 (code),
+// 批准时间 (date) and 享受艰边津贴 (Yes/No), which no batch changes; hidden
+// SHORT and RYID.
 void layOut(SheetGrid &grid);
 
 struct Person

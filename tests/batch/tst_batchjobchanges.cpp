@@ -33,6 +33,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -151,6 +152,7 @@ private slots:
     void cancelledSelectionChangesNothing();
     void loadErrorLeavesTheEmptyState();
     void selectionToSave();
+    void saveFailureShowsItsCause();
     void personInfoNeedsAPerson();
     void personInfoAndHelpGetTheirArguments();
     void brokenTypeCodeEndsTheRun();
@@ -790,8 +792,12 @@ void tst_BatchJobChanges::selectionToSave()
         QString person, grade, guid, source, predecessor;
         int version = 0;
         double total = 0;
+        double increaseBase = 0; // the amount the increase is measured against
+        std::optional<bool> hardship; // 享受艰边津贴, which the batch does not choose
         QStringList followers;
     };
+    QVERIFY(shown(QStringLiteral("GZU009010")));
+    int updated = 0, withTruth = 0;
     std::vector<Expected> expected;
     for (int i = 0; i < w->SelectedPersons.count(); ++i) {
         const tObj *p = w->SelectedPersons.objectAs<tObj>(i);
@@ -826,15 +832,31 @@ void tst_BatchJobChanges::selectionToSave()
                              + QStringLiteral(" and GZU009004=") + quote(start) + QStringLiteral(" and GZU009005=")
                              + quote(reason) + QStringLiteral(" order by SSSS003 desc");
         e.guid = text(same, "GUID");
+        // The Yes/No column keeps the truth of the record in force; an
+        // updated record with none keeps its own.
+        if (!e.source.isEmpty())
+            e.hardship = yesNoTruth(text(inForce, "GZU009010"));
+        if (!e.hardship && !e.guid.isEmpty())
+            e.hardship = yesNoTruth(text(same, "GZU009010"));
+        withTruth += e.hardship.has_value();
         if (e.guid.isEmpty()) {
             const int live = text(QStringLiteral("select max(SSSS003) as M from GZU009 where SSSS002=") + person, "M").toInt();
             const int archived =
                 text(QStringLiteral("select max(SSSS003) as M from GZU009_ where SSSS002=") + person, "M").toInt();
             e.guid = p->PersonId + QString::number(std::max(live, archived) + 1);
             e.predecessor = e.source; // a new record follows the one in force
+            // Its increase is measured against the record in force.
+            if (!e.source.isEmpty())
+                e.increaseBase = std::max(0.0, text(inForce, "GZU009014").toDouble());
         } else {
             e.version = text(same, "SSSS004").toInt() + 1;
             e.predecessor = text(same, "SSSS008"); // an update keeps its place
+            // Its increase is measured against the record it follows.
+            if (!e.predecessor.isEmpty())
+                e.increaseBase = text(QStringLiteral("select GZU009014 from GZU009 where GUID=") + quote(e.predecessor),
+                                      "GZU009014")
+                                     .toDouble();
+            ++updated;
         }
         if (!e.source.isEmpty()) {
             db::Query f(c, QStringLiteral("select GUID from GZU009 where SSSS002=") + person
@@ -863,6 +885,9 @@ void tst_BatchJobChanges::selectionToSave()
         QCOMPARE(text(where, "GZU009021").toDouble(), typed.post.value(e.grade).toDouble());
         QCOMPARE(text(where, "GZU009023").toDouble(), typed.traffic.value(e.grade).toDouble());
         QCOMPARE(text(where, "GZU009014").toDouble(), e.total);
+        const double raise = e.increaseBase != 0 && e.total > e.increaseBase ? std::round(e.total - e.increaseBase) : 0;
+        QCOMPARE(text(where, "GZU009013").toDouble(), raise);
+        QVERIFY2(yesNoTruth(text(where, "GZU009010")) == e.hardship, qPrintable(e.guid));
         for (const QString &follower : e.followers) {
             const QString f = QStringLiteral("select * from GZU009 where GUID=") + quote(follower);
             QCOMPARE(text(f, "SSSS008"), e.guid);
@@ -871,11 +896,56 @@ void tst_BatchJobChanges::selectionToSave()
         }
     }
     QVERIFY(relinked >= 1);
+    QVERIFY(updated >= 1);
+    QVERIFY(withTruth >= 1);
     // Exactly one current record per person of the unit.
     QCOMPARE(text(QStringLiteral("select count(*) as N from (select SSSS002 from GZU009 where SSSS001=")
                       + quote(hostdb::kUnitId) + QStringLiteral(" group by SSSS002 having sum(SSSS007)<>1) as T"),
                   "N"),
              QStringLiteral("0"));
+}
+
+// A save refused for a reason that a retry cannot mend (here a record key
+// that an archived record of another person holds) says which person and
+// which key, on the line after the fixed message; the sheet stays.
+void tst_BatchJobChanges::saveFailureShowsItsCause()
+{
+    db::Connection c(fixture::fileConnectionString(newDatabaseFile(dir_, QStringLiteral("refused.db"))));
+    hostdb::createSchema(c);
+    hostdb::fillDemoUnit(c, {40, 1});
+    auto w = openWindow(c);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    TypedValues typed;
+    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
+    click(w->xImgSelectRy);
+    QVERIFY(w->isLoaded());
+
+    // The first person's new record key, taken in the archive.
+    const tObj *p = w->SelectedPersons.objectAs<tObj>(0);
+    QVERIFY(p);
+    db::Query same(c, QStringLiteral("select GUID from GZU009 where SSSS002='%1' and GZU009004='%2' and GZU009005='%3'")
+                          .arg(p->PersonId, w->GridCompiler->StartDate, w->GridCompiler->ReasonCode));
+    QVERIFY(same.isEmpty());
+    const int next = w->GridCompiler->NextSequence(QStringLiteral("GZU009"), p->PersonId);
+    const QString key = p->PersonId + QString::number(next);
+    hostdb::insert(c, hostdb::allowance(QStringLiteral("X"), 1, QStringLiteral("2001-01-01"), hostdb::kReasonManual)
+                          .set(u"GUID", key));
+    c.execute(QStringLiteral("insert into GZU009_ select * from GZU009 where GUID='%1'").arg(key));
+    c.execute(QStringLiteral("delete from GZU009 where GUID='%1'").arg(key));
+    const QStringList before = sheetfixture::dumpTables(c);
+
+    click(w->xImgSave);
+    const QString expected = QStringLiteral("保存失败，请重试！\n%1（%2）：新记录的编号 %3 已被人员 X 的记录（GZU009_）占用")
+                                 .arg(p->Name, p->PersonId, key);
+    QCOMPARE(messages_, QStringList{expected});
+    QVERIFY(w->isLoaded());
+    QCOMPARE(sheetfixture::dumpTables(c), before);
+
+    TfrmMsg message(kit::mkInformation, expected, 0);
+    message.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&message));
+    QVERIFY(message.labelText().contains(key));
+    QVERIFY(!fixture::saveScreenshot(&message, QStringLiteral("batch_save_failure_cause")).isEmpty());
 }
 
 void tst_BatchJobChanges::screenshots()

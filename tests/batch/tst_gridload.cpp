@@ -25,6 +25,35 @@ using namespace hostdb;
 using namespace sheetfixture;
 
 
+// P1: an older record, the one in force at the start date (Yes/No true as
+// the file keeps it), and a later one. P2: a stored 0 and a false Yes/No;
+// P3: no record at all; P4 (for the injection case); P5: a numeric column
+// holding text.
+void fillUnit(db::Connection &c)
+{
+    createSchema(c);
+    fillDictionary(c);
+    insert(c, allowance(QStringLiteral("P1"), 1, QStringLiteral("2009-01-01"), kReasonManual).set(u"GZU009021", 100));
+    insert(c, allowance(QStringLiteral("P1"), 2, QStringLiteral("2010-01-01"), kReasonManual)
+                  .set(u"GZU009021", 300)
+                  .set(u"GZU009023", -5)
+                  .set(u"GZU009024", 77)
+                  .set(u"GZU009014", 400)
+                  .set(u"GZU009013", 20)
+                  .set(u"GZU009020", "旧说明")
+                  .setFlag(u"GZU009010", true));
+    insert(c, allowance(QStringLiteral("P1"), 3, QStringLiteral("2011-01-01"), kReasonManual).set(u"GZU009021", 999));
+    insert(c, allowance(QStringLiteral("P2"), 1, QStringLiteral("2010-10-01"), kReasonStandard)
+                  .set(u"GZU009021", 0)
+                  .setFlag(u"GZU009010", false));
+    insert(c, allowance(QStringLiteral("P4"), 1, QStringLiteral("2010-01-01"), kReasonManual)
+                  .set(u"GZU009020", "1);DELETE FROM GZU009;--"));
+    insert(c, allowance(QStringLiteral("P5"), 1, QStringLiteral("2010-01-01"), kReasonManual));
+    // Only the file can hold such a text.
+    if (c.engine() == db::Engine::Sqlite)
+        c.execute(QStringLiteral("update GZU009 set GZU009021='abc' where SSSS002='P5'"));
+}
+
 QStringList columnTexts(const SheetGrid &g, int column)
 {
     QStringList out;
@@ -45,19 +74,24 @@ private slots:
 
     void pairsUnderDepartmentRows();
     void storedValuesPerKind();
+    void yesNoShownAndRead_data();
+    void yesNoShownAndRead();
     void departmentInterruptedByAnother();
     void collapsingHidesThePairs();
     void unreadableNumberEndsTheLoad();
 
     void formula_data();
     void formula();
+    void divisionByZeroNamesTheColumn_data();
+    void divisionByZeroNamesTheColumn();
     void operandThatIsNoNumberIsRefused();
     void increaseRule_data();
     void increaseRule();
     void leavingCodedAndDateCells();
 
     void computeWritesTheBatchValues();
-    void lastItemNotNumericLeavesFormulas();
+    void lastNumericItemTriggers_data();
+    void lastNumericItemTriggers();
     void screenshot();
 
 private:
@@ -65,8 +99,13 @@ private:
     void load(const TNamedList &persons);
     int afterRow(int person) const;
 
+    // A sheet of P3 on the file or the server, with the formula's operands
+    // set; the formula column's text after the recalculation.
+    QString recalculated(bool server, const QString &formula, const QString &post, const QString &traffic);
+
     QTemporaryDir dir_;
     std::unique_ptr<db::Connection> c_;
+    std::unique_ptr<db::Connection> server_;
     std::unique_ptr<SheetGrid> grid_;
     std::unique_ptr<TGridCompileClass_Jt> compiler_;
 };
@@ -78,28 +117,9 @@ void tst_GridLoad::initTestCase()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.close();
     c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    createSchema(*c_);
-    fillDictionary(*c_);
-    // P1: an older record, the one in force at the start date, and a later one.
-    insert(*c_, allowance(QStringLiteral("P1"), 1, QStringLiteral("2009-01-01"), kReasonManual)
-                    .set(u"GZU009021", 100));
-    insert(*c_, allowance(QStringLiteral("P1"), 2, QStringLiteral("2010-01-01"), kReasonManual)
-                    .set(u"GZU009021", 300)
-                    .set(u"GZU009023", -5)
-                    .set(u"GZU009024", 77)
-                    .set(u"GZU009014", 400)
-                    .set(u"GZU009013", 20)
-                    .set(u"GZU009020", "旧说明"));
-    insert(*c_, allowance(QStringLiteral("P1"), 3, QStringLiteral("2011-01-01"), kReasonManual)
-                    .set(u"GZU009021", 999));
-    // P2: a stored 0; P3: no record at all; P4 (for the injection case).
-    insert(*c_, allowance(QStringLiteral("P2"), 1, QStringLiteral("2010-10-01"), kReasonStandard)
-                    .set(u"GZU009021", 0));
-    insert(*c_, allowance(QStringLiteral("P4"), 1, QStringLiteral("2010-01-01"), kReasonManual)
-                    .set(u"GZU009020", "1);DELETE FROM GZU009;--"));
-    // P5: a numeric column holding text.
-    insert(*c_, allowance(QStringLiteral("P5"), 1, QStringLiteral("2010-01-01"), kReasonManual));
-    c_->execute(QStringLiteral("update GZU009 set GZU009021='abc' where SSSS002='P5'"));
+    fillUnit(*c_);
+    server_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("gridload")));
+    fillUnit(*server_);
 }
 
 void tst_GridLoad::init()
@@ -217,6 +237,14 @@ void tst_GridLoad::storedValuesPerKind()
     QVERIFY(!g.text(2, STATE).isEmpty());
     QVERIFY(g.text(3, STATE).isEmpty());
     QVERIFY(compiler_->CellValue(3, STATE)->Value.isEmpty());
+    // Yes/No shows 是/否 and keeps the stored value; a hidden column would
+    // stay empty after, as every other kind.
+    QCOMPARE(g.text(2, HARDSHIP), QStringLiteral("是"));
+    QCOMPARE(g.text(3, HARDSHIP), QStringLiteral("是"));
+    QCOMPARE(compiler_->CellValue(3, HARDSHIP)->Value, QStringLiteral("-1"));
+    QCOMPARE(g.text(5, HARDSHIP), QStringLiteral("否"));
+    QCOMPARE(compiler_->CellValue(5, HARDSHIP)->Value, QStringLiteral("0"));
+    QVERIFY(g.text(7, HARDSHIP).isEmpty());
     // P2: a stored 0 shows empty.
     QVERIFY(g.text(4, POST).isEmpty());
     QVERIFY(g.text(5, POST).isEmpty());
@@ -226,6 +254,34 @@ void tst_GridLoad::storedValuesPerKind()
         QVERIFY2(g.text(6, c).isEmpty() && g.text(7, c).isEmpty(), qPrintable(QString::number(c)));
         QVERIFY(compiler_->CellValue(6, c) && compiler_->CellValue(7, c));
     }
+}
+
+// What a Yes/No value shows and which truth the save reads from a cell.
+void tst_GridLoad::yesNoShownAndRead_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("truth"); // -1: none, the column is left as it is
+    QTest::newRow("file's true") << "-1" << "是" << 1;
+    QTest::newRow("server's true") << "1" << "是" << 1;
+    QTest::newRow("any other number") << "2" << "是" << 1;
+    QTest::newRow("false") << "0" << "否" << 0;
+    QTest::newRow("true text") << "True" << "是" << 1;
+    QTest::newRow("false text") << "false" << "否" << 0;
+    QTest::newRow("shown true") << "是" << "是" << 1;
+    QTest::newRow("shown false") << "否" << "否" << 0;
+    QTest::newRow("empty") << "" << "" << -1;
+    QTest::newRow("unreadable") << "abc" << "abc" << -1;
+}
+
+void tst_GridLoad::yesNoShownAndRead()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(int, truth);
+    QCOMPARE(yesNoText(value), shown);
+    const std::optional<bool> read = yesNoTruth(value);
+    QCOMPARE(read.has_value() ? int(*read) : -1, truth);
 }
 
 void tst_GridLoad::departmentInterruptedByAnother()
@@ -268,21 +324,48 @@ void tst_GridLoad::formula_data()
     QTest::addColumn<QString>("post");
     QTest::addColumn<QString>("traffic");
     QTest::addColumn<QString>("expression");
-    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("onFile");
+    QTest::addColumn<QString>("onServer");
     const QString sum = QStringLiteral("GZU009.GZU009021+GZU009.GZU009023");
-    QTest::newRow("sum") << sum << "120" << "80" << "120+80" << "200";
-    QTest::newRow("number in a formula counts 0") << "GZU009.GZU009021*2" << "120" << "" << "120*0" << "";
-    QTest::newRow("empty operand counts 0") << sum << "120" << "" << "120+0" << "120";
+    const QString quotient = QStringLiteral("GZU009.GZU009021/GZU009.GZU009023");
+    QTest::newRow("sum") << sum << "120" << "80" << "120+80" << "200" << "200";
+    QTest::newRow("number in a formula counts 0") << "GZU009.GZU009021*2" << "120" << "" << "120*0" << "" << "";
+    QTest::newRow("empty operand counts 0") << sum << "120" << "" << "120+0" << "120" << "120";
     QTest::newRow("negative result shown") << "GZU009.GZU009023-GZU009.GZU009021" << "120" << "80" << "80-120"
-                                           << "-40";
-    QTest::newRow("whole numbers divide whole") << "GZU009.GZU009021/GZU009.GZU009023" << "7" << "2" << "7/2" << "3";
+                                           << "-40" << "-40";
+    // The file divides as Jet, exactly; a server keeps its own arithmetic.
+    QTest::newRow("whole numbers divide") << quotient << "7" << "2" << "7/2" << "3.5" << "3";
+    QTest::newRow("whole quotient") << quotient << "8" << "2" << "8/2" << "4" << "4";
+    QTest::newRow("decimal divisor") << quotient << "7" << "0.5" << "7/0.5" << "14" << "14";
+    QTest::newRow("negative divisor") << quotient << "9" << "-2" << "9/(-2)" << "-4.5" << "-4";
     QTest::newRow("blanks dropped, brackets kept")
-        << "( GZU009.GZU009021 + GZU009.GZU009023 ) / GZU009.GZU009023" << "120" << "80" << "(120+80)/80" << "2";
+        << "( GZU009.GZU009021 + GZU009.GZU009023 ) / GZU009.GZU009023" << "120" << "80" << "(120+80)/80" << "2.5"
+        << "2";
     QTest::newRow("negative operand bracketed") << "GZU009.GZU009021-GZU009.GZU009023" << "10" << "-5" << "10-(-5)"
-                                                << "15";
-    QTest::newRow("decimals") << sum << "100.5" << "20" << "100.5+20" << "120.5";
-    QTest::newRow("unknown column counts 0") << "GZU009.GZU009099+GZU009.GZU009021" << "7" << "" << "0+7" << "7";
-    QTest::newRow("empty formula") << "" << "7" << "" << "" << "";
+                                                << "15" << "15";
+    QTest::newRow("decimals") << sum << "100.5" << "20" << "100.5+20" << "120.5" << "120.5";
+    QTest::newRow("unknown column counts 0") << "GZU009.GZU009099+GZU009.GZU009021" << "7" << "" << "0+7" << "7"
+                                             << "7";
+    QTest::newRow("empty formula") << "" << "7" << "" << "" << "" << "";
+}
+
+QString tst_GridLoad::recalculated(bool server, const QString &formula, const QString &post, const QString &traffic)
+{
+    SheetGrid grid;
+    layOut(grid);
+    TGridCompileClass_Jt compiler(server ? *server_ : *c_, kUnitId, QStringLiteral("system"), &grid, 0, 4,
+                                  QStringLiteral("变动前"), QStringLiteral("变动后"), server ? 1 : 2);
+    compiler.LoadPersons(selection({{"P3", "王五", "财务科", kGradeB}}), kStart);
+    const int r = 3;
+    compiler.ColumnDefinition(TOTAL)->Formula = formula;
+    grid.setText(r, POST, post);
+    grid.setText(r, TRAFFIC, traffic);
+    grid.setText(r, TOTAL, QStringLiteral("999"));
+    compiler.RecalculateRow(r);
+    // The text shown is the value stored.
+    if (compiler.CellValue(r, TOTAL)->Value != grid.text(r, TOTAL))
+        return QStringLiteral("stored value differs");
+    return grid.text(r, TOTAL);
 }
 
 void tst_GridLoad::formula()
@@ -291,17 +374,38 @@ void tst_GridLoad::formula()
     QFETCH(QString, post);
     QFETCH(QString, traffic);
     QFETCH(QString, expression);
-    QFETCH(QString, result);
+    QFETCH(QString, onFile);
+    QFETCH(QString, onServer);
     load(selection({{"P3", "王五", "财务科", kGradeB}}));
     const int r = afterRow(0);
-    compiler_->ColumnDefinition(TOTAL)->Formula = formula;
     grid_->setText(r, POST, post);
     grid_->setText(r, TRAFFIC, traffic);
-    grid_->setText(r, TOTAL, QStringLiteral("999"));
     QCOMPARE(compiler_->SubstituteOperands(formula, r), expression);
-    compiler_->RecalculateRow(r);
-    QCOMPARE(grid_->text(r, TOTAL), result);
-    QCOMPARE(compiler_->CellValue(r, TOTAL)->Value, result);
+    QCOMPARE(recalculated(false, formula, post, traffic), onFile);
+    QCOMPARE(recalculated(true, formula, post, traffic), onServer);
+}
+
+// A zero divisor is an error on every engine (the file answered NULL
+// before, which left the total empty and was saved as 0); it names the
+// column whose formula failed and ends the recalculation.
+void tst_GridLoad::divisionByZeroNamesTheColumn_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("database file") << false;
+    QTest::newRow("server") << true;
+}
+
+void tst_GridLoad::divisionByZeroNamesTheColumn()
+{
+    QFETCH(bool, server);
+    try {
+        recalculated(server, QStringLiteral("GZU009.GZU009021/(GZU009.GZU009023-GZU009.GZU009023)"),
+                     QStringLiteral("7"), QStringLiteral("2"));
+        QFAIL("a division by zero went through");
+    } catch (const db::DbError &e) {
+        QVERIFY2(e.text().startsWith(QStringLiteral("津补贴合计（7/(2-2)）：")), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(QLatin1StringView("zero"), Qt::CaseInsensitive), qPrintable(e.text()));
+    }
 }
 
 // A cell text is never executed: an operand must be a plain number.
@@ -379,6 +483,14 @@ void tst_GridLoad::leavingCodedAndDateCells()
     compiler_->CellChanging(r - 1, POST, r, POST, allow);
     QVERIFY(grid_->text(r - 1, TOTAL).isEmpty());
     QVERIFY(allow);
+
+    // A Yes/No cell shows a name too: its stored value stays the raw one.
+    cleanup();
+    init();
+    load(selection({{"P1", "张三", "办公室", kGradeA}}));
+    compiler_->CellChanging(3, HARDSHIP, 3, POST, allow);
+    QCOMPARE(compiler_->CellValue(3, HARDSHIP)->Value, QStringLiteral("-1"));
+    QCOMPARE(grid_->text(3, HARDSHIP), QStringLiteral("是"));
 }
 
 void tst_GridLoad::computeWritesTheBatchValues()
@@ -435,23 +547,42 @@ void tst_GridLoad::computeWritesTheBatchValues()
     QCOMPARE(kit::frmProgress->lbCaption->text(), QStringLiteral("正在计算参与津补贴批量维护的人员:共 3 人,已计算 3 人"));
 }
 
-// With a text item last nothing triggers: formula and raise keep the loaded values.
-void tst_GridLoad::lastItemNotNumericLeavesFormulas()
+// The recalculation starts from the last chosen item that is a number: a
+// text item chosen after it does not leave the total and the increase at
+// the record before's values. Only when no chosen item is a number does
+// nothing recalculate.
+void tst_GridLoad::lastNumericItemTriggers_data()
 {
+    QTest::addColumn<bool>("withNumber");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("raise");
+    QTest::addColumn<QString>("remark");
+    QTest::newRow("text item last") << true << "500" << "100" << "手工批量调整以下津补贴项：岗位津贴,说明";
+    QTest::newRow("no numeric item") << false << "400" << "20" << "手工批量调整以下津补贴项：说明";
+}
+
+void tst_GridLoad::lastNumericItemTriggers()
+{
+    QFETCH(bool, withNumber);
+    QFETCH(QString, total);
+    QFETCH(QString, raise);
+    QFETCH(QString, remark);
     load(selection({{"P1", "张三", "办公室", kGradeA}}));
     compiler_->StartDate = kStart;
     compiler_->ReasonCode = kReasonManual;
-    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    if (withNumber)
+        compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
     compiler_->ChosenItems.append(QStringLiteral("GZU009020"), QStringLiteral("说明"));
     compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
     compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009020"), QStringLiteral("新说明"));
     compiler_->ComputeAdjustments(1);
-    QCOMPARE(grid_->text(3, POST), QStringLiteral("500"));
+    QCOMPARE(grid_->text(3, POST), withNumber ? QStringLiteral("500") : QStringLiteral("300"));
     QCOMPARE(grid_->text(3, NOTE), QStringLiteral("新说明"));
     QCOMPARE(compiler_->CellValue(3, NOTE)->Value, QStringLiteral("新说明"));
-    QCOMPARE(grid_->text(3, TOTAL), QStringLiteral("400"));
-    QCOMPARE(grid_->text(3, RAISE), QStringLiteral("20"));
-    QCOMPARE(grid_->text(3, REMARK), QStringLiteral("手工批量调整以下津补贴项：岗位津贴,说明"));
+    QCOMPARE(grid_->text(3, TOTAL), total);
+    QCOMPARE(compiler_->CellValue(3, TOTAL)->Value, total);
+    QCOMPARE(grid_->text(3, RAISE), raise);
+    QCOMPARE(grid_->text(3, REMARK), remark);
 }
 
 void tst_GridLoad::screenshot()

@@ -69,7 +69,7 @@ QHash<QString, QString> record(db::Connection &c, const QString &guid)
     if (q.isEmpty())
         return out;
     for (int i = 0; i < q.columnCount(); ++i)
-        out.insert(q.columnName(i).toUpper(), q.value(i).toString().trimmed());
+        out.insert(q.columnName(i).toUpper(), q.text(i).trimmed());
     return out;
 }
 
@@ -94,11 +94,21 @@ private slots:
     void keyTakenByAnotherPerson();
     void nextSequenceCountsTheArchive_data();
     void nextSequenceCountsTheArchive();
+    void storedValuesRoundTrip_data();
+    void storedValuesRoundTrip();
+    void yesNoKeepsItsTruth_data();
+    void yesNoKeepsItsTruth();
+    void increaseOfUpdatedRecord_data();
+    void increaseOfUpdatedRecord();
+    void failureNamesItsCause_data();
+    void failureNamesItsCause();
 
 private:
     db::Connection &connection();
-    // Loads and computes the persons with the batch's values on `c`.
-    void prepare(db::Connection &c, const TNamedList &persons);
+    // Loads and computes the persons with the batch's values on `c`: 岗位津贴
+    // and, unless postOnly, 交通补贴. Opens the transaction unless a case
+    // opened it to add rows of its own.
+    void prepare(db::Connection &c, const TNamedList &persons, bool postOnly = false);
 
     QTemporaryDir dir_;
     std::unique_ptr<db::Connection> file_;
@@ -140,7 +150,7 @@ db::Connection &tst_SaveRecords::connection()
     return server ? *server_ : *file_;
 }
 
-void tst_SaveRecords::prepare(db::Connection &c, const TNamedList &persons)
+void tst_SaveRecords::prepare(db::Connection &c, const TNamedList &persons, bool postOnly)
 {
     compiler_ = std::make_unique<TGridCompileClass_Jt>(c, kUnitId, QStringLiteral("op'1"), grid_.get(), 0, 4,
                                                        QStringLiteral("变动前"), QStringLiteral("变动后"), DbKindJet);
@@ -148,13 +158,15 @@ void tst_SaveRecords::prepare(db::Connection &c, const TNamedList &persons)
     compiler_->ReasonCode = kReasonStandard;
     compiler_->ChangeBasis = kBasis;
     compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
-    compiler_->ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
+    if (!postOnly)
+        compiler_->ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
     compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
     compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009023"), QStringLiteral("80"));
     compiler_->AdjustValues.append(kGradeB + QStringLiteral(".GZU009021"), QStringLiteral("450"));
     compiler_->LoadPersons(persons, kStart);
     compiler_->ComputeAdjustments(persons.count());
-    transaction_ = std::make_unique<db::Transaction>(c);
+    if (!transaction_)
+        transaction_ = std::make_unique<db::Transaction>(c);
 }
 
 void tst_SaveRecords::newUpdatedAndRelinked_data()
@@ -288,6 +300,174 @@ void tst_SaveRecords::nextSequenceCountsTheArchive()
         c.execute(QStringLiteral("delete from GZU009 where SSSS002='Q2'"));
     }
     QCOMPARE(compiler_->NextSequence(QStringLiteral("GZU009"), QStringLiteral("Q1")), next);
+}
+
+// What the sheet shows of a column no batch changes goes back into the
+// saved record unchanged, for every kind of column: text, number (one
+// large enough to read in exponent form), date, code and Yes/No; the
+// formula column is recomputed from the saved amounts.
+void tst_SaveRecords::storedValuesRoundTrip_data()
+{
+    newUpdatedAndRelinked_data();
+}
+
+void tst_SaveRecords::storedValuesRoundTrip()
+{
+    db::Connection &c = connection();
+    transaction_ = std::make_unique<db::Transaction>(c);
+    insert(c, allowance(QStringLiteral("R1"), 1, QStringLiteral("2009-01-01"), kReasonManual)
+                  .set(u"GZU009020", "说明 'x' 50%")
+                  .set(u"GZU009023", 1e15)
+                  .set(u"GZU009021", 120.5)
+                  .set(u"GZU009014", 1e15 + 120.5)
+                  .set(u"GZU009008", "2008-12-30")
+                  .set(u"GZU009001", kGradeB)
+                  .setFlag(u"GZU009010", true));
+    prepare(c, selection({{"R1", "孙八", "办公室", kGradeA}}), true);
+    // The sheet shows what a person reads.
+    QCOMPARE(grid_->text(2, TRAFFIC), QStringLiteral("1000000000000000"));
+    QCOMPARE(grid_->text(3, GRADE), QStringLiteral("主任科员"));
+    QCOMPARE(grid_->text(3, HARDSHIP), QStringLiteral("是"));
+    QCOMPARE(grid_->text(3, APPROVED), QStringLiteral("2008-12-30"));
+    QCOMPARE(grid_->text(3, TOTAL), QStringLiteral("1000000000000500"));
+
+    QVERIFY2(compiler_->SaveRecords(1, QStringLiteral("GZU009")), qPrintable(compiler_->SaveFailure));
+    const auto saved = record(c, QStringLiteral("R12"));
+    QCOMPARE(saved.value("GZU009020"), QStringLiteral("说明 'x' 50%"));
+    QCOMPARE(amount(saved, "GZU009023"), 1e15);
+    QCOMPARE(amount(saved, "GZU009021"), 500.0);
+    QCOMPARE(amount(saved, "GZU009014"), 1e15 + 500);
+    QCOMPARE(saved.value("GZU009008"), QStringLiteral("2008-12-30"));
+    QCOMPARE(saved.value("GZU009001"), kGradeB);
+    QCOMPARE(yesNoTruth(saved.value("GZU009010")), std::optional<bool>(true));
+}
+
+// A batch that does not choose the Yes/No column saves every record with
+// the truth of the record in force; a person without a record gets none.
+void tst_SaveRecords::yesNoKeepsItsTruth_data()
+{
+    newUpdatedAndRelinked_data();
+}
+
+void tst_SaveRecords::yesNoKeepsItsTruth()
+{
+    db::Connection &c = connection();
+    transaction_ = std::make_unique<db::Transaction>(c);
+    insert(c, allowance(QStringLiteral("Y1"), 1, QStringLiteral("2009-01-01"), kReasonManual).setFlag(u"GZU009010", true));
+    insert(c, allowance(QStringLiteral("Y2"), 1, QStringLiteral("2009-01-01"), kReasonManual).setFlag(u"GZU009010", false));
+    // An update keeps the truth too.
+    insert(c, allowance(QStringLiteral("Y3"), 1, kStart, kReasonStandard).setFlag(u"GZU009010", true));
+    prepare(c, selection({{"Y1", "甲", "办公室", kGradeA}, {"Y2", "乙", "办公室", kGradeA},
+                          {"Y3", "丙", "办公室", kGradeA}, {"Y4", "丁", "办公室", kGradeA}}));
+    QCOMPARE(grid_->text(3, HARDSHIP), QStringLiteral("是"));
+    QCOMPARE(grid_->text(5, HARDSHIP), QStringLiteral("否"));
+    QCOMPARE(grid_->text(7, HARDSHIP), QStringLiteral("是"));
+    QVERIFY(grid_->text(9, HARDSHIP).isEmpty());
+    QVERIFY2(compiler_->SaveRecords(4, QStringLiteral("GZU009")), qPrintable(compiler_->SaveFailure));
+    const struct
+    {
+        const char *guid;
+        std::optional<bool> truth;
+    } expected[] = {{"Y12", true}, {"Y22", false}, {"Y31", true}, {"Y41", std::nullopt}};
+    for (const auto &e : expected) {
+        const auto r = record(c, QString::fromLatin1(e.guid));
+        QVERIFY2(!r.isEmpty(), e.guid);
+        QVERIFY2(yesNoTruth(r.value("GZU009010")) == e.truth, e.guid);
+    }
+    QCOMPARE(record(c, QStringLiteral("Y31")).value("SSSS004").toInt(), 1);
+}
+
+// A record the save updates is measured against its stored predecessor,
+// in the sheet and in the record: A(1670) <- U(2040) rewritten with 2300
+// says 630, not 260 against U itself.
+void tst_SaveRecords::increaseOfUpdatedRecord_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<int>("predecessor"); // -1: U follows no record
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<double>("stored");
+    for (const bool server : {false, true}) {
+        const char *engine = server ? "server: " : "file: ";
+        QTest::newRow(QByteArray(engine).append("predecessor 1670")) << server << 1670 << "630" << 630.0;
+        QTest::newRow(QByteArray(engine).append("predecessor above")) << server << 2400 << "" << 0.0;
+        QTest::newRow(QByteArray(engine).append("predecessor 0")) << server << 0 << "" << 0.0;
+        QTest::newRow(QByteArray(engine).append("no predecessor")) << server << -1 << "" << 0.0;
+    }
+}
+
+void tst_SaveRecords::increaseOfUpdatedRecord()
+{
+    QFETCH(int, predecessor);
+    QFETCH(QString, shown);
+    QFETCH(double, stored);
+    db::Connection &c = connection();
+    transaction_ = std::make_unique<db::Transaction>(c);
+    insert(c, allowance(QStringLiteral("U1"), 1, QStringLiteral("2009-01-01"), kReasonManual)
+                  .set(u"GZU009021", qMax(predecessor, 0))
+                  .set(u"GZU009014", qMax(predecessor, 0)));
+    insert(c, allowance(QStringLiteral("U1"), 2, kStart, kReasonStandard)
+                  .set(u"SSSS008", predecessor >= 0 ? "U11" : "")
+                  .set(u"GZU009021", 2040)
+                  .set(u"GZU009014", 2040)
+                  .set(u"GZU009013", 370));
+    compiler_ = nullptr;
+    compiler_ = std::make_unique<TGridCompileClass_Jt>(c, kUnitId, QStringLiteral("op"), grid_.get(), 0, 4,
+                                                       QStringLiteral("变动前"), QStringLiteral("变动后"), DbKindJet);
+    compiler_->StartDate = kStart;
+    compiler_->ReasonCode = kReasonStandard;
+    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("2300"));
+    compiler_->LoadPersons(selection({{"U1", "周九", "办公室", kGradeA}}), kStart);
+    compiler_->ComputeAdjustments(1);
+    QCOMPARE(grid_->text(2, TOTAL), QStringLiteral("2040")); // the before row shows U
+    QCOMPARE(grid_->text(3, TOTAL), QStringLiteral("2300"));
+    QCOMPARE(grid_->text(3, RAISE), shown);
+
+    QVERIFY2(compiler_->SaveRecords(1, QStringLiteral("GZU009")), qPrintable(compiler_->SaveFailure));
+    const auto u = record(c, QStringLiteral("U12"));
+    QCOMPARE(amount(u, "GZU009014"), 2300.0);
+    QCOMPARE(amount(u, "GZU009013"), stored);
+    QCOMPARE(u.value("SSSS008"), predecessor >= 0 ? QStringLiteral("U11") : QString());
+}
+
+// A save that can never succeed says why, on the line after the fixed
+// message the window shows: the person by name and id and the key or the
+// column at fault. A key held in the archive counts as taken.
+void tst_SaveRecords::failureNamesItsCause_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    for (const bool server : {false, true}) {
+        const char *engine = server ? "server: " : "file: ";
+        QTest::newRow(QByteArray(engine).append("key taken live"))
+            << server << "live" << "钱七（1）：新记录的编号 123 已被人员 12 的记录（GZU009）占用";
+        QTest::newRow(QByteArray(engine).append("key taken in the archive"))
+            << server << "archive" << "钱七（1）：新记录的编号 123 已被人员 X9 的记录（GZU009_）占用";
+        QTest::newRow(QByteArray(engine).append("amount no number"))
+            << server << "amount" << "钱七（1）：岗位津贴的值“12a”不是数字";
+    }
+}
+
+void tst_SaveRecords::failureNamesItsCause()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    db::Connection &c = connection();
+    transaction_ = std::make_unique<db::Transaction>(c);
+    if (fault == QLatin1StringView("archive")) {
+        // Person 12's record since archived; the live one of 12 renamed away.
+        c.execute(QStringLiteral("insert into GZU009_ select * from GZU009 where [GUID]='122'"));
+        c.execute(QStringLiteral("update GZU009_ set [GUID]='123', SSSS002='X9' where [GUID]='122'"));
+    }
+    prepare(c, selection({{"1", "钱七", "办公室", kGradeA}}));
+    if (fault == QLatin1StringView("live"))
+        c.execute(QStringLiteral("update GZU009 set [GUID]='123' where [GUID]='122'"));
+    if (fault == QLatin1StringView("amount"))
+        grid_->setText(3, POST, QStringLiteral("12a"));
+    QVERIFY(!compiler_->SaveRecords(1, QStringLiteral("GZU009")));
+    QCOMPARE(compiler_->SaveFailure, cause);
+    QVERIFY(!kit::frmProgress->isVisible());
 }
 
 QTEST_MAIN(tst_SaveRecords)

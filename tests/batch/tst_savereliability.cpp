@@ -402,7 +402,9 @@ void tst_SaveReliability::failingStatementLeavesEverything()
         if (failed != clean.at(k - 1))
             problems << at + QStringLiteral("the save sent another statement than the clean save: ")
                             + clean.at(k - 1).left(90);
-        if (messages_ != QStringList{kFailed})
+        // The fixed message, and on its second line why: the engine's text.
+        if (messages_.size() != 1 || !messages_.front().startsWith(kFailed + QLatin1Char('\n'))
+            || !messages_.front().endsWith(QStringLiteral("injected failure")))
             problems << at + QStringLiteral("messages ") + messages_.join(QLatin1Char('/'));
         if (!errors_.isEmpty())
             problems << at + QStringLiteral("error box ") + errors_.join(QLatin1Char('/'));
@@ -435,7 +437,8 @@ void tst_SaveReliability::failingStatementLeavesEverything()
         double post, raise;
     };
     const Expected expected[] = {
-        {"P11", "", 1, 0, 500, 0},     {"P21", "", 0, 0, 100, 0},      {"P22", "P21", 1, 1, 500, 200},
+        // P22 is measured against the record it follows (100), not itself.
+        {"P11", "", 1, 0, 500, 0},     {"P21", "", 0, 0, 100, 0},      {"P22", "P21", 1, 1, 500, 400},
         {"P31", "", 0, 0, 200, 0},     {"P33", "P31", 0, 0, 500, 300}, {"P32", "P33", 1, 1, 800, 300},
     };
     db::Query all(c(), QStringLiteral("select count(*) as N from GZU009"));
