@@ -268,11 +268,12 @@ QWidget *SheetDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
         edit->setMaxLength(spec.maxLength);
     switch (spec.kind) {
     case SheetGrid::EditorKind::WholeNumber:
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
+        // A lone "-" can still become a number while typing, but is none.
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]+")), edit));
         break;
     case SheetGrid::EditorKind::Decimal:
         edit->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]*\\.?[0-9]*")), edit));
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?([0-9]+\\.?[0-9]*|\\.[0-9]+)")), edit));
         break;
     case SheetGrid::EditorKind::Masked: {
         const InputMask mask = inputMask(spec.editMask);
@@ -313,6 +314,10 @@ void SheetDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
     } else if (auto *ellipsis = qobject_cast<EllipsisEditor *>(editor)) {
         text = ellipsis->text();
     } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+        // Unfinished input of a number editor ("-", ".") is not taken: the
+        // cell keeps what it had. An empty cell is always taken.
+        if (edit->validator() && !edit->text().isEmpty() && !edit->hasAcceptableInput())
+            return;
         const QVariant mask = edit->property(maskProperty);
         text = mask.isValid() ? maskedText(edit->displayText(), inputMask(mask.toString())) : edit->text();
     } else {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -128,6 +129,17 @@ QStringList commaTextTerms(const QString &text)
         }
     }
     return terms;
+}
+
+bool isWholeNumber(const QString &text)
+{
+    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() <= start)
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    return true;
 }
 
 QDate readYearMonthDay(const QString &text)
@@ -249,13 +261,24 @@ TfrmBatchSelectRy::TfrmBatchSelectRy(QWidget *parent)
     wz_Guid->BtnSettingsCancel()->setCaption(QStringLiteral("取消(&C)"));
     wz_Guid->setNavShowImage(true);
     wz_Guid->setNavImageStyle(ImageStyle::isStretch);
+    // Loading the candidates and moving persons let events run per person:
+    // a click queued meanwhile must not start a second step on top of the
+    // running one (page 2's checks skipped, candidates loaded twice).
     wz_Guid->OnPageNextChanging = [this](TCustomWizard *, TPageChangeType, int cur, int, const QString &,
-                                         const QString &, bool &allow) { wz_GuidPageNextChanging(cur, allow); };
+                                         const QString &, bool &allow) {
+        if (!runStep([&] { wz_GuidPageNextChanging(cur, allow); }))
+            allow = false;
+    };
+    wz_Guid->OnPageBackChanging = [this](TCustomWizard *, TPageChangeType, int, int, const QString &,
+                                         const QString &, bool &allow) {
+        if (busy_)
+            allow = false;
+    };
     wz_Guid->OnPageChanged = [this](TCustomWizard *, TPageChangeType, int, int, const QString &, const QString &) {
         wz_GuidPageChanged();
     };
-    wz_Guid->OnFinishClick = [this](TCustomWizard *) { wz_GuidFinishClick(); };
-    wz_Guid->OnCancelClick = [this](TCustomWizard *) { wz_GuidCancelClick(); };
+    wz_Guid->OnFinishClick = [this](TCustomWizard *) { runStep([this] { wz_GuidFinishClick(); }); };
+    wz_Guid->OnCancelClick = [this](TCustomWizard *) { runStep([this] { wz_GuidCancelClick(); }); };
 
     ProgressBar1 = new QProgressBar(clientArea());
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -418,12 +441,12 @@ void TfrmBatchSelectRy::buildPage2()
     row->addWidget(middle);
     row->addWidget(right, 1);
 
-    btnBxFind->OnClick = [this](TxImageButton *) { btnBxFindClick(); };
-    btnYxFind->OnClick = [this](TxImageButton *) { btnYxFindClick(); };
-    btn_ToRight->OnClick = [this](TxImageButton *) { btn_ToRightClick(); };
-    btn_ToLeft->OnClick = [this](TxImageButton *) { btn_ToLeftClick(); };
-    btn_ToRightALL->OnClick = [this](TxImageButton *) { btn_ToRightALLClick(); };
-    btn_ToLeftALL->OnClick = [this](TxImageButton *) { btn_ToLeftALLClick(); };
+    btnBxFind->OnClick = [this](TxImageButton *) { runStep([this] { btnBxFindClick(); }); };
+    btnYxFind->OnClick = [this](TxImageButton *) { runStep([this] { btnYxFindClick(); }); };
+    btn_ToRight->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToRightClick(); }); };
+    btn_ToLeft->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToLeftClick(); }); };
+    btn_ToRightALL->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToRightALLClick(); }); };
+    btn_ToLeftALL->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToLeftALLClick(); }); };
 }
 
 void TfrmBatchSelectRy::buildPage3()
@@ -542,11 +565,30 @@ void TfrmBatchSelectRy::FillItemTree()
     root->setExpanded(true);
 }
 
+bool TfrmBatchSelectRy::runStep(const std::function<void()> &step)
+{
+    if (busy_)
+        return false;
+    busy_ = true;
+    const auto idle = qScopeGuard([this] { busy_ = false; });
+    step();
+    return true;
+}
+
+void TfrmBatchSelectRy::reject()
+{
+    // Closing the window in the middle of a step would hand back a half
+    // loaded selection.
+    if (!busy_)
+        TfrmBase::reject();
+}
+
 void TfrmBatchSelectRy::CollectChosenItems()
 {
     ChosenItems_.clear();
     QTreeWidgetItem *root = chkFieldTv->topLevelItem(0);
-    if (!root)
+    // Definitions that offer no allowance item leave the root alone.
+    if (!root || root->childCount() == 0)
         return;
     for (QTreeWidgetItemIterator it(root->child(0)); *it; ++it) {
         if ((*it)->checkState(0) != Qt::Checked)
@@ -636,6 +678,22 @@ void TfrmBatchSelectRy::wz_GuidFinishClick()
     // A value still in the cell editor counts as typed.
     if (QWidget *editor = advRzGrid->cellEditor())
         QMetaObject::invokeMethod(advRzGrid, "commitData", Q_ARG(QWidget *, editor));
+    // Only whole numbers go on: a value the load cannot read would end the
+    // batch after Finish and the operator would have to start again.
+    for (int i = 1; i < advRzGrid->columnCount(); ++i) {
+        for (int j = 1; j < advRzGrid->rowCount(); ++j) {
+            const QString value = advRzGrid->text(j, i).trimmed();
+            if (value.isEmpty() || isWholeNumber(value))
+                continue;
+            const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
+            const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
+            info(QStringLiteral("“%1”对应“%2”的值“%3”不是整数，请重新输入！")
+                     .arg(grade ? grade->Caption : QString(), item ? item->Caption : QString(), value));
+            advRzGrid->setCurrentCell(j, i);
+            advRzGrid->setFocus();
+            return;
+        }
+    }
     BuildSelectedPersons();
     BuildAdjustValues();
     if (!AdjustValues_.isEmpty()) {
@@ -666,10 +724,10 @@ bool TfrmBatchSelectRy::eventFilter(QObject *watched, QEvent *event)
             wz_Guid->ClickNext();
             return true;
         } else if (watched == edtBxFind && enter) {
-            btnBxFindClick();
+            runStep([this] { btnBxFindClick(); });
             return true;
         } else if (watched == edtYxFind && enter) {
-            btnYxFindClick();
+            runStep([this] { btnYxFindClick(); });
             return true;
         }
     } else if (watched == cbBdyy && event->type() == QEvent::Wheel) {

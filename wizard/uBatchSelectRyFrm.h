@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 class QComboBox;
@@ -163,6 +165,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void reject() override;
     void showEvent(QShowEvent *e) override;
 
 private:
@@ -176,12 +179,16 @@ private:
     void copyPersonRow(SheetGrid *from, int row, SheetGrid *to);
     void showProgress(int maximum);
     void hideProgress();
+    // Runs one step of the wizard (a page change, a move, Finish); false,
+    // without running it, while another step runs.
+    bool runStep(const std::function<void()> &step);
 
     db::Connection *Connection_ = nullptr;
     QString UnitId_;
     int DbKind_ = 0;
     std::unique_ptr<TGetCodeClass> CodeDictionary;
     bool shown_ = false;
+    bool busy_ = false;
 
     QString StartDate_;
     QString ReasonCode_;
@@ -200,6 +207,10 @@ QStringList commaTextTerms(const QString &text);
 // Reads "Y-M-D" (blanks around the parts allowed); an invalid date when the
 // text is not a calendar date.
 QDate readYearMonthDay(const QString &text);
+
+// True for a whole number as the value grid takes it: an optional "-"
+// followed by digits.
+bool isWholeNumber(const QString &text);
 
 // The statements of the wizard, values quoted.
 // The unit's persons in service at the start month with their allowance grade

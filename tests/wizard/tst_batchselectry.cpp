@@ -6,6 +6,7 @@
 #include "TestFixture.h"
 
 #include "db/Connection.h"
+#include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QProgressBar>
@@ -81,6 +83,59 @@ void click(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
 }
 
+// A click on `button` queued while a step of the wizard runs: posted when
+// the step's progress bar shows (atValue 0) or reaches atValue, so that it
+// waits in the event queue and arrives through the step's own event
+// processing, as an operator's impatient second click does.
+class QueuedClick : public QObject
+{
+public:
+    QueuedClick(QProgressBar *progress, QWidget *button, int atValue)
+        : m_progress(progress), m_button(button), m_atValue(atValue)
+    {
+        progress->installEventFilter(this);
+        button->installEventFilter(this);
+        connect(progress, &QProgressBar::valueChanged, this, [this](int value) {
+            if (value == m_atValue)
+                post();
+        });
+    }
+    bool arrived = false;
+    bool arrivedDuringStep = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_progress && event->type() == QEvent::Show && m_atValue == 0) {
+            post();
+        } else if (watched == m_button && event->type() == QEvent::MouseButtonRelease) {
+            arrived = true;
+            arrivedDuringStep = m_progress->isVisible();
+        }
+        return false;
+    }
+
+private:
+    void post()
+    {
+        if (m_posted)
+            return;
+        m_posted = true;
+        const QPointF at = QRectF(m_button->rect()).center();
+        const QPointF global = m_button->mapToGlobal(at);
+        // The event queue owns posted events.
+        QCoreApplication::postEvent(m_button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                              Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(m_button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                              Qt::NoButton, Qt::NoModifier));
+    }
+
+    QProgressBar *m_progress;
+    QWidget *m_button;
+    int m_atValue;
+    bool m_posted = false;
+};
+
 } // namespace
 
 class TestBatchSelectRy : public QObject
@@ -90,6 +145,7 @@ class TestBatchSelectRy : public QObject
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> demo;
     std::unique_ptr<db::Connection> quoted;
+    std::unique_ptr<db::Connection> noItems;
     QStringList messages;
     std::unique_ptr<TfrmBatchSelectRy> form;
 
@@ -156,6 +212,18 @@ class TestBatchSelectRy : public QObject
         QCOMPARE(form->wz_Guid->ActivePageIndex(), 1);
     }
 
+    // The quoted unit on the value page, with 岗位津贴 and 交通补贴 chosen.
+    void toValuePage()
+    {
+        open(*quoted, kQuoteUnit);
+        toPage2(QStringLiteral("20101001"), 0);
+        click(form->btn_ToRightALL);
+        clickNext();
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 2);
+        QCOMPARE(form->advRzGrid->text(2, 0), QStringLiteral("主任科员"));
+        QCOMPARE(form->advRzGrid->text(0, 1), QStringLiteral("岗位津贴"));
+    }
+
     void selectRow(SheetGrid *grid, const QString &personId)
     {
         const int row = rowOf(grid, personId);
@@ -182,6 +250,16 @@ private slots:
         // A final-approved record of 2009-06-01 blocks 李'娜 for earlier start dates.
         insert(*quoted, allowance(QStringLiteral("52'0004"), 2, QStringLiteral("2009-06-01"), kReasonStandard,
                                   kStateFinal).set(u"SSSS001", kQuoteUnit));
+
+        // Definitions that offer no allowance item: the items of GZU009 are
+        // of another kind.
+        noItems = openFile(dir.filePath(QStringLiteral("noitems.db")));
+        createSchema(*noItems);
+        fillDictionary(*noItems);
+        insert(*noItems, department(1, QStringLiteral("综合'科"), kQuoteUnit));
+        addQuotedPerson(*noItems, QStringLiteral("52'0001"), QStringLiteral("欧阳'晓明"), 1, kGradeKy);
+        noItems->execute(QStringLiteral("update S003 set S003027='' where S003001='GZU009' and S003027=")
+                         + db::quoted(kItemKindAllowance));
 
         kit::setMsgBoxHandler([this](quint8 kind, const QString &text, qint32) {
             if (kind != kit::mkInformation)
@@ -309,6 +387,34 @@ private slots:
         QCOMPARE(form->StartDate(), QStringLiteral("2010-10-01"));
         QCOMPARE(form->ReasonCode(), QStringLiteral("00000_GGSSYS008_010"));
         QCOMPARE(QApplication::focusWidget(), form->chkFieldTv);
+    }
+
+    void noAllowanceItemOffered_data()
+    {
+        QTest::addColumn<bool>("rootChecked");
+        QTest::newRow("nothing checked") << false;
+        QTest::newRow("root checked") << true;
+    }
+    void noAllowanceItemOffered()
+    {
+        QFETCH(bool, rootChecked);
+        open(*noItems, kQuoteUnit);
+        QTreeWidgetItem *root = form->chkFieldTv->topLevelItem(0);
+        QVERIFY(root);
+        QCOMPARE(root->childCount(), 0);
+        if (rootChecked)
+            root->setCheckState(0, Qt::Checked);
+        typeDate(QStringLiteral("20101001"));
+        clickNext();
+        QCOMPARE(messages, QStringList{msgNoItem});
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 0);
+        QVERIFY(form->ChosenItems().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), form->chkFieldTv);
+        fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_no_items"));
+        // Asked again, the same answer.
+        clickNext();
+        QCOMPARE(messages, QStringList({msgNoItem, msgNoItem}));
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), 0);
     }
 
     void keyboard()
@@ -584,6 +690,67 @@ private slots:
         QCOMPARE(column(form->advYxGrid, 2).size(), 3);
     }
 
+    void clickQueuedDuringAStepIsRefused_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("queued");
+        QTest::addColumn<int>("atValue");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("candidates");
+        QTest::addColumn<QStringList>("selected");
+        const QStringList all = {QStringLiteral("52'0001"), QStringLiteral("52'0002"), QStringLiteral("52'0003"),
+                                 QStringLiteral("52'0004")};
+        QTest::newRow("next while candidates load") << "load" << "next" << 1 << 1 << all << QStringList();
+        QTest::newRow("next while all persons move") << "all right" << "next" << 2 << 1 << QStringList() << all;
+        QTest::newRow("all back while all persons move") << "all right" << "all left" << 2 << 1 << QStringList() << all;
+        QTest::newRow("all again while all persons move") << "all right" << "all right" << 2 << 1 << QStringList() << all;
+        QTest::newRow("next while all persons move back") << "all left" << "next" << 0 << 1 << all << QStringList();
+    }
+    void clickQueuedDuringAStepIsRefused()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, queued);
+        QFETCH(int, atValue);
+        QFETCH(int, page);
+        QFETCH(QStringList, candidates);
+        QFETCH(QStringList, selected);
+        open(*quoted, kQuoteUnit);
+        const QHash<QString, QWidget *> buttons = {{QStringLiteral("next"), form->wz_Guid->NextButton()},
+                                                   {QStringLiteral("all right"), form->btn_ToRightALL},
+                                                   {QStringLiteral("all left"), form->btn_ToLeftALL}};
+        if (step != QLatin1StringView("load")) {
+            toPage2(QStringLiteral("20101001"), 0);
+            if (step == QLatin1StringView("all left"))
+                click(form->btn_ToRightALL);
+        }
+        QueuedClick second(form->ProgressBar1, buttons.value(queued), atValue);
+        if (step == QLatin1StringView("load")) {
+            form->cbBdyy->setCurrentIndex(0);
+            typeDate(QStringLiteral("20101001"));
+            checkItems({QStringLiteral("岗位津贴")});
+            clickNext();
+        } else {
+            click(buttons.value(step));
+        }
+        QVERIFY(second.arrived);
+        QVERIFY(second.arrivedDuringStep);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(column(form->advBxGrid, TfrmBatchSelectRy::colPersonId), candidates);
+        QCOMPARE(column(form->advYxGrid, TfrmBatchSelectRy::colPersonId), selected);
+        QCOMPARE(form->wz_Guid->ActivePageIndex(), page);
+        QVERIFY(form->ProgressBar1->isHidden());
+        // Page 2's checks still run on the next click.
+        if (selected.isEmpty()) {
+            clickNext();
+            QCOMPARE(messages, QStringList{QStringLiteral("请选中需要作此业务的人员!")});
+            QCOMPARE(form->wz_Guid->ActivePageIndex(), 1);
+        } else {
+            clickNext();
+            QCOMPARE(form->wz_Guid->ActivePageIndex(), 2);
+            QCOMPARE(form->advRzGrid->rowCount(), 4);  // the empty grade, 主任科员, 科员
+        }
+    }
+
     // ---- page 3 ----------------------------------------------------------
 
     void valueGridAndOutputs()
@@ -658,6 +825,72 @@ private slots:
         // The lists left the window with their objects.
         form.reset();
         QCOMPARE(out.SelectedPersons.objectAs<tObj>(0)->PersonId, QStringLiteral("52'0001"));
+    }
+
+    void wholeNumberEditorTakesOnlyWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("lone minus refused") << "-" << "";
+        QTest::newRow("decimal point refused") << "1.5" << "15";
+        QTest::newRow("letters refused") << "abc" << "";
+        QTest::newRow("second minus refused") << "--3" << "-3";
+        QTest::newRow("negative accepted") << "-5" << "-5";
+        QTest::newRow("whole accepted") << "300" << "300";
+    }
+    void wholeNumberEditorTakesOnlyWholeNumbers()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, cell);
+        toValuePage();
+        SheetGrid *g = form->advRzGrid;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->cellRect(2, 1).center());
+        QTRY_VERIFY(g->cellLineEdit() != nullptr);
+        QTest::keyClicks(g->cellLineEdit(), keys);
+        QTest::keyClick(g->cellLineEdit(), Qt::Key_Return);
+        QCOMPARE(g->text(2, 1), cell);
+    }
+
+    void finishRefusesValuesThatAreNotWhole_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("decimal") << "1.5" << false;
+        QTest::newRow("lone minus") << "-" << false;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("exponent") << "1e3" << false;
+        QTest::newRow("plus sign") << "+5" << false;
+        QTest::newRow("negative") << "-5" << true;
+        QTest::newRow("whole") << "300" << true;
+        QTest::newRow("blanks around a whole number") << " 42 " << true;
+    }
+    void finishRefusesValuesThatAreNotWhole()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        toValuePage();
+        SheetGrid *g = form->advRzGrid;
+        g->setText(1, 1, QStringLiteral("120"));
+        g->setText(2, 1, value);
+        click(form->wz_Guid->FinishButton());
+        if (!accepted) {
+            QCOMPARE(messages, QStringList{QStringLiteral("“主任科员”对应“岗位津贴”的值“%1”不是整数，请重新输入！").arg(value)});
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->wz_Guid->ActivePageIndex(), 2);
+            QCOMPARE(g->currentRow(), 2);
+            QCOMPARE(g->currentColumn(), 1);
+            fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_not_whole"));
+            // Put right, Finish goes on.
+            messages.clear();
+            g->setText(2, 1, QStringLiteral("450"));
+            click(form->wz_Guid->FinishButton());
+            value = QStringLiteral("450");
+        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QCOMPARE(form->result(), int(kit::mrOk));
+        const TBatchSelection out = form->takeOutputs();
+        QCOMPARE(out.AdjustValues.texts(), QStringList({QStringLiteral(".GZU009021=120"),
+                                                        kGradeZr + QStringLiteral(".GZU009021=") + value.trimmed()}));
     }
 
     void hintListsLinesBottomUp()
