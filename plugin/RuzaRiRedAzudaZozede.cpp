@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "plugin/unNewPlugDefine.h"
 #include "ui/GbkText.h"
+#include "ui/HostWindow.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
 
@@ -46,7 +47,7 @@ QString errorText(const std::exception &e)
 
 void runExecute(const PlugExecuteRecord &record)
 {
-    // 1. The module's windows belong to the host's window.
+    // 1. The module's windows belong to the host's window (bound by Execute).
     applicationWindow = record.ParentWindow;
 
     // 2. The connection, without login prompt or time-out.
@@ -85,8 +86,12 @@ MainWindowRunner SetMainWindowRunner(MainWindowRunner runner)
 
 void EnsureApplication()
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
+        // A host with an application object of its own (the stand-in host)
+        // still gets the module's fonts.
+        kit::installFontSubstitutions();
         return;
+    }
     static int argc = 1;
     static char name[] = "RuzaRiRedAzudaZozede";
     static char *argv[] = {name, nullptr};
@@ -110,6 +115,9 @@ extern "C" void GetPlugFlagNews(PlugFlagRecord *record)
 extern "C" void Execute(PlugExecuteRecord record)
 {
     EnsureApplication();
+    // Every window of the run belongs to the host's window, the message of
+    // a run that fails included.
+    const kit::HostWindowBinding owner(record.ParentWindow);
     QString failure;
     try {
         runExecute(record);

@@ -1,6 +1,7 @@
 // The library's two entries: the identification record, the execute record
 // with its strings, the connection a run opens and closes, and the failure
-// message of a run that cannot start.
+// message of a run that cannot start, and the host's window as the owner of
+// the windows a run shows.
 
 #include "TestFixture.h"
 
@@ -11,10 +12,18 @@
 #include "plugin/unNewPlugDefine.h"
 #include "ui/GbkText.h"
 #include "ui/msgfrm.h"
+#include "ui/uBaseFrm.h"
+#include "ui/uProgressFrm.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
+
+#include <functional>
 
 #include <dlfcn.h>
 
@@ -27,6 +36,36 @@ struct Message {
     QString text;
     int defaultButton;
 };
+
+// The owner (transient parent) of a shown window, and whether it was shown.
+struct Owner {
+    bool shown = false;
+    QPointer<QWindow> window;
+};
+
+Owner ownerOf(QWidget *w)
+{
+    Owner o;
+    o.shown = w->isVisible() && w->windowHandle();
+    if (o.shown)
+        o.window = w->windowHandle()->transientParent();
+    return o;
+}
+
+// Runs `drive` on the application-modal window once it is shown.
+void whenModalShown(QObject *context, std::function<void(QWidget *)> drive)
+{
+    auto *timer = new QTimer(context);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, drive] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            drive(modal);
+        }
+    });
+    timer->start();
+}
 
 struct Seen {
     PlugContext context;
@@ -52,6 +91,9 @@ private slots:
     void unopenableConnectionShowsFailure_data();
     void unopenableConnectionShowsFailure();
     void errorEscapingTheWindowShowsFailure();
+    void hostWindowOwnsTheWindowsOfARun_data();
+    void hostWindowOwnsTheWindowsOfARun();
+    void hostWindowOwnsTheFailureMessage();
 
 private:
     PlugExecuteRecord record(const QString &connection, int dbKind = 2) const;
@@ -219,6 +261,103 @@ void tst_Plugin::errorEscapingTheWindowShowsFailure()
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(messages_[0].text, QStringLiteral("调用失败，错误信息：表 GZU009 不存在"));
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+}
+
+void tst_Plugin::hostWindowOwnsTheWindowsOfARun_data()
+{
+    QTest::addColumn<bool>("handedOver");
+    QTest::newRow("no host window") << false;
+    QTest::newRow("host window") << true;
+}
+
+void tst_Plugin::hostWindowOwnsTheWindowsOfARun()
+{
+    QFETCH(bool, handedOver);
+    // The host's own top-level window, as the host hands it over: a native id.
+    QWidget host;
+    host.setWindowTitle(QStringLiteral("host"));
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    PlugExecuteRecord r = record(fixture::fileConnectionString(file_));
+    r.ParentWindow = handedOver ? quintptr(host.winId()) : 0;
+    QWindow *const expected = handedOver ? host.windowHandle() : nullptr;
+
+    Owner mainWindow, progress, dialog, message;
+    SetMainWindowRunner([&](PlugContext &context) {
+        QCOMPARE(context.ParentWindow, r.ParentWindow);
+        // The main window, created without owner as the module does.
+        QWidget main;
+        main.setWindowTitle(QStringLiteral("main"));
+        main.resize(300, 200);
+        main.show();
+        mainWindow = ownerOf(&main);
+        // The kit's progress window.
+        TfrmProgress *bar = kit::progressWindow();
+        bar->setCaptionText(QStringLiteral("正在加载数据，请稍候..."));
+        bar->show();
+        progress = ownerOf(bar);
+        fixture::saveScreenshot(bar, QStringLiteral("plugin_progress"));
+        bar->hide();
+        // A skinned dialog of the module, shown modally.
+        TfrmBase base;
+        base.setFormCaption(QStringLiteral("选择业务人员"));
+        whenModalShown(this, [&](QWidget *modal) {
+            dialog = ownerOf(modal);
+            fixture::saveScreenshot(modal, QStringLiteral("plugin_dialog"));
+            modal->close();
+        });
+        base.exec();
+        // A real message box.
+        const kit::MsgBoxHandler capture = kit::setMsgBoxHandler({});
+        whenModalShown(this, [&](QWidget *modal) {
+            message = ownerOf(modal);
+            fixture::saveScreenshot(modal, QStringLiteral("plugin_message"));
+            modal->close();
+        });
+        ShowMsgBox(0, QStringLiteral("批量维护完成！"), 0);
+        kit::setMsgBoxHandler(capture);
+    });
+    Execute(r);
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).text));
+    for (const auto &[name, owner] : {std::pair{"main window", mainWindow}, std::pair{"progress window", progress},
+                                      std::pair{"dialog", dialog}, std::pair{"message box", message}}) {
+        QVERIFY2(owner.shown, name);
+        QVERIFY2(owner.window == expected, name);
+    }
+
+    // After the run, windows shown belong to no one.
+    QWidget later;
+    later.resize(200, 100);
+    later.show();
+    QVERIFY(later.windowHandle());
+    QCOMPARE(later.windowHandle()->transientParent(), nullptr);
+}
+
+void tst_Plugin::hostWindowOwnsTheFailureMessage()
+{
+    // A run that cannot start says so in a message box that belongs to the
+    // host's window too.
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    PlugExecuteRecord r = record(QStringLiteral("Provider=Nothing.At.All;Data Source=x"));
+    r.ParentWindow = quintptr(host.winId());
+    kit::setMsgBoxHandler({});
+    Owner message;
+    QString text;
+    whenModalShown(this, [&](QWidget *modal) {
+        message = ownerOf(modal);
+        if (auto *box = qobject_cast<TfrmMsg *>(modal))
+            text = box->labelText();
+        fixture::saveScreenshot(modal, QStringLiteral("plugin_failure_message"));
+        modal->close();
+    });
+    Execute(r);
+    QVERIFY(message.shown);
+    QVERIFY2(text.contains(QStringLiteral("调用失败，错误信息：")), qPrintable(text));
+    QCOMPARE(message.window.data(), host.windowHandle());
 }
 
 QTEST_MAIN(tst_Plugin)

@@ -1,5 +1,6 @@
 // A small stand-in for the host application: loads the module library from
-// its own folder, asks it to identify itself and runs it, as the host does.
+// its own folder, asks it to identify itself and runs it, as the host does,
+// with a window of its own handed over as the owner of the module's windows.
 //
 //   plughost [--connection STRING] [--dbkind N] [--user ID] [--unit ID] [--system CODE]
 //
@@ -7,10 +8,12 @@
 
 #include "plugin/unNewPlugDefine.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <dlfcn.h>
 #include <iconv.h>
@@ -65,8 +68,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("plughost"));
     QString hostFolder;
     {
-        // The host folder is the folder of this program; read it before Qt's
-        // application object exists, as the module creates its own.
+        // The host folder is the folder of this program, read from the
+        // process itself rather than from Qt's application object.
         char path[4096] = {};
         const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
         hostFolder = n > 0 ? QFileInfo(QString::fromLocal8Bit(path, n)).absolutePath() : QDir::currentPath();
@@ -117,9 +120,18 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The host's own window, handed to the module as the owner of its
+    // windows, as the host hands over its main window.
+    QApplication application(argc, argv);
+    QWidget hostWindow;
+    hostWindow.setObjectName(QStringLiteral("plughostWindow"));
+    hostWindow.setWindowTitle(QStringLiteral("plughost"));
+    hostWindow.resize(640, 480);
+    hostWindow.show();
+
     const QByteArray connectionText = toGbk(parser.value(connection));
     PlugExecuteRecord run{};
-    run.ParentWindow = 0;
+    run.ParentWindow = quintptr(hostWindow.winId());
     run.DbKind = static_cast<std::uint16_t>(parser.value(dbKind).toUInt());
     run.ConnectionString = connectionText.constData();
     putShortString(run.UserId, 50, parser.value(user));
