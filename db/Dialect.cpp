@@ -296,14 +296,15 @@ private:
             ++end;
         } else if (toks_[i].kind == Tok::Number || toks_[i].kind == Tok::String) {
             end = i + 1;
-        } else if (toks_[i].kind == Tok::Word || toks_[i].kind == Tok::Bracket) {
+        } else if (toks_[i].kind == Tok::Word || toks_[i].kind == Tok::Bracket || toks_[i].kind == Tok::DQuote) {
             if (isWord(i, QLatin1StringView("case")) || isWord(i, QLatin1StringView("select"))
                 || isWord(i, QLatin1StringView("not")))
                 return 0;
             end = i + 1;
             // A qualified name, or a function call.
             while (isPunct(end, '.') && end + 1 < to
-                   && (toks_[end + 1].kind == Tok::Word || toks_[end + 1].kind == Tok::Bracket))
+                   && (toks_[end + 1].kind == Tok::Word || toks_[end + 1].kind == Tok::Bracket
+                       || toks_[end + 1].kind == Tok::DQuote))
                 end += 2;
             const size_t open = skipSpace(end);
             if (isPunct(open, '(')) {

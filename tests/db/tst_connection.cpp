@@ -75,6 +75,9 @@ private slots:
     void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
+    void divisionFollowsTheEngine_data();
+    void divisionFollowsTheEngine();
+    void numbersReadAsPlainText();
 
 private:
     QString connectionString() const;
@@ -371,6 +374,78 @@ void tst_Connection::twoWritersFromTwoProcesses()
     }
     QCOMPARE(db::Query(*c_, QStringLiteral("select n from counter")).integer(u"n"), committed);
     QCOMPARE(committed, 2);  // both wait for each other rather than fail
+}
+
+void tst_Connection::divisionFollowsTheEngine_data()
+{
+    // The database file divides as Jet does: exactly, and a zero divisor is
+    // an error with Jet's text. Servers keep their own arithmetic (whole
+    // numbers divide as whole numbers) and their own error.
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("onFile");    // the answer, or the error text
+    QTest::addColumn<QString>("onServer");
+    const QString jet = QStringLiteral("Division by zero");
+    const QString server = QStringLiteral("division by zero");
+    QTest::newRow("7/2") << "Select 7/2 as AA" << false << "3.5" << "3";
+    QTest::newRow("1/4") << "Select 1/4 as AA" << false << "0.25" << "0";
+    QTest::newRow("signed divisor") << "Select 120/-4*2 as AA" << false << "-60" << "-60";
+    QTest::newRow("bracketed group") << "Select (120+80)/(3-1) as AA" << false << "100" << "100";
+    QTest::newRow("columns") << "Select i/b as AA from t where GUID='3'" << false << "3.5" << "3";
+    QTest::newRow("NULL/2") << "Select NULL/2 as AA" << false << "" << "";
+    QTest::newRow("NULL column divisor") << "Select i/b as AA from t where GUID='2'" << false << "" << "";
+    QTest::newRow("7/0") << "Select 7/0 as AA" << true << jet << server;
+    QTest::newRow("7/(2-2)") << "Select 7/(2-2) as AA" << true << jet << server;
+    QTest::newRow("zero column") << "Select i/b as AA from t where GUID='1'" << true << jet << server;
+}
+
+void tst_Connection::divisionFollowsTheEngine()
+{
+    QFETCH_GLOBAL(QString, engine);
+    QFETCH(QString, statement);
+    QFETCH(bool, fails);
+    QFETCH(QString, onFile);
+    QFETCH(QString, onServer);
+    c_->execute(QStringLiteral("insert into t (GUID, i, b) values ('1', 7, 0)"));
+    c_->execute(QStringLiteral("insert into t (GUID, i, b) values ('2', 7, null)"));
+    c_->execute(QStringLiteral("insert into t (GUID, i, b) values ('3', 7, 2)"));
+    const QString expected = engine == QLatin1StringView("sqlite") ? onFile : onServer;
+    if (fails) {
+        try {
+            db::Query q(*c_, statement);
+            QFAIL(qPrintable(QStringLiteral("no error, the answer was \"%1\"").arg(q.text(u"AA"))));
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.text().contains(expected), qPrintable(e.text()));
+        }
+        return;
+    }
+    db::Query q(*c_, statement);
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.text(u"AA"), expected);
+    QCOMPARE(q.value(u"AA").isNull(), expected.isEmpty());
+}
+
+void tst_Connection::numbersReadAsPlainText()
+{
+    // Large and small amounts come back as plain decimals, never in
+    // exponent form, so that they pass the plain-number checks.
+    c_->execute(QStringLiteral("create table r (k integer, x double precision)"));
+    c_->execute(QStringLiteral("insert into r (k, x) values (1, 1e15)"));
+    c_->execute(QStringLiteral("insert into r (k, x) values (2, 1e-7)"));
+    c_->execute(QStringLiteral("insert into r (k, x) values (3, -2.5e20)"));
+    c_->execute(QStringLiteral("insert into r (k, x) values (4, 200)"));
+    db::Query q(*c_, QStringLiteral("select k, x from r order by k"));
+    QStringList byName, byPosition;
+    for (q.first(); !q.eof(); q.next()) {
+        byName << q.text(u"x");
+        byPosition << q.text(1);
+    }
+    const QStringList expected = {QStringLiteral("1000000000000000"), QStringLiteral("0.0000001"),
+                                  QStringLiteral("-250000000000000000000"), QStringLiteral("200")};
+    QCOMPARE(byName, expected);
+    QCOMPARE(byPosition, expected);
+    for (const QString &text : byName)
+        QVERIFY2(db::isPlainNumber(text), qPrintable(text));
 }
 
 int main(int argc, char **argv)

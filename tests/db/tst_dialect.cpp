@@ -20,6 +20,10 @@ private slots:
     void secondStatement();
     void plainNumber_data();
     void plainNumber();
+    void divisionOnTheFile_data();
+    void divisionOnTheFile();
+    void numberText_data();
+    void numberText();
 };
 
 void tst_Dialect::translate_data()
@@ -121,6 +125,68 @@ void tst_Dialect::plainNumber()
     QFETCH(QString, text);
     QFETCH(bool, plain);
     QCOMPARE(db::isPlainNumber(text), plain);
+}
+
+void tst_Dialect::divisionOnTheFile_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected");
+
+    const int lite = int(Engine::Sqlite), pg = int(Engine::PostgreSql);
+    QTest::newRow("simple") << lite << "Select 7/2 as AA" << "Select 7/jet_divisor(2) as AA";
+    QTest::newRow("blanks around the slash") << lite << "Select 7 / 2 as AA" << "Select 7 /jet_divisor(2) as AA";
+    QTest::newRow("signed divisor") << lite << "Select 120/-4*2 as AA" << "Select 120/jet_divisor(-4)*2 as AA";
+    QTest::newRow("bracketed group") << lite << "Select (120+80)/(3-1)+1 as AA"
+                                     << "Select (120+80)/jet_divisor((3-1))+1 as AA";
+    QTest::newRow("qualified name") << lite << "select A.GZU009021/A.GZU009022 from GZU009 A"
+                                    << "select A.GZU009021/jet_divisor(A.GZU009022) from GZU009 A";
+    QTest::newRow("bracketed name") << lite << "select 1/[GZU009022] from GZU009"
+                                    << "select 1/jet_divisor([GZU009022]) from GZU009";
+    QTest::newRow("quoted name") << lite << "select 1/\"GZU009022\" from GZU009"
+                                 << "select 1/jet_divisor(\"GZU009022\") from GZU009";
+    QTest::newRow("function call") << lite << "Select 10/abs(-4) as AA" << "Select 10/jet_divisor(abs(-4)) as AA";
+    QTest::newRow("rewritten function as divisor") << lite << "Select 10/isnull(x,2) as AA from t"
+                                                   << "Select 10/jet_divisor(COALESCE(x,2)) as AA from t";
+    QTest::newRow("division inside the divisor") << lite << "Select 8/(4/2) as AA"
+                                                 << "Select 8/jet_divisor((4/jet_divisor(2))) as AA";
+    QTest::newRow("chain left to right") << lite << "Select 8/2/4 as AA" << "Select 8/jet_divisor(2)/jet_divisor(4) as AA";
+    QTest::newRow("comment marks untouched") << lite << "Select 1 /* note */ as AA" << "Select 1 /* note */ as AA";
+    QTest::newRow("slash in a literal untouched") << lite << "select * from t where d='2010/10/01'"
+                                                  << "select * from t where d='2010/10/01'";
+    QTest::newRow("postgres keeps its own arithmetic") << pg << "Select (120+80)/-4 as AA" << "Select (120+80)/-4 as AA";
+}
+
+void tst_Dialect::divisionOnTheFile()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    QCOMPARE(db::translate(statement, Engine(engine)), expected);
+}
+
+void tst_Dialect::numberText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1e15") << 1e15 << "1000000000000000";
+    QTest::newRow("1e-7") << 1e-7 << "0.0000001";
+    QTest::newRow("whole amount") << 200.0 << "200";
+    QTest::newRow("decimals") << 123.456 << "123.456";
+    QTest::newRow("negative 2.5e20") << -2.5e20 << "-250000000000000000000";
+    QTest::newRow("negative half") << -0.5 << "-0.5";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("15 significant digits") << 1234567890.12345 << "1234567890.12345";
+    QTest::newRow("small with digits") << 1.25e-6 << "0.00000125";
+}
+
+void tst_Dialect::numberText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(db::numberText(value), text);
+    // What the plain-number check lets into statement text.
+    QVERIFY2(db::isPlainNumber(db::numberText(value)), qPrintable(db::numberText(value)));
 }
 
 QTEST_GUILESS_MAIN(tst_Dialect)
