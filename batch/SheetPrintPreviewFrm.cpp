@@ -1,0 +1,125 @@
+#include "batch/SheetPrintPreviewFrm.h"
+
+#include "batch/OutputFile.h"
+#include "batch/SheetExport.h"
+#include "ui/msgfrm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmSheetPrintPreview::TfrmSheetPrintPreview(const ReviewSheet &sheet, const ReviewSheetContext &context,
+                                             QWidget *parent)
+    : TfrmBase(parent)
+    , m_context(context)
+    , m_print(sheet, context)
+    , m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("frmSheetPrintPreview"));
+    setWindowTitle(QStringLiteral("打印预览"));
+    setFormCaption(QStringLiteral("打印预览"));
+
+    auto *bar = new QWidget(clientArea());
+    bar->setObjectName(QStringLiteral("pnlPreviewTool"));
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 6, 8, 6);
+    barLayout->setSpacing(8);
+    auto *paperLabel = new QLabel(QStringLiteral("纸张："), bar);
+    cbPaper = new QComboBox(bar);
+    cbPaper->setObjectName(QStringLiteral("cbPaper"));
+    cbPaper->addItems({QStringLiteral("A4 横向"), QStringLiteral("A3 横向")});
+    chkFitWidth = new QCheckBox(QStringLiteral("适应纸宽"), bar);
+    chkFitWidth->setObjectName(QStringLiteral("chkFitWidth"));
+    lbPages = new QLabel(bar);
+    lbPages->setObjectName(QStringLiteral("lbPages"));
+    btnPrint = new QPushButton(QStringLiteral("打印…"), bar);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnPdf = new QPushButton(QStringLiteral("导出PDF…"), bar);
+    btnPdf->setObjectName(QStringLiteral("btnPdf"));
+    btnClose = new QPushButton(QStringLiteral("关闭"), bar);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    for (QWidget *w : std::initializer_list<QWidget *>{paperLabel, cbPaper, chkFitWidth, lbPages})
+        barLayout->addWidget(w);
+    barLayout->addStretch(1);
+    for (QWidget *w : std::initializer_list<QWidget *>{btnPrint, btnPdf, btnClose})
+        barLayout->addWidget(w);
+
+    pvPages = new QPrintPreviewWidget(m_printer.get(), clientArea());
+    pvPages->setObjectName(QStringLiteral("pvPages"));
+    connect(pvPages, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
+        try {
+            m_print.print(*printer);
+        } catch (const OutputFileError &e) {
+            ShowMsgBox(kit::mkInformation, e.message(), 0);
+        }
+    });
+
+    auto *layout = new QVBoxLayout(clientArea());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(pvPages, 1);
+
+    connect(cbPaper, &QComboBox::currentIndexChanged, this, [this] { applyOptions(); });
+    connect(chkFitWidth, &QCheckBox::toggled, this, [this] { applyOptions(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(btnPdf, &QPushButton::clicked, this, [this] { btnPdfClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
+
+    resize(1000, 700);
+    applyOptions();
+}
+
+TfrmSheetPrintPreview::~TfrmSheetPrintPreview() = default;
+
+void TfrmSheetPrintPreview::applyOptions()
+{
+    m_print.setPaper(cbPaper->currentIndex() == 1 ? SheetPrint::Paper::A3 : SheetPrint::Paper::A4);
+    m_print.setFitToWidth(chkFitWidth->isChecked());
+    m_printer->setPageLayout(m_print.pageLayout());
+    lbPages->setText(QStringLiteral("共 %1 页").arg(m_print.pageCount()));
+    pvPages->updatePreview();
+}
+
+void TfrmSheetPrintPreview::btnPrintClick()
+{
+    QPrintDialog dialog(m_printer.get(), this);
+    dialog.setWindowTitle(QStringLiteral("打印"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        // A PDF chosen in the print dialog is written as every file of the
+        // module is: complete or not at all.
+        if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+            m_print.writePdf(m_printer->outputFileName());
+        else
+            m_print.print(*m_printer);
+    } catch (const OutputFileError &e) {
+        ShowMsgBox(kit::mkInformation, e.message(), 0);
+    }
+}
+
+void TfrmSheetPrintPreview::btnPdfClick()
+{
+    const QString proposed =
+        QDir(QDir::homePath()).filePath(SheetExport::proposedFileName(m_context, QStringLiteral(".pdf")));
+    const ChosenFile chosen =
+        chooseOutputFile(this, QStringLiteral("导出PDF"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
+    if (chosen.path.isEmpty())
+        return;
+    try {
+        m_print.writePdf(chosen.path);
+    } catch (const OutputFileError &e) {
+        ShowMsgBox(kit::mkInformation, e.message(), 0);
+        return;
+    }
+    ShowMsgBox(kit::mkInformation, QStringLiteral("导出成功！"), 0);
+}

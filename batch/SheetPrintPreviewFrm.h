@@ -1,0 +1,47 @@
+#pragma once
+// TfrmSheetPrintPreview: the print preview of the review sheet. The
+// operator sees the pages as they will come out, chooses A4 or A3 landscape
+// and "适应纸宽", and sends them to a printer (打印…) or to a PDF file
+// (导出PDF…). It only shows and drives SheetPrint; every page is SheetPrint's.
+
+#include "batch/SheetPrint.h"
+#include "ui/uBaseFrm.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+class QPushButton;
+
+class TfrmSheetPrintPreview : public TfrmBase
+{
+    Q_OBJECT
+public:
+    // The sheet must outlive the window.
+    TfrmSheetPrintPreview(const ReviewSheet &sheet, const ReviewSheetContext &context, QWidget *parent = nullptr);
+    ~TfrmSheetPrintPreview() override;
+
+    QComboBox *cbPaper = nullptr;     // "A4 横向", "A3 横向"
+    QCheckBox *chkFitWidth = nullptr; // "适应纸宽"
+    QLabel *lbPages = nullptr;        // "共 m 页"
+    QPushButton *btnPrint = nullptr;
+    QPushButton *btnPdf = nullptr;
+    QPushButton *btnClose = nullptr;
+    QPrintPreviewWidget *pvPages = nullptr;
+
+    const SheetPrint &sheetPrint() const { return m_print; }
+    QPrinter &printer() const { return *m_printer; }
+
+    void btnPrintClick();
+    void btnPdfClick();
+
+private:
+    void applyOptions();
+
+    ReviewSheetContext m_context;
+    SheetPrint m_print;
+    std::unique_ptr<QPrinter> m_printer;
+};
