@@ -418,6 +418,11 @@ void tst_SheetExport::xlsxReadBack()
         readHeaders << v.toObject().value(u"v").toString();
     QCOMPARE(readHeaders, headers);
     QCOMPARE(book.value(u"freeze").toString(), QStringLiteral("E3")); // header and 部门名称..记录标志
+    // Widths follow the sheet's: 部门名称 60, 序号 35, 姓名 100, 记录标志 60 pixels.
+    const QJsonObject widths = book.value(u"widths").toObject();
+    QCOMPARE(widths.value(u"A").toDouble(), widths.value(u"D").toDouble());
+    QVERIFY(widths.value(u"B").toDouble() < widths.value(u"A").toDouble());
+    QVERIFY(widths.value(u"A").toDouble() < widths.value(u"C").toDouble());
 
     // Data rows in sheet order: department rows merged across, pairs with
     // number and name merged over their two rows.
