@@ -213,6 +213,22 @@ void SheetPrint::writePdf(const QString &path) const
     file.commit();
 }
 
+QImage SheetPrint::pageImage(int page, int dpi) const
+{
+    const QPageLayout layout = pageLayout();
+    const Layout l = layOut(layout, dpi);
+    QImage image(layout.fullRectPixels(dpi).size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (page < 0 || page >= l.pages())
+        return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.translate(layout.paintRectPixels(dpi).topLeft());
+    p.scale(dpi / 96.0, dpi / 96.0);
+    paintPage(p, l, page);
+    return image;
+}
+
 void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
 {
     const int pages = l.pages();

@@ -10,11 +10,12 @@
 // first person. Rows run down the pages, each run of rows shown across its
 // pages of columns before the next run begins.
 //
-// The same pages go to a printer, to the print preview and to a PDF file
-// (written through OutputFile).
+// The same pages go to a printer, to the print preview (page by page) and
+// to a PDF file (written through OutputFile).
 
 #include "batch/ReviewSheet.h"
 
+#include <QImage>
 #include <QPageLayout>
 #include <QString>
 
@@ -47,6 +48,10 @@ public:
     void print(QPagedPaintDevice &device) const;
     // The pages as a PDF file; OutputFileError when it cannot be written.
     void writePdf(const QString &path) const;
+    // One page (from 0) of pageLayout() as a picture at the given
+    // resolution, margins included: the preview draws only the page it
+    // shows, whatever the number of pages.
+    QImage pageImage(int page, int dpi = 96) const;
 
     // "第 n 页 / 共 m 页"
     static QString pageText(int page, int count);

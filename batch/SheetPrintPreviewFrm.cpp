@@ -11,9 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 TfrmSheetPrintPreview::TfrmSheetPrintPreview(const ReviewSheet &sheet, const ReviewSheetContext &context,
@@ -38,38 +39,48 @@ TfrmSheetPrintPreview::TfrmSheetPrintPreview(const ReviewSheet &sheet, const Rev
     cbPaper->addItems({QStringLiteral("A4 横向"), QStringLiteral("A3 横向")});
     chkFitWidth = new QCheckBox(QStringLiteral("适应纸宽"), bar);
     chkFitWidth->setObjectName(QStringLiteral("chkFitWidth"));
+    btnPrior = new QPushButton(QStringLiteral("上一页"), bar);
+    btnPrior->setObjectName(QStringLiteral("btnPrior"));
+    sePage = new QSpinBox(bar);
+    sePage->setObjectName(QStringLiteral("sePage"));
+    sePage->setPrefix(QStringLiteral("第 "));
+    sePage->setSuffix(QStringLiteral(" 页"));
     lbPages = new QLabel(bar);
     lbPages->setObjectName(QStringLiteral("lbPages"));
+    btnNext = new QPushButton(QStringLiteral("下一页"), bar);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
     btnPrint = new QPushButton(QStringLiteral("打印…"), bar);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPdf = new QPushButton(QStringLiteral("导出PDF…"), bar);
     btnPdf->setObjectName(QStringLiteral("btnPdf"));
     btnClose = new QPushButton(QStringLiteral("关闭"), bar);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QWidget *w : std::initializer_list<QWidget *>{paperLabel, cbPaper, chkFitWidth, lbPages})
+    for (QWidget *w : std::initializer_list<QWidget *>{paperLabel, cbPaper, chkFitWidth, btnPrior, sePage, lbPages, btnNext})
         barLayout->addWidget(w);
     barLayout->addStretch(1);
     for (QWidget *w : std::initializer_list<QWidget *>{btnPrint, btnPdf, btnClose})
         barLayout->addWidget(w);
 
-    pvPages = new QPrintPreviewWidget(m_printer.get(), clientArea());
-    pvPages->setObjectName(QStringLiteral("pvPages"));
-    connect(pvPages, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
-        try {
-            m_print.print(*printer);
-        } catch (const OutputFileError &e) {
-            ShowMsgBox(kit::mkInformation, e.message(), 0);
-        }
-    });
+    sbPage = new QScrollArea(clientArea());
+    sbPage->setObjectName(QStringLiteral("sbPage"));
+    sbPage->setAlignment(Qt::AlignCenter);
+    sbPage->setBackgroundRole(QPalette::Dark);
+    imgPage = new QLabel;
+    imgPage->setObjectName(QStringLiteral("imgPage"));
+    imgPage->setFrameShape(QFrame::Box);
+    sbPage->setWidget(imgPage);
 
     auto *layout = new QVBoxLayout(clientArea());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(pvPages, 1);
+    layout->addWidget(sbPage, 1);
 
     connect(cbPaper, &QComboBox::currentIndexChanged, this, [this] { applyOptions(); });
     connect(chkFitWidth, &QCheckBox::toggled, this, [this] { applyOptions(); });
+    connect(sePage, &QSpinBox::valueChanged, this, [this](int page) { showPage(page - 1); });
+    connect(btnPrior, &QPushButton::clicked, this, [this] { sePage->setValue(sePage->value() - 1); });
+    connect(btnNext, &QPushButton::clicked, this, [this] { sePage->setValue(sePage->value() + 1); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnPdf, &QPushButton::clicked, this, [this] { btnPdfClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { reject(); });
@@ -85,8 +96,21 @@ void TfrmSheetPrintPreview::applyOptions()
     m_print.setPaper(cbPaper->currentIndex() == 1 ? SheetPrint::Paper::A3 : SheetPrint::Paper::A4);
     m_print.setFitToWidth(chkFitWidth->isChecked());
     m_printer->setPageLayout(m_print.pageLayout());
-    lbPages->setText(QStringLiteral("共 %1 页").arg(m_print.pageCount()));
-    pvPages->updatePreview();
+    const int pages = m_print.pageCount();
+    lbPages->setText(QStringLiteral("共 %1 页").arg(pages));
+    {
+        const QSignalBlocker quiet(sePage);
+        sePage->setRange(1, pages);
+    }
+    showPage(sePage->value() - 1);
+}
+
+void TfrmSheetPrintPreview::showPage(int page)
+{
+    imgPage->setPixmap(QPixmap::fromImage(m_print.pageImage(page)));
+    imgPage->adjustSize();
+    btnPrior->setEnabled(page > 0);
+    btnNext->setEnabled(page + 1 < sePage->maximum());
 }
 
 void TfrmSheetPrintPreview::btnPrintClick()

@@ -21,6 +21,7 @@
 #include "batch/ReviewSheet.h"
 #include "batch/SheetExport.h"
 #include "batch/SheetPrint.h"
+#include "batch/SheetPrintPreviewFrm.h"
 #include "db/Connection.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
@@ -223,6 +224,19 @@ int main(int argc, char **argv)
         const double ms = bench::msSince(t0);
         std::printf("PDF, A4 landscape%s %9.1f ms   %6.2f MiB file, %d pages (%d across)\n",
                     fit ? ", 适应纸宽" : "          ", ms, fileMiB(pdf), print.pageCount(), print.pagesAcross());
+    }
+
+    // The print preview draws every page when it opens.
+    {
+        const double before = statusMiB("VmRSS:");
+        resetPeak();
+        const auto t0 = bench::ThreadClock::now();
+        TfrmSheetPrintPreview preview(sheet, context);
+        preview.show();
+        QCoreApplication::processEvents();
+        const double ms = bench::msSince(t0);
+        std::printf("print preview, A4 landscape      %9.1f ms   peak resident growth %.1f MiB, %d pages\n", ms,
+                    statusMiB("VmHWM:") - before, preview.sheetPrint().pageCount());
     }
     return 0;
 }

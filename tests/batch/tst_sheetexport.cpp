@@ -33,10 +33,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -695,29 +696,48 @@ void tst_SheetExport::printedPages()
     }
 }
 
-// 打印 opens the preview; its options change the pages, 导出PDF writes them.
+// 打印 opens the preview; the operator leafs through the pages, its options
+// change them, 导出PDF writes them.
 void tst_SheetExport::printPreview()
 {
     auto w = loadedWindow();
     const QString path = dir_.filePath(QStringLiteral("preview.pdf"));
-    setOutputFileChooser([&](QWidget *, const QString &, const QString &proposed, const QString &) {
+    setOutputFileChooser([&](QWidget *, const QString &, const QString &, const QString &) {
         return ChosenFile{path, QStringLiteral("PDF 文件 (*.pdf)")};
     });
     int a4 = 0, a3 = 0, fitted = 0;
     whenShown<TfrmSheetPrintPreview>(this, [&](TfrmSheetPrintPreview *f) {
+        const auto close = qScopeGuard([f] { f->reject(); }); // also when a check fails
         QCOMPARE(f->printer().pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(f->printer().pageLayout().pageSize().id(), QPageSize::A4);
         a4 = f->sheetPrint().pageCount();
         QCOMPARE(f->lbPages->text(), QStringLiteral("共 %1 页").arg(a4));
-        QCOMPARE(f->pvPages->pageCount(), a4);
+        // A4 landscape, 297 x 210 mm, at the screen's 96 dots per inch.
+        QVERIFY(qAbs(f->imgPage->pixmap().width() - 297 / 25.4 * 96) <= 1);
+        QVERIFY(qAbs(f->imgPage->pixmap().height() - 210 / 25.4 * 96) <= 1);
+        QCOMPARE(f->sePage->value(), 1);
+        QVERIFY(!f->btnPrior->isEnabled());
+        const QImage first = f->imgPage->pixmap().toImage();
+        click(f->btnNext);
+        QCOMPARE(f->sePage->value(), 2);
+        QVERIFY(f->btnPrior->isEnabled());
+        QVERIFY(f->imgPage->pixmap().toImage() != first);
+        f->sePage->setValue(a4);
+        QVERIFY(!f->btnNext->isEnabled());
+        f->sePage->setValue(1);
+        QCOMPARE(f->imgPage->pixmap().toImage(), first);
+
         f->cbPaper->setCurrentIndex(1);
         QCOMPARE(f->printer().pageLayout().pageSize().id(), QPageSize::A3);
-        a3 = f->pvPages->pageCount();
+        QVERIFY(qAbs(f->imgPage->pixmap().width() - 420 / 25.4 * 96) <= 1);
+        QVERIFY(qAbs(f->imgPage->pixmap().height() - 297 / 25.4 * 96) <= 1);
+        a3 = f->sheetPrint().pageCount();
         click(f->chkFitWidth);
-        fitted = f->pvPages->pageCount();
+        fitted = f->sheetPrint().pageCount();
         QCOMPARE(f->lbPages->text(), QStringLiteral("共 %1 页").arg(fitted));
+        QCOMPARE(f->sePage->maximum(), fitted);
         f->cbPaper->setCurrentIndex(0);
-        f->resize(1100, 760);
+        f->resize(1200, 900);
         QCoreApplication::processEvents();
         fixture::saveScreenshot(f, QStringLiteral("batch_print_preview"));
         click(f->btnPdf);
@@ -796,6 +816,7 @@ void tst_SheetExport::failedWritesLeaveNoHalfFile()
     };
     if (format == QLatin1String("pdf")) {
         whenShown<TfrmSheetPrintPreview>(this, [&](TfrmSheetPrintPreview *f) {
+            const auto close = qScopeGuard([f] { f->reject(); });
             limit(true);
             click(f->btnPdf);
             limit(false);
