@@ -185,6 +185,8 @@ void SheetPrint::print(QPagedPaintDevice &device) const
         p.scale(dpi / 96.0, dpi / 96.0);
         paintPage(p, layout, page);
         p.restore();
+        if (m_progress)
+            m_progress(page + 1, pages);
     }
     p.end();
 }

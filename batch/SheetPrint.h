@@ -19,6 +19,7 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -35,6 +36,9 @@ public:
     Paper paper() const { return m_paper; }
     void setFitToWidth(bool on) { m_fitToWidth = on; }
     bool fitToWidth() const { return m_fitToWidth; }
+    // Told after every page printed: pages done and pages in all.
+    using Progress = std::function<void(int done, int total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     // The paper in landscape with margins of 10 mm.
     QPageLayout pageLayout() const;
@@ -80,4 +84,5 @@ private:
     ReviewSheetContext m_context;
     Paper m_paper = Paper::A4;
     bool m_fitToWidth = false;
+    Progress m_progress;
 };

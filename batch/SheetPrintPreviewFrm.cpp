@@ -1,8 +1,10 @@
 #include "batch/SheetPrintPreviewFrm.h"
 
 #include "batch/OutputFile.h"
+#include "batch/ProgressSteps.h"
 #include "batch/SheetExport.h"
 #include "ui/msgfrm.h"
+#include "ui/uProgressFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -122,13 +125,36 @@ void TfrmSheetPrintPreview::btnPrintClick()
     try {
         // A PDF chosen in the print dialog is written as every file of the
         // module is: complete or not at all.
-        if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
-            m_print.writePdf(m_printer->outputFileName());
-        else
-            m_print.print(*m_printer);
+        output([this] {
+            if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+                m_print.writePdf(m_printer->outputFileName());
+            else
+                m_print.print(*m_printer);
+        });
     } catch (const OutputFileError &e) {
         ShowMsgBox(kit::mkInformation, e.message(), 0);
     }
+}
+
+void TfrmSheetPrintPreview::output(const std::function<void()> &step)
+{
+    clientArea()->setEnabled(false);
+    xImgClose->setEnabled(false);
+    std::unique_ptr<ProgressSteps> progress;
+    const auto done = qScopeGuard([&] {
+        m_print.setProgress({});
+        if (kit::frmProgress)
+            kit::frmProgress->hide();
+        clientArea()->setEnabled(true);
+        xImgClose->setEnabled(true);
+    });
+    m_print.setProgress([&](int page, int pages) {
+        if (!progress)
+            progress = std::make_unique<ProgressSteps>(kit::progressWindow(), pages,
+                                                       QStringLiteral("正在输出打印页:共 %1 页 ").arg(pages));
+        progress->step([pages](int n) { return QStringLiteral("正在输出打印页:共 %1 页,已输出 %2 页").arg(pages).arg(n); });
+    });
+    step();
 }
 
 void TfrmSheetPrintPreview::btnPdfClick()
@@ -140,7 +166,7 @@ void TfrmSheetPrintPreview::btnPdfClick()
     if (chosen.path.isEmpty())
         return;
     try {
-        m_print.writePdf(chosen.path);
+        output([&] { m_print.writePdf(chosen.path); });
     } catch (const OutputFileError &e) {
         ShowMsgBox(kit::mkInformation, e.message(), 0);
         return;

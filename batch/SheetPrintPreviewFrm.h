@@ -9,6 +9,7 @@
 #include "batch/SheetPrint.h"
 #include "ui/uBaseFrm.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -48,6 +49,9 @@ public:
 private:
     void applyOptions();
     void showPage(int page);
+    // Prints or writes with the progress window up and the window's own
+    // controls still, so that nothing changes the pages meanwhile.
+    void output(const std::function<void()> &step);
 
     ReviewSheetContext m_context;
     SheetPrint m_print;

@@ -19,6 +19,7 @@
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
+#include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
 #include "wizard/uBatchSelectRyFrm.h"
 
@@ -753,6 +754,11 @@ void tst_SheetExport::printPreview()
     QVERIFY2(pages.first().contains(QStringLiteral("共%1页").arg(pages.size())), qPrintable(pages.first().right(300)));
     QVERIFY(pages.last().contains(QStringLiteral("审核人")));
     QVERIFY(errors_.isEmpty());
+    // The pages went out under the progress window, closed at the end.
+    QVERIFY(kit::frmProgress);
+    QVERIFY(!kit::frmProgress->isVisible());
+    QCOMPARE(kit::frmProgress->TotalParts(), int(pages.size()));
+    QCOMPARE(kit::frmProgress->PartsComplete(), int(pages.size()));
 }
 
 void tst_SheetExport::failedWritesLeaveNoHalfFile_data()
