@@ -188,6 +188,8 @@ private slots:
     void cleanup();
 
     void toolbarCommands();
+    void proposedFileName_data();
+    void proposedFileName();
     void xlsxReadBack();
     void summaryAgainstTheDatabase();
     void csvReadBack();
@@ -384,6 +386,32 @@ void tst_SheetExport::toolbarCommands()
         QVERIFY(!fixture::saveScreenshot(loaded->pnlTool, QStringLiteral("batch_toolbar_loaded_export_print")).isEmpty());
         QVERIFY(!fixture::saveScreenshot(loaded.get(), QStringLiteral("batch_main_window_export_print")).isEmpty());
     }
+}
+
+void tst_SheetExport::proposedFileName_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "520000000000000" << "工资调标" << "2010-10-01" << "520000000000000_工资调标_2010-10-01.xlsx";
+    QTest::newRow("unsafe characters") << "52/00" << "调:标*?" << "2010-10-01" << "52_00_调_标___2010-10-01.xlsx";
+    QTest::newRow("no reason") << "520000000000000" << "" << "2010-10-01" << "520000000000000_2010-10-01.xlsx";
+    QTest::newRow("nothing known") << "" << " " << "" << "津补贴变动.xlsx";
+}
+
+// The proposal names unit, reason and date, and always makes a file name.
+void tst_SheetExport::proposedFileName()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, reason);
+    QFETCH(QString, date);
+    QFETCH(QString, expected);
+    ReviewSheetContext context;
+    context.Unit = unit;
+    context.Reason = reason;
+    context.StartDate = date;
+    QCOMPARE(SheetExport::proposedFileName(context, QStringLiteral(".xlsx")), expected);
 }
 
 void tst_SheetExport::xlsxReadBack()
