@@ -1,5 +1,10 @@
 #include "batch/BatchJobChangesFrm.h"
 
+#include "batch/OutputFile.h"
+#include "batch/ReviewSheet.h"
+#include "batch/SheetExport.h"
+#include "batch/SheetPrintPreviewFrm.h"
+
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
@@ -12,7 +17,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -82,6 +89,8 @@ TfrmBatchJobChanges::TfrmBatchJobChanges(QWidget *parent)
     xImgCsh = makeToolButton(QStringLiteral("xImgCsh"), QStringLiteral("重置"), 62);
     xImgSave = makeToolButton(QStringLiteral("xImgSave"), QStringLiteral("保存"), 62);
     xImgFind = makeToolButton(QStringLiteral("xImgFind"), QStringLiteral("查找"), 62);
+    xImgExport = makeToolButton(QStringLiteral("xImgExport"), QStringLiteral("导出"), 62);
+    xImgPrint = makeToolButton(QStringLiteral("xImgPrint"), QStringLiteral("打印"), 62);
     xImgBrowse = makeToolButton(QStringLiteral("xImgBrowse"), QStringLiteral("人员信息"), 62);
     xImgHelp = makeToolButton(QStringLiteral("xImgHelp"), QStringLiteral("帮助"), 62);
     xImgExit = makeToolButton(QStringLiteral("xImgExit"), QStringLiteral("退出"), 62);
@@ -89,6 +98,8 @@ TfrmBatchJobChanges::TfrmBatchJobChanges(QWidget *parent)
     xImgCsh->OnClick = [this](TxImageButton *) { runCommand([this] { xImgCshClick(); }); };
     xImgSave->OnClick = [this](TxImageButton *) { runCommand([this] { xImgSaveClick(); }); };
     xImgFind->OnClick = [this](TxImageButton *) { runCommand([this] { xImgFindClick(); }); };
+    xImgExport->OnClick = [this](TxImageButton *) { runCommand([this] { xImgExportClick(); }); };
+    xImgPrint->OnClick = [this](TxImageButton *) { runCommand([this] { xImgPrintClick(); }); };
     xImgBrowse->OnClick = [this](TxImageButton *) { runCommand([this] { xImgBrowseClick(); }); };
     xImgHelp->OnClick = [this](TxImageButton *) { runCommand([this] { xImgHelpClick(); }); };
     // 退出 closes the window, which a running command refuses (closeEvent).
@@ -170,7 +181,7 @@ TxImageButton *TfrmBatchJobChanges::makeToolButton(const QString &name, const QS
 
 QList<TxImageButton *> TfrmBatchJobChanges::toolbarButtons() const
 {
-    return {xImgSelectRy, xImgCsh, xImgSave, xImgFind, xImgBrowse, xImgHelp, xImgExit};
+    return {xImgSelectRy, xImgCsh, xImgSave, xImgFind, xImgExport, xImgPrint, xImgBrowse, xImgHelp, xImgExit};
 }
 
 // The buttons are aligned to the panel's left edge: the shown ones packed
@@ -290,6 +301,8 @@ void TfrmBatchJobChanges::SetLoadedState(bool loaded)
     loaded_ = loaded;
     xImgSave->setEnabled(loaded);
     xImgFind->setEnabled(loaded);
+    xImgExport->setEnabled(loaded);
+    xImgPrint->setEnabled(loaded);
     xImgBrowse->setEnabled(loaded);
     xImgSelectRy->setVisible(!loaded);
     xImgCsh->setVisible(loaded);
@@ -460,6 +473,58 @@ void TfrmBatchJobChanges::xImgSaveClick()
 void TfrmBatchJobChanges::xImgFindClick()
 {
     // The find dialog lands with its own unit.
+}
+
+// What identifies the loaded batch on paper and in files.
+static ReviewSheetContext reviewContext(const TfrmBatchJobChanges &w)
+{
+    const TGridCompileClass_Jt &compiler = *w.GridCompiler;
+    ReviewSheetContext context;
+    context.Unit = w.Context.UnitId;
+    const QString reason = compiler.Codes->GetCodeName(compiler.ReasonCode);
+    context.Reason = reason.isEmpty() ? compiler.ReasonCode : reason;
+    context.StartDate = compiler.StartDate;
+    const QString basis = compiler.Codes->GetCodeName(compiler.ChangeBasis);
+    context.Basis = basis.isEmpty() ? compiler.ChangeBasis : basis;
+    context.Operator = w.Context.UserId;
+    context.ExportTime = GetServerDateTime(*w.Context.Connection, w.Context.DbKind);
+    if (context.ExportTime.isEmpty())
+        context.ExportTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return context;
+}
+
+void TfrmBatchJobChanges::xImgExportClick()
+{
+    const ReviewSheet sheet(advBatchJt->sheet(), GridCompiler->HeaderRow);
+    const ReviewSheetContext context = reviewContext(*this);
+    const QString xlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    const QString csvFilter = QStringLiteral("CSV 文件 UTF-8 (*.csv)");
+    const ChosenFile chosen = chooseOutputFile(
+        this, QStringLiteral("导出"),
+        QDir(QDir::homePath()).filePath(SheetExport::proposedFileName(context, QStringLiteral(".xlsx"))),
+        xlsxFilter + QStringLiteral(";;") + csvFilter);
+    if (chosen.path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(chosen.path).suffix().toLower();
+    const bool csv = suffix == QLatin1String("csv") || (suffix != QLatin1String("xlsx") && chosen.filter == csvFilter);
+    try {
+        const SheetExport file(sheet, context);
+        if (csv)
+            file.writeCsv(chosen.path);
+        else
+            file.writeXlsx(chosen.path);
+    } catch (const OutputFileError &e) {
+        ShowMsgBox(kit::mkInformation, e.message(), 0);
+        return;
+    }
+    ShowMsgBox(kit::mkInformation, QStringLiteral("导出成功！"), 0);
+}
+
+void TfrmBatchJobChanges::xImgPrintClick()
+{
+    const ReviewSheet sheet(advBatchJt->sheet(), GridCompiler->HeaderRow);
+    TfrmSheetPrintPreview preview(sheet, reviewContext(*this), this);
+    preview.exec();
 }
 
 void TfrmBatchJobChanges::xImgBrowseClick()

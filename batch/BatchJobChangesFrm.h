@@ -1,6 +1,6 @@
 #pragma once
 // TfrmBatchJobChanges: the module's main window. A toolbar of
-// seven image buttons over a page control with two pages: the picture page
+// nine image buttons over a page control with two pages: the picture page
 // (empty state) and the result sheet advBatchJt (loaded state). It holds
 // the PlugContext, lays out the sheet's columns from the field definitions
 // of GZU009 and owns the grid compiler.
@@ -39,6 +39,8 @@ public:
     TxImageButton *xImgCsh = nullptr;
     TxImageButton *xImgSave = nullptr;
     TxImageButton *xImgFind = nullptr;
+    TxImageButton *xImgExport = nullptr;
+    TxImageButton *xImgPrint = nullptr;
     TxImageButton *xImgBrowse = nullptr;
     TxImageButton *xImgHelp = nullptr;
     TxImageButton *xImgExit = nullptr;
@@ -69,6 +71,9 @@ public:
     void xImgCshClick();
     void xImgSaveClick();
     void xImgFindClick();
+    // 导出: the sheet as an .xlsx or .csv file; 打印: its print preview.
+    void xImgExportClick();
+    void xImgPrintClick();
     void xImgBrowseClick();
     void xImgHelpClick();
     void xImgExitClick();

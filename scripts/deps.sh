@@ -8,7 +8,9 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
   libsqlite3-dev libpq-dev unixodbc unixodbc-dev odbc-postgresql
   postgresql
-  fonts-noto-cjk fontconfig
+  fonts-noto-cjk fonts-wqy-microhei fontconfig
+  libqt6printsupport6 libxlsxwriter-dev
+  python3-openpyxl poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

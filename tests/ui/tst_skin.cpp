@@ -39,8 +39,9 @@ private slots:
         const struct {
             const char *name;
             int width;
-        } toolbar[7] = {{"xImgSelectRy", 91}, {"xImgCsh", 62},    {"xImgSave", 62}, {"xImgFind", 62},
-                        {"xImgBrowse", 62},   {"xImgHelp", 62}, {"xImgExit", 62}};
+        } toolbar[9] = {{"xImgSelectRy", 91}, {"xImgCsh", 62},    {"xImgSave", 62},  {"xImgFind", 62},
+                        {"xImgExport", 62},   {"xImgPrint", 62},  {"xImgBrowse", 62}, {"xImgHelp", 62},
+                        {"xImgExit", 62}};
         for (const auto &b : toolbar)
             for (const char *s : {"_Up.bmp", "_Hot.bmp", "_Down.bmp", "_Disable.bmp"})
                 row(QStringLiteral("batchOpp_") + QLatin1String(b.name) + QLatin1String(s), QSize(b.width, 63));
@@ -85,7 +86,7 @@ private slots:
     void documentNamesTheStyle()
     {
         QCOMPARE(readSelectStyle(), QStringLiteral("Default"));
-        QCOMPARE(QDir(SkinFolder()).entryList(QDir::Files).size(), 77);
+        QCOMPARE(QDir(SkinFolder()).entryList(QDir::Files).size(), 85);
     }
 
     void captionsAreDrawnIntoToolbarPictures()
@@ -119,9 +120,10 @@ private slots:
         auto *toolbar = new TxImagePanel(&window);
         toolbar->setShowImage(true);
         toolbar->setImageStyle(ImageStyle::isTiled);
-        const char *names[7] = {"xImgSelectRy", "xImgCsh", "xImgSave", "xImgFind", "xImgBrowse", "xImgHelp", "xImgExit"};
-        TxImageButton *buttons[7];
-        for (int i = 0; i < 7; ++i) {
+        const char *names[9] = {"xImgSelectRy", "xImgCsh",    "xImgSave", "xImgFind", "xImgExport",
+                                "xImgPrint",    "xImgBrowse", "xImgHelp", "xImgExit"};
+        TxImageButton *buttons[9];
+        for (int i = 0; i < 9; ++i) {
             buttons[i] = new TxImageButton(toolbar);
             buttons[i]->setObjectName(QLatin1String(names[i]));
         }
@@ -133,15 +135,15 @@ private slots:
         layout->addWidget(page, 1);
         SkinToolbar(QStringLiteral("batchOpp"), toolbar);
         QCOMPARE(toolbar->height(), 63);
-        // The empty state: 重置 hidden, 保存/查找/人员信息 disabled; one hot.
+        // The empty state: 重置 hidden, 保存/查找/导出/打印/人员信息 disabled; one hot.
         buttons[1]->hide();
         buttons[0]->move(0, 0);
         int left = buttons[0]->width();
-        for (int i = 2; i < 7; ++i) {
+        for (int i = 2; i < 9; ++i) {
             buttons[i]->move(left, 0);
             left += buttons[i]->width();
         }
-        for (int i : {2, 3, 4})
+        for (int i : {2, 3, 4, 5, 6})
             buttons[i]->setEnabled(false);
         QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QApplication::sendEvent(buttons[0], &e);

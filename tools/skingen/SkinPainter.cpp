@@ -14,10 +14,10 @@ namespace skin {
 
 using namespace kit::art;
 
-const ToolbarButton kToolbarButtons[7] = {
-    {"xImgSelectRy", "选择业务人员", 91}, {"xImgCsh", "重置", 62},    {"xImgSave", "保存", 62},
-    {"xImgFind", "查找", 62},             {"xImgBrowse", "人员信息", 62}, {"xImgHelp", "帮助", 62},
-    {"xImgExit", "退出", 62},
+const ToolbarButton kToolbarButtons[9] = {
+    {"xImgSelectRy", "选择业务人员", 91}, {"xImgCsh", "重置", 62},        {"xImgSave", "保存", 62},
+    {"xImgFind", "查找", 62},             {"xImgExport", "导出", 62},      {"xImgPrint", "打印", 62},
+    {"xImgBrowse", "人员信息", 62},       {"xImgHelp", "帮助", 62},        {"xImgExit", "退出", 62},
 };
 
 namespace {
@@ -149,6 +149,34 @@ void drawToolIcon(QPainter &p, const QString &name, const QColor &main, const QC
         p.drawEllipse(QRectF(3, 3, 15, 15));
         p.setPen(QPen(main, 4, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(17, 17), QPointF(24.5, 24.5));
+    } else if (name == QLatin1String("xImgExport")) {
+        // A sheet of rows with an arrow leaving it.
+        p.setPen(QPen(main, 2));
+        p.setBrush(QColor(250, 252, 255));
+        p.drawRoundedRect(QRectF(2, 3, 17, 22), 2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(main);
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(QRectF(5, 7.5 + 4 * i, 11, 1.6));
+        p.setPen(QPen(second, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(13, 16), QPointF(25, 16));
+        p.drawPolyline(QPolygonF({QPointF(21, 11.5), QPointF(25.5, 16), QPointF(21, 20.5)}));
+    } else if (name == QLatin1String("xImgPrint")) {
+        // A printer with a sheet coming out.
+        p.setPen(QPen(main, 2));
+        p.setBrush(QColor(250, 252, 255));
+        p.drawRect(QRectF(8, 2, 12, 8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(main);
+        p.drawRoundedRect(QRectF(2, 9, 24, 11), 2.5, 2.5);
+        p.setBrush(second);
+        p.drawEllipse(QRectF(20, 12, 3, 3));
+        p.setPen(QPen(main, 2));
+        p.setBrush(QColor(250, 252, 255));
+        p.drawRect(QRectF(7, 16, 14, 10));
+        p.setPen(QPen(second, 1.6));
+        p.drawLine(QPointF(10, 20), QPointF(18, 20));
+        p.drawLine(QPointF(10, 23), QPointF(16, 23));
     } else if (name == QLatin1String("xImgBrowse")) {
         p.setPen(QPen(main, 2));
         p.setBrush(QColor(250, 252, 255));
@@ -386,7 +414,7 @@ QList<SkinFile> drawSkin()
     add(QStringLiteral("BaseFrm_Min_Up.BMP"), captionButton(29, 27, 2, false, false, minGlyph));
     add(QStringLiteral("BaseFrm_Min_Hot.BMP"), captionButton(29, 27, 2, true, false, minGlyph));
 
-    // Main window: picture page, toolbar and its seven buttons.
+    // Main window: picture page, toolbar and its nine buttons.
     add(QStringLiteral("RuzaRiRedAzudaZozede.jpg"), picturePage());
     add(QStringLiteral("Menu_background.BMP"), toolbarBackground(16));
     static const struct {

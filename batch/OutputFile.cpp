@@ -1,0 +1,159 @@
+#include "batch/OutputFile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+OutputFileChooser &chooserSeam()
+{
+    static OutputFileChooser chooser;
+    return chooser;
+}
+
+// The cause in the operator's words for the failures a folder or a disk
+// gives; the system's own text for the rest.
+QString causeText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘空间不足");
+    case EFBIG: return QStringLiteral("文件超出了允许的大小");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有写入权限");
+    case EROFS: return QStringLiteral("文件夹所在的磁盘只读");
+    case ENOENT: return QStringLiteral("文件夹不存在");
+    case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
+    case EISDIR: return QStringLiteral("该名称是一个文件夹");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("文件正被其他程序使用");
+    default: return QString::fromLocal8Bit(std::strerror(errorNumber));
+    }
+}
+
+} // namespace
+
+OutputFileError::OutputFileError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString OutputFileError::message() const
+{
+    return QString::fromUtf8(what());
+}
+
+OutputFile::OutputFile(const QString &target)
+    : m_target(QFileInfo(target).absoluteFilePath())
+{
+    const QFileInfo info(m_target);
+    const QString folder = info.absolutePath();
+    m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QLatin1Char('.') + info.fileName()
+                                                                    + QStringLiteral(".XXXXXX")));
+    errno = 0;
+    if (!m_file->open()) {
+        const int e = errno;
+        if (!QFileInfo(folder).isDir())
+            throw OutputFileError(QStringLiteral("无法写入文件“%1”：%2").arg(m_target, causeText(ENOENT)));
+        throw OutputFileError(QStringLiteral("无法在文件夹“%1”中写入文件：%2")
+                                  .arg(QDir::toNativeSeparators(folder),
+                                       e ? causeText(e) : m_file->errorString()));
+    }
+    // The finished file is an ordinary document, readable by others as a
+    // file the operator saves would be.
+    m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                           | QFileDevice::ReadOther);
+}
+
+OutputFile::~OutputFile()
+{
+    if (!m_committed && m_file)
+        m_file->remove();
+}
+
+QString OutputFile::temporaryPath() const
+{
+    return m_file->fileName();
+}
+
+QFile &OutputFile::device()
+{
+    return *m_file;
+}
+
+void OutputFile::releaseDevice()
+{
+    m_file->close();
+}
+
+void OutputFile::fail(int errorNumber) const
+{
+    throw OutputFileError(QStringLiteral("写入文件“%1”失败：%2")
+                              .arg(QDir::toNativeSeparators(m_target), causeText(errorNumber ? errorNumber : EIO)));
+}
+
+void OutputFile::commit()
+{
+    // Data the system still holds in memory fails on a full disk only when
+    // it goes out: write it out before the name changes.
+    if (m_file->isOpen()) {
+        errno = 0;
+        if (!m_file->flush())
+            fail(errno);
+        if (::fsync(m_file->handle()) != 0)
+            fail(errno);
+        m_file->close();
+        if (m_file->error() != QFileDevice::NoError)
+            fail(errno);
+    } else {
+        QFile written(m_file->fileName());
+        if (!written.open(QIODevice::ReadWrite))
+            fail(errno);
+        if (::fsync(written.handle()) != 0)
+            fail(errno);
+    }
+    if (::rename(QFile::encodeName(m_file->fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        const int e = errno;
+        throw OutputFileError(
+            QStringLiteral("无法将文件保存为“%1”：%2").arg(QDir::toNativeSeparators(m_target), causeText(e)));
+    }
+    m_committed = true;
+    m_file->setAutoRemove(false);
+}
+
+ChosenFile chooseOutputFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filters)
+{
+    if (chooserSeam())
+        return chooserSeam()(parent, caption, proposed, filters);
+    ChosenFile chosen;
+    chosen.path = QFileDialog::getSaveFileName(parent, caption, proposed, filters, &chosen.filter);
+    if (chosen.path.isEmpty())
+        return chosen;
+    // A name typed without a suffix gets the chosen filter's.
+    static const QRegularExpression suffixOf(QStringLiteral("\\*(\\.[A-Za-z0-9]+)"));
+    const QString suffix = suffixOf.match(chosen.filter).captured(1);
+    if (!suffix.isEmpty() && QFileInfo(chosen.path).suffix().isEmpty())
+        chosen.path += suffix;
+    return chosen;
+}
+
+OutputFileChooser setOutputFileChooser(OutputFileChooser chooser)
+{
+    return std::exchange(chooserSeam(), std::move(chooser));
+}
+
+QString fileNameSafe(const QString &text)
+{
+    QString out = text.trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    out.replace(unsafe, QStringLiteral("_"));
+    return out;
+}
