@@ -660,6 +660,8 @@ void tst_SheetExport::printedPages()
     context.Reason = QStringLiteral("工资调标");
     context.StartDate = hostdb::kDemoStartDate;
     context.Operator = QStringLiteral("system");
+    context.Basis = QStringLiteral("黔人社发〔2010〕12号");
+    context.ExportTime = QStringLiteral("2010-10-08 09:30:00");
     SheetPrint print(sheet, context);
 
     struct Case
