@@ -164,6 +164,10 @@ void tst_Statements::sameAnswerOnBothEngines_data()
     // Basis row and departments
     row("basis row", " Select * from GZU012 where SSSS002=" + p5, true, false);
     row("department rename", " Update GGU002 set GGU002002=" + q("新部门") + ",SSSS004=SSSS004+1 where SSSS001=" + unit + " and GGU002002=" + q("不存在的部门"), false, false);
+    row("department rename of the unit", " Update GGU002 set GGU002002=" + q("新部门") + ",SSSS004=SSSS004+1 where SSSS001=" + unit + " and GGU002002=" + q("办公室"), false);
+    row("on-post between, sequence as number", " Select top 1 *  from GGU003 where SSSS002=" + p5 + " and (    ( GGU003001<" + q("2012-01") + ") or ( ( GGU003001=" + q("2012-01") + " ) and ( SSSS003<" + q("10") + "))) and (    ( GGU003001>" + q("1990-01") + ") or ( ( GGU003001=" + q("1990-01") + " ) and ( SSSS003>" + q("10") + "))) order by GGU003001 desc,SSSS003 desc");
+    row("salary rows moved out", "INSERT INTO GZU008_([GUID],SSSS001,SSSS002,SSSS003,SSSS008,GZU008008,GZU008009,GZU008011)  SELECT [GUID],SSSS001,SSSS002,SSSS003,SSSS008,GZU008008,GZU008009,GZU008011 from GZU008 where SSSS002=" + q(hostdb::demoPersonId(6)), false);
+    row("pay-slip lines of a person", "Delete from GZS015 where SSSS002=" + q(hostdb::demoPersonId(6)), false);
     // Rank propagation
     row("entries counted", " Select count(SSSS002) as Number1 from GGU003  where SSSS002=" + p5 + " and GGU003001<=" + month + " and right(GGU003002,4) in ('1001','1006','1007','1008','1009')");
     row("on-post later than", " Select top 1 SSSS002 from GGU003  where SSSS002=" + p5 + " and (((GGU003001=" + month + ") and (SSSS003>" + q("1") + ")) or (GGU003001>" + month + "))", true, false);

@@ -480,6 +480,37 @@ void HostDbChecks::historiesAreConsistent()
     QCOMPARE(master.integer(u"N"), 0);
 }
 
+// What the change propagation engine's families read and write is in the
+// demo unit: statuses of every library class and all class-002 codes, basis
+// rows whose totals agree and do not, salary rows with archived ones, and
+// departments of the same name in two units.
+void HostDbChecks::engineFamiliesFindTheirRows()
+{
+    db::Connection conn(makeDemo(freshDatabase(QStringLiteral("engine")), 200, 4));
+    const auto count = [&](const QString &statement) {
+        return db::Query(conn, statement).integer(u"N");
+    };
+    for (const char *code : {"001001", "001002", "002001", "002002", "002003", "002004", "002005", "003001", "004001"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from GGU003 where GGU003002='00000_GGSSYS003_%1'")
+                           .arg(QLatin1StringView(code)))
+                     > 0,
+                 code);
+    const QString agrees = QStringLiteral("GZU012001=GZU012002+GZU012003+GZU012004-GZU012023");
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GZU012 where ") + agrees) > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GZU012 where not (") + agrees + QLatin1Char(')')) > 0);
+    for (const char *t : {"GZU003", "GZU008", "GZU015", "GZS015", "GZU003_"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from %1").arg(QLatin1StringView(t))) > 0, t);
+    // Retired persons keep salary rows until their on-post history says otherwise.
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GZU003 where SSSS002 in (Select SSSS002 from GGU003 "
+                                 "where GGU003002 like '00000_GGSSYS003_002%')"))
+            > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU009 A, GGU009 B where A.GGU009002=B.GGU009002 and "
+                                 "A.SSSS001=%1 and B.SSSS001=%2")
+                      .arg(db::quoted(kUnitId), db::quoted(kNeighbourUnitId)))
+            > 0);
+    QCOMPARE(count(QStringLiteral("Select count(*) as N from GGU002 where SSSS001=") + db::quoted(kNeighbourUnitId)), 0);
+}
+
 void HostDbChecks::definitionsDriveTheSheet()
 {
     db::Connection conn(freshDatabase(QStringLiteral("definitions")));
