@@ -509,6 +509,21 @@ void HostDbChecks::engineFamiliesFindTheirRows()
                       .arg(db::quoted(kUnitId), db::quoted(kNeighbourUnitId)))
             > 0);
     QCOMPARE(count(QStringLiteral("Select count(*) as N from GGU002 where SSSS001=") + db::quoted(kNeighbourUnitId)), 0);
+
+    // Periods on both sides of July 2006, some marked; GGU006 rows before and
+    // after it; rank rows of the entry kind and with excluded codes.
+    for (const char *where : {"GGU019001<'2006-06'", "GGU019001='2006-06'", "GGU019001='2006-05'",
+                              "GGU019004<>''"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from GGU019 where %1").arg(QLatin1StringView(where))) > 0,
+                 where);
+    for (const char *where : {"GGU006005<'2006-07'", "GGU006005>='2006-07'"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from GGU006 where %1").arg(QLatin1StringView(where))) > 0,
+                 where);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU004 where GGU004005='00000_GGSSYS008_003'")) > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU004 where GGU004005<>'00000_GGSSYS008_003'")) > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU004 where GGU004011 in ('00000_GGSSYS009_003002',"
+                                 "'00000_GGSSYS009_002007','00000_GGSSYS009_001002012')"))
+            > 0);
 }
 
 void HostDbChecks::definitionsDriveTheSheet()

@@ -397,7 +397,9 @@ public:
         writePayments(id, c, pays, grades, steps, wageType, dept, lifeAllowance, workAllowance, otherAllowance, rng);
 
         writeSalaryTables(id, index, c);
-        writeBasisRow(id, index, birthYear);
+        const int periodYears = writePeriods(id, index);
+        const int studyYears = writeStudies(id, index);
+        writeBasisRow(id, index, birthYear, studyYears, periodYears);
     }
 
 private:
@@ -412,16 +414,76 @@ private:
     // The basis row: age years from the birth year; every fourth person's
     // row carries other years its stored total does not include yet (a stale
     // total), every fourth another person's a consistent total with them.
-    void writeBasisRow(const QString &id, int index, int birthYear)
+    void writeBasisRow(const QString &id, int index, int birthYear, int studyYears, int periodYears)
     {
         const int age = 2007 - birthYear;
+        const int total = age + studyYears - periodYears;
         Row b = basis(id);
-        b.set(u"SSSS009", kStateFinal).set(u"GZU012002", age).set(u"GZU012001", age);
+        b.set(u"SSSS009", kStateFinal)
+            .set(u"GZU012002", age)
+            .set(u"GZU012003", studyYears)
+            .set(u"GZU012023", periodYears)
+            .set(u"GZU012001", total);
+        if (studyYears > 0)
+            b.set(u"GZU012005", QString::fromUtf8("大学本科"));
         if (index % 4 == 2)
             b.set(u"GZU012004", 2);
         if (index % 4 == 3)
-            b.set(u"GZU012004", 1).set(u"GZU012001", age + 1);
+            b.set(u"GZU012004", 1).set(u"GZU012001", total + 1);
         out_.insert(b);
+    }
+
+    // Periods around July 2006, by person: six months in 2005 (a year before
+    // the cut-off), four months from May 2006 (two of them before it), two
+    // months from June 2006 (none counted), and a marked period that counts
+    // in the plain sum only. Returns the years before July 2006.
+    int writePeriods(const QString &id, int index)
+    {
+        struct Period {
+            const char *start;
+            int months;
+            bool marked;
+        };
+        static const Period kinds[] = {{"2005-01", 6, false}, {"2006-05", 4, false}, {"2006-06", 2, false},
+                                       {"2004-03", 3, true}};
+        if (index % 5 == 4)
+            return 0;
+        const Period &p = kinds[index % 5];
+        Row r = record(QStringLiteral("GGU019"), id, 1);
+        r.set(u"SSSS007", 1)
+            .set(u"SSSS009", kStateFinal)
+            .set(u"GGU019001", QString::fromLatin1(p.start))
+            .set(u"GGU019003", p.months)
+            .set(u"GGU019004", p.marked ? QString::fromUtf8("不计") : QString());
+        out_.insert(r);
+        return index % 5 == 0 ? 1 : 0;
+    }
+
+    // GGU006 rows for every fourth person: one before the cut-off whose years
+    // count into the basis row, and for every eighth one after it that does
+    // not. Returns the years counted.
+    int writeStudies(const QString &id, int index)
+    {
+        if (index % 4 != 0)
+            return 0;
+        out_.insert(record(QStringLiteral("GGU006"), id, 1)
+                        .set(u"SSSS009", kStateFinal)
+                        .set(u"GGU006001", QStringLiteral("1999-09"))
+                        .set(u"GGU006002", QStringLiteral("2003-07"))
+                        .set(u"GGU006005", QStringLiteral("2003-07"))
+                        .set(u"GGU006009", 4)
+                        .set(u"GGU006013", QString::fromUtf8("大学本科")));
+        if (index % 8 == 0) {
+            out_.insert(record(QStringLiteral("GGU006"), id, 2)
+                            .set(u"SSSS007", 1)
+                            .set(u"SSSS009", kStateFinal)
+                            .set(u"GGU006001", QStringLiteral("2005-09"))
+                            .set(u"GGU006002", QStringLiteral("2008-07"))
+                            .set(u"GGU006005", QStringLiteral("2008-07"))
+                            .set(u"GGU006009", 3)
+                            .set(u"GGU006013", QString::fromUtf8("硕士研究生")));
+        }
+        return 4;
     }
 
     // Monthly wage (GZU003), running amounts (GZU008, a chain of two rows),
