@@ -243,11 +243,6 @@ bool TAbnormityClass::ApplyGGU004Change(const QStringList &, const QStringList &
     return true;
 }
 
-bool TAbnormityClass::ApplyGGU019Change(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
 bool TAbnormityClass::ApplyGGU006Change(const QStringList &, const QStringList &, int)
 {
     return true;

@@ -114,6 +114,16 @@ public:
     // a whole number), from the values of the row being written.
     static void SetBasisTotal(db::Query &basis);
 
+    // Periods (GGU019). CountGGU019Months: months of the person's stored
+    // periods without a marker, up to July 2006 (no cut-off; counting stops at
+    // the first period that reaches July 2006) or from the cut-off month on.
+    // CountListedGGU019Months: the same for the period in newValues. Years of
+    // a number of months: six months and more round up.
+    int CountGGU019Months(const QString &personId, const QString &cutoff, const QString &excludeGuid);
+    int CountGGU019Years(const QString &personId, const QString &cutoff, const QString &excludeGuid);
+    static int CountListedGGU019Months(const QStringList &newValues, const QString &cutoff);
+    static int YearsOfMonths(int months);
+
     db::Connection &Connection() const noexcept { return connection_; }
     int DbKind() const noexcept { return dbKind_; }
     const QString &UserId() const noexcept { return userId_; }
@@ -155,6 +165,16 @@ private:
     static bool TextToBoolean(const QString &text);
     // A sequence number as it enters statement text: an integer, quoted.
     static QString SequenceLiteral(const QString &text);
+
+    // Periods: the months of a month text "yyyy-mm" counted from year 0
+    // (a conversion error when it does not form a date with "-01").
+    static int MonthNumber(const QString &month);
+    bool UpdatePeriodYears(const QString &personId, int years);
+    int PeriodSum(const QString &personId, const QString &excludeGuid);
+    int PeriodYearCount(const QString &personId, const QString &month, const QStringList *listed,
+                        const QString &excludeGuid);
+    bool UpdatePeriodBasis(const QString &personId, const QString &unitId, int periodYears,
+                           const QStringList *listed, const QString &excludeGuid, bool insert);
 
     db::Connection &connection_;
     int dbKind_;
