@@ -87,6 +87,14 @@ int TAbnormityClass::TextToInteger(const QString &text)
     return value;
 }
 
+double TAbnormityClass::TextToNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!db::isPlainNumber(t))
+        throw db::DbError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return t.toDouble();
+}
+
 bool TAbnormityClass::TextToBoolean(const QString &text)
 {
     const QString t = text.trimmed();
@@ -239,11 +247,6 @@ bool TAbnormityClass::ApplyTableHandler(const QString &table, const QStringList 
 }
 
 bool TAbnormityClass::ApplyGGU004Change(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
-bool TAbnormityClass::ApplyGGU006Change(const QStringList &, const QStringList &, int)
 {
     return true;
 }

@@ -163,6 +163,7 @@ private:
     // failed conversion must propagate to the caller.
     static int TextToInteger(const QString &text);
     static bool TextToBoolean(const QString &text);
+    static double TextToNumber(const QString &text);
     // A sequence number as it enters statement text: an integer, quoted.
     static QString SequenceLiteral(const QString &text);
 
@@ -175,6 +176,12 @@ private:
                         const QString &excludeGuid);
     bool UpdatePeriodBasis(const QString &personId, const QString &unitId, int periodYears,
                            const QStringList *listed, const QString &excludeGuid, bool insert);
+
+    // GGU006: the basis row's value column and its sum of years.
+    QString GreatestGGU006Value(const QString &statement);
+    double GGU006Years(const QString &statement);
+    bool WriteGGU006Value(const QString &personId, const QString &unitId, const QString &value);
+    bool WriteGGU006Sum(const QString &personId, const QString &unitId, double sum);
 
     db::Connection &connection_;
     int dbKind_;

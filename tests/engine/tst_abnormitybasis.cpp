@@ -1,6 +1,6 @@
 // The engine's families that feed the person's basis row besides the person
 // master, on a database file and on PostgreSQL: periods (GGU019) with their
-// month counting. Every guarded write is made to fail.
+// month counting, and GGU006 rows. Every guarded write is made to fail.
 
 #include "EngineFixture.h"
 #include "TestFixture.h"
@@ -32,6 +32,17 @@ hostdb::Row period(const QString &spec, int sequence, const QString &personId = 
     return r;
 }
 
+// A GGU006 row "month:value:years" of person P.
+hostdb::Row study(const QString &spec, int sequence)
+{
+    const QStringList parts = spec.split(QLatin1Char(':'));
+    hostdb::Row r = hostdb::record(QStringLiteral("GGU006"), QStringLiteral("P"), sequence);
+    r.set(u"GGU006005", parts.value(0)).set(u"GGU006013", parts.value(1));
+    if (!parts.value(2).isEmpty())
+        r.set(u"GGU006009", parts.value(2).toDouble());
+    return r;
+}
+
 } // namespace
 
 class tst_AbnormityBasis : public QObject
@@ -50,6 +61,8 @@ private slots:
     void periodChange();
     void periodConversionErrors();
 
+    void ggu006Change_data();
+    void ggu006Change();
 
 
     void failingGuardedWrite_data();
@@ -256,6 +269,79 @@ void tst_AbnormityBasis::periodConversionErrors()
 }
 
 // ---------------------------------------------------------------------------
+// GGU006
+
+void tst_AbnormityBasis::ggu006Change_data()
+{
+    QTest::addColumn<QStringList>("stored");   // P1, P2, ...: "month:value:years"
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("changed");      // insert P9, modify P1 or P2 ("guid=month:value:years"), delete guid
+    QTest::addColumn<QString>("value");        // GZU012005 afterwards ("D" before)
+    QTest::addColumn<double>("years");         // GZU012003 afterwards (4 before)
+    QTest::addColumn<int>("version");          // 3 before
+
+    const QStringList base{"2005-09:D:4", "2007-01:F:2"};
+    QTest::newRow("insert dated 2006-07 writes nothing") << base << "insert" << "2006-07:A:3" << "D" << 4.0 << 3;
+    // The value and the sum are written one after the other: two versions.
+    QTest::newRow("insert below the stored maximum: the new value")
+        << base << "insert" << "2005-01:E:1" << "E" << 5.0 << 5;
+    QTest::newRow("insert above the stored maximum: the maximum")
+        << base << "insert" << "2005-01:G:1" << "F" << 5.0 << 5;
+    QTest::newRow("insert leaving the sum: version stays") << base << "insert" << "2005-01::0" << "D" << 4.0 << 3;
+    QTest::newRow("modify to a value not below the others' maximum")
+        << base << "modify" << "P1=2005-09:G:4" << "D" << 4.0 << 3;
+    QTest::newRow("modify to a value below the others' maximum")
+        << base << "modify" << "P1=2005-09:C:4" << "C" << 4.0 << 4;
+    QTest::newRow("modify: old month after June 2006 leaves its years out")
+        << base << "modify" << "P2=2005-01:F:9" << "D" << 4.0 << 3;
+    QTest::newRow("modify: old month June 2006 or earlier counts its new years")
+        << base << "modify" << "P1=2008-01:D:6" << "D" << 6.0 << 4;
+    QTest::newRow("delete the only valued row") << QStringList{"2005-09:D:4", "2005-10::1"} << "delete" << "P1" << ""
+                                                << 1.0 << 5;
+    QTest::newRow("delete: the others' maximum") << QStringList{"2005-09:D:4", "2004-01:B:2"} << "delete" << "P1" << "B"
+                                                 << 2.0 << 5;
+}
+
+void tst_AbnormityBasis::ggu006Change()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, op);
+    QFETCH(QString, changed);
+    QFETCH(QString, value);
+    QFETCH(double, years);
+    QFETCH(int, version);
+
+    for (int i = 0; i < stored.size(); ++i)
+        hostdb::insert(c(), study(stored[i], i + 1));
+    hostdb::insert(c(), hostdb::basis(QStringLiteral("P"))
+                            .set(u"SSSS004", 3)
+                            .set(u"GZU012002", 37)
+                            .set(u"GZU012003", 4)
+                            .set(u"GZU012004", 1)
+                            .set(u"GZU012001", 42)
+                            .set(u"GZU012005", QStringLiteral("D")));
+    QStringList oldValues, newValues;
+    if (op == QLatin1StringView("insert")) {
+        newValues = listOf(study(changed, 9));
+    } else {
+        const QString guid = changed.section(QLatin1Char('='), 0, 0);
+        oldValues = storedList(c(), QStringLiteral("GGU006"), guid);
+        if (op == QLatin1StringView("modify"))
+            newValues = listOf(study(changed.section(QLatin1Char('='), 1), guid.mid(1).toInt()));
+    }
+    QVERIFY(apply(QStringLiteral("GGU006"), oldValues, newValues));
+    QCOMPARE(basis(QStringLiteral("GZU012005")), value);
+    QCOMPARE(basis(QStringLiteral("GZU012003")).toDouble(), years);
+    QCOMPARE(basis(QStringLiteral("SSSS004")).toInt(), version);
+    // The total follows the sum: 37 + years + 1.
+    QCOMPARE(basis(QStringLiteral("GZU012001")).toDouble(), years == 4.0 ? 42.0 : 38.0 + years);
+
+    QVERIFY_THROWS_EXCEPTION(db::DbError, apply(QStringLiteral("GGU006"), {},
+                                                with(listOf(study(QStringLiteral("2005-01:D:1"), 8)),
+                                                     QStringLiteral("GGU006009"), QStringLiteral("x"))));
+}
+
+// ---------------------------------------------------------------------------
 // Guarded writes
 
 void tst_AbnormityBasis::failingGuardedWrite_data()
@@ -264,6 +350,8 @@ void tst_AbnormityBasis::failingGuardedWrite_data()
     QTest::addColumn<QString>("failing");  // start of the statement made to fail
     QTest::newRow("period: person master") << "period" << "UPDATE GGU002 SET ";
     QTest::newRow("period: basis row") << "period" << "UPDATE GZU012 SET ";
+    QTest::newRow("GGU006: value") << "GGU006" << "UPDATE GZU012 SET ";
+    QTest::newRow("GGU006: sum") << "GGU006 sum" << "UPDATE GZU012 SET ";
 }
 
 void tst_AbnormityBasis::failingGuardedWrite()
@@ -278,6 +366,14 @@ void tst_AbnormityBasis::failingGuardedWrite()
         table = QStringLiteral("GGU019");
         hostdb::insert(c(), period(QStringLiteral("2004-01:12"), 1));
         newValues = listOf(period(QStringLiteral("2005-01:12"), 2).set(u"SSSS008", QStringLiteral("P1")));
+    } else if (change.startsWith(QLatin1StringView("GGU006"))) {
+        table = QStringLiteral("GGU006");
+        hostdb::insert(c(), study(QStringLiteral("2005-09:D:4"), 1));
+        // Without a value only the sum is written.
+        newValues = listOf(study(change.endsWith(QLatin1StringView("sum")) ? QStringLiteral("2005-01::2")
+                                                                          : QStringLiteral("2005-01:B:2"),
+                                 2)
+                               .set(u"SSSS008", QStringLiteral("P1")));
     }
 
     const QStringList before = dumpTables(c());
