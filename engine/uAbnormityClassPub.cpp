@@ -246,11 +246,6 @@ bool TAbnormityClass::ApplyTableHandler(const QString &table, const QStringList 
     return true;
 }
 
-bool TAbnormityClass::ApplyGGU004Change(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
 // A person with no class-002 on-post status keeps no live salary rows.
 void TAbnormityClass::MoveOutSalaryRows(const QString &personId)
 {

@@ -124,6 +124,17 @@ public:
     static int CountListedGGU019Months(const QStringList &newValues, const QString &cutoff);
     static int YearsOfMonths(int months);
 
+    // Rank (GGU004): the on-post entry a rank row of the entry kind implies,
+    // and the two rank slots of the basis row (the two latest qualifying rank
+    // rows before July 2006).
+    bool HasOnPostRecord(const QString &personId);
+    bool HasEntryOnPostBefore(const QString &personId, const QString &month);
+    bool HasLaterOnPost(const QString &personId, const QString &month, int sequence);
+    bool InsertEntryOnPost(const QString &unitId, const QString &personId, const QString &month,
+                           const QString &status, const QString &reason);
+    bool UpdatePersonFromEntry(const QString &personId, const QString &month, const QString &status);
+    bool UpdateRankSlots(const QStringList &values, const QStringList &oldValues, int state);
+
     db::Connection &Connection() const noexcept { return connection_; }
     int DbKind() const noexcept { return dbKind_; }
     const QString &UserId() const noexcept { return userId_; }
@@ -182,6 +193,17 @@ private:
     double GGU006Years(const QString &statement);
     bool WriteGGU006Value(const QString &personId, const QString &unitId, const QString &value);
     bool WriteGGU006Sum(const QString &personId, const QString &unitId, double sum);
+
+    // Rank: the year count of a rank month and the write of both slots.
+    struct TRankSlot {
+        QString Code;
+        QString Month;
+        int Years = 0;
+    };
+    int RankYearCount(const QString &personId, const QString &month);
+    TRankSlot RankSlotOf(const db::Query &row, const QString &personId);
+    bool WriteRankSlots(const QString &personId, const QString &unitId, const TRankSlot &first,
+                        const TRankSlot &second);
 
     db::Connection &connection_;
     int dbKind_;

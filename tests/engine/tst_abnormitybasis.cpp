@@ -1,6 +1,7 @@
 // The engine's families that feed the person's basis row besides the person
 // master, on a database file and on PostgreSQL: periods (GGU019) with their
-// month counting, and GGU006 rows. Every guarded write is made to fail.
+// month counting, GGU006 rows, and rank rows (GGU004) with the on-post entry
+// they imply and the two rank slots. Every guarded write is made to fail.
 
 #include "EngineFixture.h"
 #include "TestFixture.h"
@@ -43,6 +44,11 @@ hostdb::Row study(const QString &spec, int sequence)
     return r;
 }
 
+QString rank(const char *code)
+{
+    return QStringLiteral("00000_GGSSYS009_") + QLatin1StringView(code);
+}
+
 } // namespace
 
 class tst_AbnormityBasis : public QObject
@@ -64,6 +70,10 @@ private slots:
     void ggu006Change_data();
     void ggu006Change();
 
+    void rankEntry_data();
+    void rankEntry();
+    void rankSlots_data();
+    void rankSlots();
 
     void failingGuardedWrite_data();
     void failingGuardedWrite();
@@ -76,6 +86,7 @@ private:
     }
     QString basis(const QString &column) { return cell(c(), QStringLiteral("GZU012"), QStringLiteral("P"), column); }
     QString master(const QString &column) { return cell(c(), QStringLiteral("GGU002"), QStringLiteral("P1"), column); }
+    void rankFixture();
     bool apply(const QString &table, const QStringList &oldValues, const QStringList &newValues)
     {
         return engine()->ApplyChange(table, oldValues, newValues, 0);
@@ -342,6 +353,163 @@ void tst_AbnormityBasis::ggu006Change()
 }
 
 // ---------------------------------------------------------------------------
+// Rank
+
+void tst_AbnormityBasis::rankEntry_data()
+{
+    QTest::addColumn<QStringList>("onPost");  // "month:status" of P1, P2, ...
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("month");
+    QTest::addColumn<bool>("inserted");
+    QTest::addColumn<bool>("current");
+    const QString entry = hostdb::kReasonEntry;
+    QTest::newRow("another kind") << QStringList{"2003-01:001002"} << hostdb::kReasonPromotion << "2009-05" << false << false;
+    QTest::newRow("no on-post rows") << QStringList{} << entry << "2009-05" << false << false;
+    QTest::newRow("entry status before the month")
+        << QStringList{"2003-01:001006", "2008-01:001002"} << entry << "2009-05" << false << false;
+    QTest::newRow("entry status in the month") << QStringList{"2009-05:001009"} << entry << "2009-05" << false << false;
+    QTest::newRow("after all others: the only current row") << QStringList{"2003-01:001002"} << entry << "2009-05" << true
+                                                            << true;
+    QTest::newRow("before a later row") << QStringList{"2003-01:001002", "2010-01:001002"} << entry << "2005-03" << true
+                                        << false;
+}
+
+void tst_AbnormityBasis::rankEntry()
+{
+    QFETCH(QStringList, onPost);
+    QFETCH(QString, kind);
+    QFETCH(QString, month);
+    QFETCH(bool, inserted);
+    QFETCH(bool, current);
+
+    for (int i = 0; i < onPost.size(); ++i) {
+        hostdb::insert(c(), hostdb::onPost(QStringLiteral("P"), i + 1, onPost[i].section(QLatin1Char(':'), 0, 0),
+                                           QStringLiteral("00000_GGSSYS003_") + onPost[i].section(QLatin1Char(':'), 1))
+                                .set(u"SSSS007", i + 1 == onPost.size() ? 1 : 0));
+    }
+    // An archived on-post row holds the highest number so far.
+    hostdb::insert(c(), hostdb::record(QStringLiteral("GGU003_"), QStringLiteral("P"), 4));
+    const QStringList masterBefore = storedList(c(), QStringLiteral("GGU002"), QStringLiteral("P1"));
+
+    hostdb::Row r = hostdb::grade(QStringLiteral("P"), 1, month + QStringLiteral("-01"), rank("001002006"));
+    r.set(u"GGU004005", kind);
+    QVERIFY(apply(QStringLiteral("GGU004"), {}, listOf(r)));
+
+    QCOMPARE(rows(c(), QStringLiteral("GGU003"), QStringLiteral("GUID='P5'")), inserted ? 1 : 0);
+    QCOMPARE(rows(c(), QStringLiteral("GGU003"), QStringLiteral("1=1")), int(onPost.size()) + (inserted ? 1 : 0));
+    if (inserted) {
+        const QString t = QStringLiteral("GGU003");
+        QCOMPARE(cell(c(), t, QStringLiteral("P5"), QStringLiteral("SSSS003")), QStringLiteral("5"));
+        QCOMPARE(cell(c(), t, QStringLiteral("P5"), QStringLiteral("GGU003001")), month);
+        QCOMPARE(cell(c(), t, QStringLiteral("P5"), QStringLiteral("GGU003002")), hostdb::kOnPostEntry);
+        QCOMPARE(cell(c(), t, QStringLiteral("P5"), QStringLiteral("GGU003003")), hostdb::kReasonEntry);
+        QCOMPARE(cell(c(), t, QStringLiteral("P5"), QStringLiteral("SSSS015")), kOperatorHere);
+        QCOMPARE(cell(c(), t, QStringLiteral("P5"), QStringLiteral("SSSS004")), QStringLiteral("0"));
+        QCOMPARE(rows(c(), t, QStringLiteral("SSSS007=1")), 1);
+        QCOMPARE(rows(c(), t, QStringLiteral("SSSS007=1 and GUID='P5'")), current ? 1 : 0);
+    }
+    if (current) {
+        QCOMPARE(master(QStringLiteral("GGU002011")), hostdb::kOnPostEntry);
+        QCOMPARE(master(QStringLiteral("GGU002012")), month);
+        QCOMPARE(master(QStringLiteral("SSSS011")), QStringLiteral("00000_GGSSYS001_001"));
+        QCOMPARE(master(QStringLiteral("SSSS004")), QStringLiteral("1"));
+    } else {
+        QCOMPARE(storedList(c(), QStringLiteral("GGU002"), QStringLiteral("P1")), masterBefore);
+    }
+}
+
+// Rank rows of P: R1 2001-03 (A), R2 2003-07 (B), R3 2005-01 with an
+// excluded code, R4 2007-03 (C), R5 2000-01 (E). The slots hold R2 and R1.
+// One period 2004-01 for 12 months takes a year off counts before 2004.
+void tst_AbnormityBasis::rankFixture()
+{
+    const struct {
+        int seq;
+        const char *date;
+        const char *code;
+    } ranks[] = {{1, "2001-03-01", "001002008"}, {2, "2003-07-01", "001002007"}, {3, "2005-01-01", "003002"},
+                 {4, "2007-03-01", "001002006"}, {5, "2000-01-01", "002001"}};
+    for (const auto &r : ranks)
+        hostdb::insert(c(), hostdb::grade(QStringLiteral("P"), r.seq, QString::fromLatin1(r.date), rank(r.code)));
+    hostdb::insert(c(), period(QStringLiteral("2004-01:12"), 1));
+    hostdb::insert(c(), hostdb::basis(QStringLiteral("P"))
+                            .set(u"SSSS004", 3)
+                            .set(u"GZU012006", rank("001002007"))
+                            .set(u"GZU012010", QStringLiteral("2003-07"))
+                            .set(u"GZU012007", 3)
+                            .set(u"GZU012008", rank("001002008"))
+                            .set(u"GZU012011", QStringLiteral("2001-03"))
+                            .set(u"GZU012009", 5));
+}
+
+void tst_AbnormityBasis::rankSlots_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("changed");  // insert R9 / modify "guid=date:code" / delete guid
+    QTest::addColumn<QString>("expected");  // "code,month,years;code,month,years" or "unchanged"
+
+    const QString kept = QStringLiteral("unchanged");
+    QTest::newRow("insert the latest") << "insert" << "2005-02-01:001002005"
+                                       << "001002005,2005-02,2;001002007,2003-07,3";
+    QTest::newRow("insert with one later row") << "insert" << "2002-05-01:001002005"
+                                               << "001002007,2003-07,3;001002005,2002-05,4";
+    QTest::newRow("insert third or lower") << "insert" << "2000-06-01:001002005" << kept;
+    QTest::newRow("insert 2006-07 or later") << "insert" << "2006-08-01:001002005" << kept;
+    QTest::newRow("insert an excluded code as the latest") << "insert" << "2005-02-01:002007" << kept;
+    QTest::newRow("delete the latest") << "delete" << "P2" << "001002008,2001-03,5;002001,2000-01,6";
+    QTest::newRow("delete below the two latest") << "delete" << "P5" << kept;
+    QTest::newRow("delete past July 2006") << "delete" << "P4" << kept;
+    QTest::newRow("modify the latest past July 2006") << "modify" << "P2=2006-08-01:001002007"
+                                                      << "001002008,2001-03,5;002001,2000-01,6";
+    QTest::newRow("modify the latest to an excluded code") << "modify" << "P2=2003-07-01:005015"
+                                                           << "001002008,2001-03,5;002001,2000-01,6";
+    QTest::newRow("modify within 2007") << "modify" << "P4=2008-01-01:001002006" << kept;
+    QTest::newRow("modify into the latest place") << "modify" << "P5=2004-05-01:002001"
+                                                  << "002001,2004-05,2;001002007,2003-07,3";
+}
+
+void tst_AbnormityBasis::rankSlots()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, changed);
+    QFETCH(QString, expected);
+    rankFixture();
+
+    QStringList oldValues, newValues;
+    const QString spec = changed.contains(QLatin1Char('=')) ? changed.section(QLatin1Char('='), 1) : changed;
+    if (op == QLatin1StringView("insert")) {
+        newValues = listOf(hostdb::grade(QStringLiteral("P"), 9, spec.section(QLatin1Char(':'), 0, 0),
+                                         rank(spec.section(QLatin1Char(':'), 1).toLatin1().constData())));
+    } else {
+        const QString guid = changed.section(QLatin1Char('='), 0, 0);
+        oldValues = storedList(c(), QStringLiteral("GGU004"), guid);
+        if (op == QLatin1StringView("modify")) {
+            const QString date = spec.section(QLatin1Char(':'), 0, 0);
+            newValues = with(with(with(oldValues, QStringLiteral("GGU004001"), date.left(7)), QStringLiteral("GGU004009"), date),
+                             QStringLiteral("GGU004011"), rank(spec.section(QLatin1Char(':'), 1).toLatin1().constData()));
+        }
+    }
+    QVERIFY(apply(QStringLiteral("GGU004"), oldValues, newValues));
+
+    if (expected == QLatin1StringView("unchanged")) {
+        QCOMPARE(basis(QStringLiteral("SSSS004")), QStringLiteral("3"));
+        QCOMPARE(basis(QStringLiteral("GZU012006")), rank("001002007"));
+        QCOMPARE(basis(QStringLiteral("GZU012008")), rank("001002008"));
+        return;
+    }
+    const QStringList slot1 = expected.section(QLatin1Char(';'), 0, 0).split(QLatin1Char(','));
+    const QStringList slot2 = expected.section(QLatin1Char(';'), 1).split(QLatin1Char(','));
+    QCOMPARE(basis(QStringLiteral("SSSS004")), QStringLiteral("4"));
+    QCOMPARE(basis(QStringLiteral("SSSS015")), kOperatorHere);
+    QCOMPARE(basis(QStringLiteral("GZU012006")), rank(slot1[0].toLatin1().constData()));
+    QCOMPARE(basis(QStringLiteral("GZU012010")), slot1[1]);
+    QCOMPARE(basis(QStringLiteral("GZU012007")).toInt(), slot1[2].toInt());
+    QCOMPARE(basis(QStringLiteral("GZU012008")), rank(slot2[0].toLatin1().constData()));
+    QCOMPARE(basis(QStringLiteral("GZU012011")), slot2[1]);
+    QCOMPARE(basis(QStringLiteral("GZU012009")).toInt(), slot2[2].toInt());
+}
+
+// ---------------------------------------------------------------------------
 // Guarded writes
 
 void tst_AbnormityBasis::failingGuardedWrite_data()
@@ -352,6 +520,10 @@ void tst_AbnormityBasis::failingGuardedWrite_data()
     QTest::newRow("period: basis row") << "period" << "UPDATE GZU012 SET ";
     QTest::newRow("GGU006: value") << "GGU006" << "UPDATE GZU012 SET ";
     QTest::newRow("GGU006: sum") << "GGU006 sum" << "UPDATE GZU012 SET ";
+    QTest::newRow("rank: entry row") << "rank" << "INSERT INTO GGU003 ";
+    QTest::newRow("rank: current flags") << "rank" << "Update GGU003 set SSSS007=0";
+    QTest::newRow("rank: person master") << "rank" << "UPDATE GGU002 SET ";
+    QTest::newRow("rank: slots") << "rank slots" << "UPDATE GZU012 SET ";
 }
 
 void tst_AbnormityBasis::failingGuardedWrite()
@@ -374,6 +546,15 @@ void tst_AbnormityBasis::failingGuardedWrite()
                                                                           : QStringLiteral("2005-01:B:2"),
                                  2)
                                .set(u"SSSS008", QStringLiteral("P1")));
+    } else {
+        table = QStringLiteral("GGU004");
+        hostdb::insert(c(), hostdb::onPost(QStringLiteral("P"), 1, QStringLiteral("2003-01"), hostdb::kOnPostServing)
+                                .set(u"SSSS007", 1));
+        hostdb::Row r = hostdb::grade(QStringLiteral("P"), 2, QStringLiteral("2005-02-01"), rank("001002005"));
+        if (!change.endsWith(QLatin1StringView("slots")))
+            r.set(u"GGU004005", hostdb::kReasonEntry);
+        newValues = listOf(r.set(u"SSSS008", QStringLiteral("P1")));
+        hostdb::insert(c(), hostdb::grade(QStringLiteral("P"), 1, QStringLiteral("2001-01-01"), rank("001002008")));
     }
 
     const QStringList before = dumpTables(c());
