@@ -22,10 +22,11 @@
 //   - An exception from CheckChange or ApplyChange (db::DbError for database
 //     and conversion errors, std::out_of_range for a short OldValues): the
 //     change stopped midway. The caller rolls back as well.
-// Only the archive, current-flag and relinking sequences swallow their own
-// failure (they report false, ApplyChange goes on and still returns true):
-// such a failure leaves the transaction usable but counts in
-// db::Connection::guardedFailures(), which a careful caller compares.
+// Only the steps after the family handler swallow their own failure: the
+// archive copy of a deleted row, the relinking of its followers and the
+// on-post tail's archive copies report false, and ApplyChange goes on and
+// still returns true. Such a failure leaves the transaction usable but counts
+// in db::Connection::guardedFailures(), which a careful caller compares.
 
 #include <QString>
 #include <QStringList>
