@@ -71,6 +71,50 @@ TAbnormityClass::TAbnormityClass(db::Connection &connection, int dbKind, QString
 
 TAbnormityClass::~TAbnormityClass() = default;
 
+db::Query &TAbnormityClass::OpenShared(const QString &statement)
+{
+    m_query.reset();
+    m_query = std::make_unique<db::Query>(connection_, statement);
+    return *m_query;
+}
+
+int TAbnormityClass::TextToInteger(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw db::DbError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+double TAbnormityClass::TextToNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!db::isPlainNumber(t))
+        throw db::DbError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return t.toDouble();
+}
+
+bool TAbnormityClass::TextToBoolean(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1StringView("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1StringView("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !db::isPlainNumber(t))
+        throw db::DbError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    return d != 0;
+}
+
+QString TAbnormityClass::SequenceLiteral(const QString &text)
+{
+    // Sequence numbers compare as numbers; only an integer may stand there.
+    return db::quoted(QString::number(TextToInteger(text)));
+}
+
 int TAbnormityClass::ChangeState(const QStringList &oldValues, const QStringList &newValues)
 {
     if (oldValues.isEmpty())
@@ -153,29 +197,6 @@ int TAbnormityClass::ClassifyDelete(const QString &table, const QStringList &old
     return 0;
 }
 
-int TAbnormityClass::ClassifyOnPostInsert(const QStringList &, QString &prompt)
-{
-    prompt.clear();
-    return 1;
-}
-
-int TAbnormityClass::ClassifyOnPostModify(const QStringList &, const QStringList &, QString &prompt)
-{
-    prompt.clear();
-    return 1;
-}
-
-int TAbnormityClass::ClassifyOnPostDelete(const QStringList &, QString &prompt)
-{
-    prompt.clear();
-    return 1;
-}
-
-int TAbnormityClass::ClassifyDepartmentCodeModify(const QStringList &, const QStringList &)
-{
-    return 1;
-}
-
 // ---------------------------------------------------------------------------
 // Apply
 
@@ -225,36 +246,6 @@ bool TAbnormityClass::ApplyTableHandler(const QString &table, const QStringList 
     return true;
 }
 
-bool TAbnormityClass::ApplyDepartmentCodeChange(const QStringList &, const QStringList &)
-{
-    return true;
-}
-
-bool TAbnormityClass::ApplyPersonChange(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
-bool TAbnormityClass::ApplyOnPostChange(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
-bool TAbnormityClass::ApplyGGU004Change(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
-bool TAbnormityClass::ApplyGGU019Change(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
-bool TAbnormityClass::ApplyGGU006Change(const QStringList &, const QStringList &, int)
-{
-    return true;
-}
-
 // A person with no class-002 on-post status keeps no live salary rows.
 void TAbnormityClass::MoveOutSalaryRows(const QString &personId)
 {
@@ -262,16 +253,6 @@ void TAbnormityClass::MoveOutSalaryRows(const QString &personId)
     ArchivePersonRecords(QStringLiteral("GZU008"), personId);
     ArchivePersonRecords(QStringLiteral("GZU015"), personId);
     connection_.execute(QStringLiteral("Delete from GZS015 where SSSS002=") + db::quoted(personId));
-}
-
-bool TAbnormityClass::HasClass002OnPost(const QString &personId)
-{
-    db::Query query(connection_,
-                    QStringLiteral(" Select top 1 GGU003002 from GGU003  where SSSS002=") + db::quoted(personId)
-                        + QStringLiteral(" and GGU003002 in ('00000_GGSSYS003_002001','00000_GGSSYS003_002002',"
-                                         "'00000_GGSSYS003_002003','00000_GGSSYS003_002004',"
-                                         "'00000_GGSSYS003_002005')"));
-    return !query.isEmpty();
 }
 
 // ---------------------------------------------------------------------------

@@ -169,6 +169,10 @@ void tst_Statements::sameAnswerOnBothEngines_data()
     // Basis row and departments
     row("basis row", " Select * from GZU012 where SSSS002=" + p5, true, false);
     row("department rename", " Update GGU002 set GGU002002=" + q("新部门") + ",SSSS004=SSSS004+1 where SSSS001=" + unit + " and GGU002002=" + q("不存在的部门"), false, false);
+    row("department rename of the unit", " Update GGU002 set GGU002002=" + q("新部门") + ",SSSS004=SSSS004+1 where SSSS001=" + unit + " and GGU002002=" + q("办公室"), false);
+    row("on-post between, sequence as number", " Select top 1 *  from GGU003 where SSSS002=" + p5 + " and (    ( GGU003001<" + q("2012-01") + ") or ( ( GGU003001=" + q("2012-01") + " ) and ( SSSS003<" + q("10") + "))) and (    ( GGU003001>" + q("1990-01") + ") or ( ( GGU003001=" + q("1990-01") + " ) and ( SSSS003>" + q("10") + "))) order by GGU003001 desc,SSSS003 desc");
+    row("salary rows moved out", "INSERT INTO GZU008_([GUID],SSSS001,SSSS002,SSSS003,SSSS008,GZU008008,GZU008009,GZU008011)  SELECT [GUID],SSSS001,SSSS002,SSSS003,SSSS008,GZU008008,GZU008009,GZU008011 from GZU008 where SSSS002=" + q(hostdb::demoPersonId(6)), false);
+    row("pay-slip lines of a person", "Delete from GZS015 where SSSS002=" + q(hostdb::demoPersonId(6)), false);
     // Rank propagation
     row("entries counted", " Select count(SSSS002) as Number1 from GGU003  where SSSS002=" + p5 + " and GGU003001<=" + month + " and right(GGU003002,4) in ('1001','1006','1007','1008','1009')");
     row("on-post later than", " Select top 1 SSSS002 from GGU003  where SSSS002=" + p5 + " and (((GGU003001=" + month + ") and (SSSS003>" + q("1") + ")) or (GGU003001>" + month + "))", true, false);
@@ -182,6 +186,21 @@ void tst_Statements::sameAnswerOnBothEngines_data()
     row("greatest value of others", " Select Max(GGU006.GGU006013) from GGU006  where SSSS002=" + p5 + " and [GUID]<>" + q("x"));
     row("open periods", " Select GGU019001,GGU019003 from GGU019  where SSSS002=" + p5 + " and ((GGU019004='') or (  (GGU019004 is null)))", true, false);
     row("period length", "Select sum(GGU019003) as JDLX from GGU019 where SSSS002=" + p5);
+    const QString p6q = q(hostdb::demoPersonId(6)), p8q = q(hostdb::demoPersonId(8));
+    row("periods counted from a month", " Select GGU019001,GGU019003 from GGU019  where SSSS002=" + p5 + " and ((GGU019004='') or (  (GGU019004 is null)))\n order by GGU019001 ,SSSS003 ");
+    row("periods counted, one left out", " Select GGU019001,GGU019003 from GGU019  where SSSS002=" + p6q + " and ((GGU019004='') or ( (GGU019004 is null)))\n and GUID<>" + q("x") + "\n order by GGU019001 ,SSSS003 ");
+    row("marked period not counted", " Select GGU019001,GGU019003 from GGU019  where SSSS002=" + p8q + " and ((GGU019004='') or ( (GGU019004 is null)))\n order by GGU019001 ,SSSS003 ", true, false);
+    row("period length of the others", " Select sum(GGU019003) as JDLX from GGU019  where SSSS002=" + p5 + " and GUID<>" + q("x"));
+    row("years summed of the others", " Select sum(GGU006009) as XLYear from GGU006  where SSSS002=" + p8q + " and GGU006005<'2006-07' and GUID<>" + q("x"));
+    row("greatest value of a person with values", "Select Max(GGU006.GGU006013) from GGU006 where SSSS002=" + p8q);
+    row("person master", " Select * from GGU002 where SSSS002=" + p5);
+    row("person master, first row", " Select top 1 * from GGU002 where SSSS002=" + p5);
+    row("basis row of the rank slots", "Select * from GZU012 where SSSS002=" + p5);
+    row("any on-post row", " Select top 1 SSSS002 from GGU003  where SSSS002=" + p5);
+    row("current on-post row", " Select top 1 GUID from GGU003 where SSSS002=" + p5 + "\n order by GGU003001 desc,SSSS003 desc");
+    row("on-post current flags cleared", "Update GGU003 set SSSS007=0 where SSSS002=" + p5 + " and SSSS007<>0", false);
+    row("ranks later, by execution date", " Select top 2 * from GGU004  where SSSS002=" + p5 + " and GGU004001<'2006-07' and (not GGU004011 in (" + excluded + ")) and ((GGU004001>" + q("1990-01") + ") or ((GGU004001=" + q("1990-01") + ") and (SSSS003>" + q("0") + "))) and GUID<>" + q("x") + " order by GGU004009 desc ,SSSS003 desc", true, false);
+    row("ranks later than the old month", " Select top 2 * from GGU004  where SSSS002=" + p5 + " and GGU004001<'2006-07' and ((GGU004001>" + q("1990-01") + ") or ((GGU004001=" + q("1990-01") + ") and (SSSS003>" + q("1") + "))) and (not GGU004011 in (" + excluded + ")) order by GGU004001 desc ,SSSS003 desc", true, false);
     // Find dialog
     row("find list", "Select S034002,S034003 From S034 Where S034001='GZ' Order By S034002");
     row("find columns", "Select GZS022003 From GZS022 Order By GZS022001");

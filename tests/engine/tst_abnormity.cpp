@@ -282,10 +282,12 @@ void tst_Abnormity::checkChange()
     QCOMPARE(prompt, classifier == QLatin1StringView("ClassifyOnPostInsert") ? QStringLiteral("新增的在岗情况") : QString());
     QCOMPARE(statements, 0);
 
-    // The engine's own places answer "nothing to carry over" until their families exist.
-    TAbnormityClass plain(c(), 2, hostdb::kOperator, hostdb::kUnitId);
-    QCOMPARE(plain.CheckChange(table, oldValues, newValues, changed, prompt), classifier.isEmpty() ? code : 1);
-    QCOMPARE(prompt, QString());
+    // Without a family classifier the engine's own answer is the frame's.
+    if (classifier.isEmpty()) {
+        TAbnormityClass plain(c(), 2, hostdb::kOperator, hostdb::kUnitId);
+        QCOMPARE(plain.CheckChange(table, oldValues, newValues, changed, prompt), code);
+        QCOMPARE(prompt, QString());
+    }
 }
 
 void tst_Abnormity::checkChangeShortOldList()

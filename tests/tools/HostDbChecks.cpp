@@ -480,6 +480,52 @@ void HostDbChecks::historiesAreConsistent()
     QCOMPARE(master.integer(u"N"), 0);
 }
 
+// What the change propagation engine's families read and write is in the
+// demo unit: statuses of every library class and all class-002 codes, basis
+// rows whose totals agree and do not, salary rows with archived ones, and
+// departments of the same name in two units.
+void HostDbChecks::engineFamiliesFindTheirRows()
+{
+    db::Connection conn(makeDemo(freshDatabase(QStringLiteral("engine")), 200, 4));
+    const auto count = [&](const QString &statement) {
+        return db::Query(conn, statement).integer(u"N");
+    };
+    for (const char *code : {"001001", "001002", "002001", "002002", "002003", "002004", "002005", "003001", "004001"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from GGU003 where GGU003002='00000_GGSSYS003_%1'")
+                           .arg(QLatin1StringView(code)))
+                     > 0,
+                 code);
+    const QString agrees = QStringLiteral("GZU012001=GZU012002+GZU012003+GZU012004-GZU012023");
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GZU012 where ") + agrees) > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GZU012 where not (") + agrees + QLatin1Char(')')) > 0);
+    for (const char *t : {"GZU003", "GZU008", "GZU015", "GZS015", "GZU003_"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from %1").arg(QLatin1StringView(t))) > 0, t);
+    // Retired persons keep salary rows until their on-post history says otherwise.
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GZU003 where SSSS002 in (Select SSSS002 from GGU003 "
+                                 "where GGU003002 like '00000_GGSSYS003_002%')"))
+            > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU009 A, GGU009 B where A.GGU009002=B.GGU009002 and "
+                                 "A.SSSS001=%1 and B.SSSS001=%2")
+                      .arg(db::quoted(kUnitId), db::quoted(kNeighbourUnitId)))
+            > 0);
+    QCOMPARE(count(QStringLiteral("Select count(*) as N from GGU002 where SSSS001=") + db::quoted(kNeighbourUnitId)), 0);
+
+    // Periods on both sides of July 2006, some marked; GGU006 rows before and
+    // after it; rank rows of the entry kind and with excluded codes.
+    for (const char *where : {"GGU019001<'2006-06'", "GGU019001='2006-06'", "GGU019001='2006-05'",
+                              "GGU019004<>''"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from GGU019 where %1").arg(QLatin1StringView(where))) > 0,
+                 where);
+    for (const char *where : {"GGU006005<'2006-07'", "GGU006005>='2006-07'"})
+        QVERIFY2(count(QStringLiteral("Select count(*) as N from GGU006 where %1").arg(QLatin1StringView(where))) > 0,
+                 where);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU004 where GGU004005='00000_GGSSYS008_003'")) > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU004 where GGU004005<>'00000_GGSSYS008_003'")) > 0);
+    QVERIFY(count(QStringLiteral("Select count(*) as N from GGU004 where GGU004011 in ('00000_GGSSYS009_003002',"
+                                 "'00000_GGSSYS009_002007','00000_GGSSYS009_001002012')"))
+            > 0);
+}
+
 void HostDbChecks::definitionsDriveTheSheet()
 {
     db::Connection conn(freshDatabase(QStringLiteral("definitions")));

@@ -28,6 +28,7 @@ private slots:
     void candidatesAtStartDate();
     void admissionChecks();
     void historiesAreConsistent();
+    void engineFamiliesFindTheirRows();
     void definitionsDriveTheSheet();
     void toolRefusesWithoutForce();
 };

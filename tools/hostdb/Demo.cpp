@@ -261,7 +261,7 @@ public:
                 onPost.push_back({Month{rng.between(onPost.back().month.value + 6, last.value)}, "001004", "013"});
             switch (c) {
             case DemoCase::Retired:
-                onPost.push_back({last.plus(1), "002002", "017"});
+                onPost.push_back({last.plus(1), retiredStatus(index), "017"});
                 break;
             case DemoCase::LeftAfterService:
                 onPost.push_back({Month::of(2010, 8), "003001", "020"});
@@ -396,13 +396,148 @@ public:
         }
         writePayments(id, c, pays, grades, steps, wageType, dept, lifeAllowance, workAllowance, otherAllowance, rng);
 
-        // Basis row.
-        Row b = basis(id);
-        b.set(u"SSSS009", kStateFinal).set(u"GZU012001", 2007 - birthYear).set(u"GZU012002", 2007 - birthYear);
-        out_.insert(b);
+        writeSalaryTables(id, index, c);
+        const int periodYears = writePeriods(id, index);
+        const int studyYears = writeStudies(id, index);
+        writeBasisRow(id, index, birthYear, studyYears, periodYears);
     }
 
 private:
+    // The class-002 statuses (retired and the like) in turn, one per block
+    // of forty persons.
+    static QString retiredStatus(int index)
+    {
+        static const char *const codes[] = {"002001", "002002", "002003", "002004", "002005"};
+        return QString::fromLatin1(codes[(index / 40) % 5]);
+    }
+
+    // The basis row: age years from the birth year; every fourth person's
+    // row carries other years its stored total does not include yet (a stale
+    // total), every fourth another person's a consistent total with them.
+    void writeBasisRow(const QString &id, int index, int birthYear, int studyYears, int periodYears)
+    {
+        const int age = 2007 - birthYear;
+        const int total = age + studyYears - periodYears;
+        Row b = basis(id);
+        b.set(u"SSSS009", kStateFinal)
+            .set(u"GZU012002", age)
+            .set(u"GZU012003", studyYears)
+            .set(u"GZU012023", periodYears)
+            .set(u"GZU012001", total);
+        if (studyYears > 0)
+            b.set(u"GZU012005", QString::fromUtf8("大学本科"));
+        if (index % 4 == 2)
+            b.set(u"GZU012004", 2);
+        if (index % 4 == 3)
+            b.set(u"GZU012004", 1).set(u"GZU012001", total + 1);
+        out_.insert(b);
+    }
+
+    // Periods around July 2006, by person: six months in 2005 (a year before
+    // the cut-off), four months from May 2006 (two of them before it), two
+    // months from June 2006 (none counted), and a marked period that counts
+    // in the plain sum only. Returns the years before July 2006.
+    int writePeriods(const QString &id, int index)
+    {
+        struct Period {
+            const char *start;
+            int months;
+            bool marked;
+        };
+        static const Period kinds[] = {{"2005-01", 6, false}, {"2006-05", 4, false}, {"2006-06", 2, false},
+                                       {"2004-03", 3, true}};
+        if (index % 5 == 4)
+            return 0;
+        const Period &p = kinds[index % 5];
+        Row r = record(QStringLiteral("GGU019"), id, 1);
+        r.set(u"SSSS007", 1)
+            .set(u"SSSS009", kStateFinal)
+            .set(u"GGU019001", QString::fromLatin1(p.start))
+            .set(u"GGU019003", p.months)
+            .set(u"GGU019004", p.marked ? QString::fromUtf8("不计") : QString());
+        out_.insert(r);
+        return index % 5 == 0 ? 1 : 0;
+    }
+
+    // GGU006 rows for every fourth person: one before the cut-off whose years
+    // count into the basis row, and for every eighth one after it that does
+    // not. Returns the years counted.
+    int writeStudies(const QString &id, int index)
+    {
+        if (index % 4 != 0)
+            return 0;
+        out_.insert(record(QStringLiteral("GGU006"), id, 1)
+                        .set(u"SSSS009", kStateFinal)
+                        .set(u"GGU006001", QStringLiteral("1999-09"))
+                        .set(u"GGU006002", QStringLiteral("2003-07"))
+                        .set(u"GGU006005", QStringLiteral("2003-07"))
+                        .set(u"GGU006009", 4)
+                        .set(u"GGU006013", QString::fromUtf8("大学本科")));
+        if (index % 8 == 0) {
+            out_.insert(record(QStringLiteral("GGU006"), id, 2)
+                            .set(u"SSSS007", 1)
+                            .set(u"SSSS009", kStateFinal)
+                            .set(u"GGU006001", QStringLiteral("2005-09"))
+                            .set(u"GGU006002", QStringLiteral("2008-07"))
+                            .set(u"GGU006005", QStringLiteral("2008-07"))
+                            .set(u"GGU006009", 3)
+                            .set(u"GGU006013", QString::fromUtf8("硕士研究生")));
+        }
+        return 4;
+    }
+
+    // Monthly wage (GZU003), running amounts (GZU008, a chain of two rows),
+    // other pay (GZU015) and a pay-slip line (GZS015) for every third person,
+    // retired ones included; every sixth person also has a GZU003 row moved
+    // to the archive before. Random draws come from a stream of their own so
+    // that the rest of the unit stays as it was.
+    void writeSalaryTables(const QString &id, int index, DemoCase c)
+    {
+        if (index % 3 != 0 || c == DemoCase::NoOnPost)
+            return;
+        Random rng = Random::stream(seed_, 3'000'000u + std::uint64_t(index));
+        const qint64 wage = rng.between(18, 45) * 100;
+        out_.insert(record(QStringLiteral("GZU003"), id, 2)
+                        .set(u"SSSS007", 1)
+                        .set(u"SSSS009", kStateFinal)
+                        .set(u"GZU003001", QStringLiteral("2010-06"))
+                        .set(u"GZU003002", wage));
+        if (index % 6 == 0) {
+            out_.insert(record(QStringLiteral("GZU003_"), id, 1)
+                            .set(u"SSSS009", kStateFinal)
+                            .setFlag(u"SSSS013", true)
+                            .set(u"GZU003001", QStringLiteral("2009-12"))
+                            .set(u"GZU003002", wage - 100));
+        }
+        const qint64 first = rng.between(1, 5) * 50, second = rng.between(1, 4) * 25;
+        out_.insert(record(QStringLiteral("GZU008"), id, 1)
+                        .set(u"SSSS009", kStateFinal)
+                        .set(u"GZU008004", QStringLiteral("2006-07-01"))
+                        .set(u"GZU008005", kReasonLocalReform)
+                        .set(u"GZU008008", 0)
+                        .set(u"GZU008009", first)
+                        .set(u"GZU008011", first));
+        out_.insert(record(QStringLiteral("GZU008"), id, 2)
+                        .set(u"SSSS007", 1)
+                        .set(u"SSSS008", id + QStringLiteral("1"))
+                        .set(u"SSSS009", kStateFinal)
+                        .set(u"GZU008004", QStringLiteral("2008-01-01"))
+                        .set(u"GZU008005", kReasonStandard)
+                        .set(u"GZU008008", first)
+                        .set(u"GZU008009", second)
+                        .set(u"GZU008011", first + second));
+        out_.insert(record(QStringLiteral("GZU015"), id, 1)
+                        .set(u"SSSS007", 1)
+                        .set(u"SSSS009", kStateFinal)
+                        .set(u"GZU015004", QStringLiteral("2008-01-01"))
+                        .set(u"GZU015005", kReasonStandard)
+                        .set(u"GZU015013", 0)
+                        .set(u"GZU015014", rng.between(1, 6) * 20));
+        out_.insert(record(QStringLiteral("GZS015"), id, 1)
+                        .set(u"GZS015001", QStringLiteral("2010-06"))
+                        .set(u"GZS015002", wage));
+    }
+
     static bool entryIsTransfer(const std::vector<OnPost> &onPost)
     {
         return !onPost.empty()
@@ -518,6 +653,17 @@ private:
     std::uint64_t seed_;
 };
 
+// A neighbouring unit with departments of the same names as the first few
+// of the demo unit: a department renamed in one unit leaves the other's alone.
+void writeNeighbourDepartments(RowWriter &out, const std::vector<Department> &departments)
+{
+    for (std::size_t k = 0; k < departments.size() && k < 3; ++k) {
+        Row r = department(departments[k].order, departments[k].name, kNeighbourUnitId);
+        r.set(u"SSSS009", kStateFinal);
+        out.insert(r);
+    }
+}
+
 } // namespace
 
 DemoCase demoCase(int index)
@@ -598,6 +744,7 @@ DemoCounts fillDemoUnit(db::Connection &connection, const DemoOptions &options)
             .set(u"GGU009005", QStringLiteral("0851-8%1").arg(rng.between(1000000, 9999999)));
         out.insert(r);
     }
+    writeNeighbourDepartments(out, departments);
     PersonMaker maker(out, departments, options.seed);
     for (int i = 1; i <= options.persons; ++i)
         maker.make(i);

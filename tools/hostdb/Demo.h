@@ -20,6 +20,8 @@ class Connection;
 namespace hostdb {
 
 inline const QString kDemoStartDate = QStringLiteral("2010-10-01");
+// A neighbouring unit: only departments, some named as the demo unit's.
+inline const QString kNeighbourUnitId = QStringLiteral("520000000000001");
 
 struct DemoOptions {
     int persons = 300;

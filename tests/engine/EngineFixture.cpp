@@ -1,0 +1,109 @@
+#include "EngineFixture.h"
+
+#include "TestFixture.h"
+
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Quoting.h"
+#include "tools/hostdb/Demo.h"
+#include "tools/hostdb/Schema.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace enginefixture {
+
+std::unique_ptr<db::Connection> freshDatabase(const QString &engine, QTemporaryDir &dir, const QString &name)
+{
+    QString cs;
+    if (engine == QLatin1StringView("sqlite")) {
+        const QString file = dir.filePath(name + QStringLiteral(".db"));
+        QFile::remove(file);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot create the database file");
+        f.close();
+        cs = fixture::fileConnectionString(file);
+    } else {
+        cs = fixture::createPgDatabase(name);
+    }
+    auto c = std::make_unique<db::Connection>(cs);
+    hostdb::createSchema(*c);
+    hostdb::fillDictionary(*c);
+    return c;
+}
+
+QStringList listOf(const hostdb::Row &row)
+{
+    QStringList out;
+    for (const hostdb::Column &col : hostdb::hostTable(row.table()).columns) {
+        const QVariant v = row.value(col.name);
+        QString text;
+        if (v.metaType().id() == QMetaType::Bool)
+            text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (v.isValid())
+            text = v.toString();
+        out << row.table() + QLatin1Char('.') + col.name + QLatin1Char('=') + text;
+    }
+    return out;
+}
+
+QStringList storedList(db::Connection &c, const QString &table, const QString &guid)
+{
+    db::Query q(c, QStringLiteral("Select * from ") + table + QStringLiteral(" where GUID=") + db::quoted(guid));
+    QStringList out;
+    if (q.isEmpty())
+        return out;
+    for (const hostdb::Column &col : hostdb::hostTable(table).columns)
+        out << table + QLatin1Char('.') + col.name + QLatin1Char('=') + q.text(col.name);
+    return out;
+}
+
+QStringList with(QStringList list, const QString &field, const QString &value)
+{
+    for (QString &entry : list) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        const QStringView name = QStringView(entry).left(eq);
+        if (name.endsWith(QLatin1Char('.') + field, Qt::CaseInsensitive)) {
+            entry = name.toString() + QLatin1Char('=') + value;
+            return list;
+        }
+    }
+    throw std::invalid_argument(("no field " + field).toStdString());
+}
+
+QStringList dumpTables(db::Connection &c)
+{
+    QStringList out;
+    for (const QString &table : hostdb::allTableNames()) {
+        db::Query q(c, QStringLiteral("select * from ") + table);
+        QStringList lines;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.columnCount(); ++i)
+                cells << q.value(i).toString();
+            lines << table + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+        }
+        std::sort(lines.begin(), lines.end());
+        out += lines;
+    }
+    return out;
+}
+
+QString cell(db::Connection &c, const QString &table, const QString &guid, const QString &column)
+{
+    db::Query q(c, QStringLiteral("Select * from ") + table + QStringLiteral(" where GUID=") + db::quoted(guid));
+    if (q.isEmpty())
+        throw std::runtime_error(qPrintable(table + QStringLiteral(" has no row ") + guid));
+    return q.text(column);
+}
+
+int rows(db::Connection &c, const QString &table, const QString &where)
+{
+    db::Query q(c, QStringLiteral("Select count(*) as N from ") + table + QStringLiteral(" where ") + where);
+    return int(q.integer(u"N"));
+}
+
+} // namespace enginefixture
