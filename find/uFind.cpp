@@ -643,33 +643,49 @@ int TFrm_Find::searchedColumn(const QString &fieldCode) const
 
 // Scans rows from `from` to `to` (either way) for the first match and makes
 // it the searched grid's current row. Node rows are not compared; a collapsed
-// one the scan passes opens, and stays open.
+// one the scan passes opens, and stays open. The node rows are taken from the
+// sheet's ordered list as the scan reaches them, so that the rows between
+// them cost no more than comparing their texts.
 bool TFrm_Find::scan(int from, int to, int column, const QString &text, bool partial)
 {
     SheetModel &sheet = SearchedGrid->sheet();
     const int first = HeaderRow + 1;
     const int last = sheet.rowCount() - 1;
-    from = std::clamp(from, first, last);
-    to = std::clamp(to, first, last);
     if (last < first)
         return false;
+    from = std::clamp(from, first, last);
+    to = std::clamp(to, first, last);
     const int step = from <= to ? 1 : -1;
+    const std::vector<int> &nodes = sheet.nodeRows();
+    // The next node row in the scan's direction, by its place in `nodes`.
+    auto k = step > 0 ? std::lower_bound(nodes.begin(), nodes.end(), from) - nodes.begin()
+                      : std::upper_bound(nodes.begin(), nodes.end(), from) - nodes.begin() - 1;
+    auto nextNode = [&] { return k >= 0 && k < std::ptrdiff_t(nodes.size()) ? nodes[std::size_t(k)] : -1; };
+    int node = nextNode();
+    bool opened = false;
     for (int r = from;; r += step) {
-        if (sheet.isNode(r)) {
-            if (sheet.isCollapsed(r))
+        if (r == node) {
+            if (sheet.isCollapsed(r)) {
                 sheet.setCollapsed(r, false);
+                opened = true;
+            }
+            k += step;
+            node = nextNode();
         } else {
             const QStringView cell = QStringView(sheet.text(r, column)).trimmed();
             if (partial ? (!text.isEmpty() && cell.contains(text)) : cell == text) {
                 // A match inside a collapsed group (a scan upwards reaches
                 // the group's rows before its node row) opens its group, so
                 // that the operator sees it.
-                const int node = sheet.nodeCovering(r);
-                if (node >= 0 && node != r && sheet.isCollapsed(node))
-                    sheet.setCollapsed(node, false);
+                const int covering = sheet.nodeCovering(r);
+                if (covering >= 0 && covering != r && sheet.isCollapsed(covering)) {
+                    sheet.setCollapsed(covering, false);
+                    opened = true;
+                }
                 // The rows just shown count for the scroll range before the
                 // match is scrolled into view.
-                SearchedGrid->doItemsLayout();
+                if (opened)
+                    SearchedGrid->doItemsLayout();
                 const int fixed = SearchedGrid->fixedColumns();
                 SearchedGrid->setCurrentCell(r, column < fixed ? fixed : column);
                 return true;
