@@ -110,7 +110,7 @@ bool isWholeNumber(const QString &text)
 // leaves around the digits do not count.
 bool isDate(const QString &text)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\s*(\\d{1,4})\\s*-\\s*(\\d{1,2})\\s*-\\s*(\\d{1,2})\\s*$"));
+    static const QRegularExpression shape(QStringLiteral("^\\s*([0-9]{1,4})\\s*-\\s*([0-9]{1,2})\\s*-\\s*([0-9]{1,2})\\s*$"));
     const QRegularExpressionMatch m = shape.match(text);
     if (!m.hasMatch())
         return false;
