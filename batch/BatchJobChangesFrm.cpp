@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
+#include "find/uFind.h"
 #include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
 #include "ui/uProgressFrm.h"
@@ -472,7 +473,8 @@ void TfrmBatchJobChanges::xImgSaveClick()
 
 void TfrmBatchJobChanges::xImgFindClick()
 {
-    // The find dialog lands with its own unit.
+    // A match becomes the sheet's current cell, scrolled into view.
+    ShowFindDialog(*Context.Connection, advBatchJt, Context.UnitId, 0);
 }
 
 // What identifies the loaded batch on paper and in files.

@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "find/uFind.h"
 #include "host/HostServices.h"
 #include "host/FieldDefinitions.h"
 #include "plugin/RuzaRiRedAzudaZozede.h"
@@ -511,7 +512,14 @@ void tst_BatchJobChanges::personInfoNeedsAPerson()
     // The empty row has no row information: nothing happens.
     QTest::mouseClick(w->xImgBrowse, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseClick(w->xImgHelp, Qt::LeftButton, {}, QPoint(10, 10));
+    // 查找 opens the find dialog on the sheet; closed unused, it changes nothing.
+    bool findShown = false;
+    whenShown<TFrm_Find>(this, [&](TFrm_Find *f) {
+        findShown = f->SearchedGrid == w->advBatchJt;
+        click(f->xImgNo);
+    });
     QTest::mouseClick(w->xImgFind, Qt::LeftButton, {}, QPoint(10, 10));
+    QVERIFY(findShown);
     QVERIFY(errors_.isEmpty());
     QVERIFY(messages_.isEmpty());
     QVERIFY(w->isVisible());
