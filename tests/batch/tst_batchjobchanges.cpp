@@ -38,6 +38,9 @@
 
 namespace {
 
+using fixture::click;
+using fixture::whenShown;
+
 using hostdb::FieldType;
 
 QString newDatabaseFile(const QTemporaryDir &dir, const QString &name)
@@ -70,27 +73,7 @@ QStringList columnFields(const TfrmBatchJobChanges &w, bool shownOnly)
     return out;
 }
 
-void click(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-}
 
-// Runs `drive` on the first modal window of type W once it is shown; the
-// timer goes with `owner`.
-template <class W>
-void whenShown(QObject *owner, std::function<void(W *)> drive)
-{
-    auto *timer = new QTimer(owner);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, drive] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            drive(w);
-        }
-    });
-    timer->start();
-}
 
 // The values typed per allowance grade on the wizard's last page.
 struct TypedValues
@@ -163,6 +146,9 @@ private slots:
 
 private:
     std::unique_ptr<TfrmBatchJobChanges> openWindow(db::Connection &connection);
+    // A demo unit of its own on `c` (so that other cases keep theirs), its
+    // window shown and loaded through the wizard as an operator fills it.
+    std::unique_ptr<TfrmBatchJobChanges> loadedDemoWindow(db::Connection &c, TypedValues &typed);
 
     QTemporaryDir dir_;
     std::unique_ptr<db::Connection> demo_;
@@ -195,6 +181,18 @@ void tst_BatchJobChanges::cleanup()
     kit::setStandardErrorHandler({});
     kit::setMsgBoxHandler({});
     db::Connection::setStatementHook({});
+}
+
+std::unique_ptr<TfrmBatchJobChanges> tst_BatchJobChanges::loadedDemoWindow(db::Connection &c, TypedValues &typed)
+{
+    hostdb::createSchema(c);
+    hostdb::fillDemoUnit(c, {40, 1});
+    auto w = openWindow(c);
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        return nullptr;
+    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
+    click(w->xImgSelectRy);
+    return w;
 }
 
 std::unique_ptr<TfrmBatchJobChanges> tst_BatchJobChanges::openWindow(db::Connection &connection)
@@ -768,16 +766,10 @@ void tst_BatchJobChanges::loadErrorLeavesTheEmptyState()
 // from the records as they were.
 void tst_BatchJobChanges::selectionToSave()
 {
-    // A demo unit of its own, so that the other cases keep theirs.
     db::Connection c(fixture::fileConnectionString(newDatabaseFile(dir_, QStringLiteral("save.db"))));
-    hostdb::createSchema(c);
-    hostdb::fillDemoUnit(c, {40, 1});
-    auto w = openWindow(c);
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     TypedValues typed;
-    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
-    click(w->xImgSelectRy);
-    QVERIFY(w->isLoaded());
+    auto w = loadedDemoWindow(c, typed);
+    QVERIFY(w && w->isLoaded());
     const TGridCompileClass_Jt &compiler = *w->GridCompiler;
     const QString start = compiler.StartDate;
     const QString reason = compiler.ReasonCode;
@@ -922,14 +914,9 @@ void tst_BatchJobChanges::selectionToSave()
 void tst_BatchJobChanges::saveFailureShowsItsCause()
 {
     db::Connection c(fixture::fileConnectionString(newDatabaseFile(dir_, QStringLiteral("refused.db"))));
-    hostdb::createSchema(c);
-    hostdb::fillDemoUnit(c, {40, 1});
-    auto w = openWindow(c);
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     TypedValues typed;
-    whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
-    click(w->xImgSelectRy);
-    QVERIFY(w->isLoaded());
+    auto w = loadedDemoWindow(c, typed);
+    QVERIFY(w && w->isLoaded());
 
     // The first person's new record key, taken in the archive.
     const tObj *p = w->SelectedPersons.objectAs<tObj>(0);

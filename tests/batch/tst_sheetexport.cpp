@@ -50,6 +50,9 @@
 
 namespace {
 
+using fixture::click;
+using fixture::whenShown;
+
 const QString kPost = QStringLiteral("GZU009021");
 const QString kTraffic = QStringLiteral("GZU009023");
 
@@ -143,26 +146,7 @@ QString quote(const QString &v)
     return db::quoted(v);
 }
 
-void click(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-}
 
-// Runs `drive` on the first modal window of type W once it is shown.
-template <class W>
-void whenShown(QObject *owner, std::function<void(W *)> drive)
-{
-    auto *timer = new QTimer(owner);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, drive] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            drive(w);
-        }
-    });
-    timer->start();
-}
 
 // Files of a folder, hidden ones included.
 QStringList filesIn(const QString &folder)

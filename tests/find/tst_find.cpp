@@ -40,12 +40,11 @@
 
 namespace {
 
+using fixture::click;
+using fixture::whenShown;
+
 const QString kCodes = QStringLiteral("TSTFIND");
 
-void click(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-}
 
 // Types text where the keyboard focus is, one key at a time.
 void typeText(const QString &text)
@@ -193,21 +192,6 @@ void layOutKinds(SheetGrid &grid)
     grid.sheet().setCollapsed(1, true);
 }
 
-// Runs `drive` on the modal window of type W once it is shown.
-template <class W>
-void whenShown(QObject *owner, std::function<void(W *)> drive)
-{
-    auto *timer = new QTimer(owner);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, owner, [timer, drive] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            drive(w);
-        }
-    });
-    timer->start();
-}
 
 } // namespace
 

@@ -36,6 +36,9 @@ using namespace hostdb;
 
 namespace {
 
+using fixture::click;
+using fixture::whenShown;
+
 const QString kQuoteUnit = QStringLiteral("52'01");
 const QString kGradeKy = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002007"));  // 科员
 const QString kGradeZr = codeValue(QStringLiteral("GGSSYS009"), QStringLiteral("001002005"));  // 主任科员
@@ -78,10 +81,6 @@ QStringList column(SheetGrid *grid, int col, bool shownOnly = false)
     return out;
 }
 
-void click(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-}
 
 // A click on `button` queued while a step of the wizard runs: posted when
 // the step's progress bar shows (atValue 0) or reaches atValue, so that it
