@@ -263,6 +263,20 @@ QString TAbnormityClass::GetServerNow()
     return GetServerDateTime(connection_, dbKind_);
 }
 
+void TAbnormityClass::StampChange(db::Query &row, const QString &now)
+{
+    row.setInteger(u"SSSS005", 0);
+    row.setBoolean(u"SSSS013", true);
+    row.setText(u"SSSS015", userId_);
+    row.setText(u"SSSS016", now);
+}
+
+void TAbnormityClass::EditNextVersion(db::Query &row)
+{
+    row.edit();
+    row.setInteger(u"SSSS004", row.integer(u"SSSS004") + 1);
+}
+
 QString TAbnormityClass::GetFieldByGuid(const QString &guid, const QString &table, const QString &field)
 {
     db::Query query(connection_, QStringLiteral(" Select top 1 ") + field + QStringLiteral(" from ") + table

@@ -167,6 +167,12 @@ private:
                            int state, int changeCode);
     void MoveOutSalaryRows(const QString &personId);
 
+    // A row the engine writes carries who changed it and when: not yet
+    // reported (SSSS005 0), changed (SSSS013), the operator and the time.
+    void StampChange(db::Query &row, const QString &now);
+    // Puts a row read for editing into edit mode, one version further.
+    static void EditNextVersion(db::Query &row);
+
     // The shared query of the on-post look-ups: each statement replaces the
     // rows of the one before.
     db::Query &OpenShared(const QString &statement);

@@ -43,13 +43,9 @@ bool TAbnormityClass::WriteBasisRow(db::Query &basis, const QString &personId, c
         basis.setInteger(u"SSSS004", 0);
     } else {
         basis.first();
-        basis.edit();
-        basis.setInteger(u"SSSS004", basis.integer(u"SSSS004") + 1);
+        EditNextVersion(basis);
     }
-    basis.setInteger(u"SSSS005", 0);
-    basis.setBoolean(u"SSSS013", true);
-    basis.setText(u"SSSS015", userId_);
-    basis.setText(u"SSSS016", now);
+    StampChange(basis, now);
     setColumns(basis);
     if (recomputeTotal)
         SetBasisTotal(basis);

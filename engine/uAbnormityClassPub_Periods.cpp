@@ -148,12 +148,8 @@ bool TAbnormityClass::UpdatePeriodYears(const QString &personId, int years)
     if (master.isEmpty() || master.integer(u"GGU002026") == years)
         return true;
     const QString now = GetServerNow();
-    master.edit();
-    master.setInteger(u"SSSS004", master.integer(u"SSSS004") + 1);
-    master.setInteger(u"SSSS005", 0);
-    master.setBoolean(u"SSSS013", true);
-    master.setText(u"SSSS015", userId_);
-    master.setText(u"SSSS016", now);
+    EditNextVersion(master);
+    StampChange(master, now);
     master.setInteger(u"GGU002026", years);
     return connection_.guarded([&] { master.post(); });
 }

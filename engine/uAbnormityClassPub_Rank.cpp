@@ -102,10 +102,7 @@ bool TAbnormityClass::InsertEntryOnPost(const QString &unitId, const QString &pe
     row.setText(u"SSSS002", personId);
     row.setInteger(u"SSSS003", sequence);
     row.setInteger(u"SSSS004", 0);
-    row.setInteger(u"SSSS005", 0);
-    row.setBoolean(u"SSSS013", true);
-    row.setText(u"SSSS015", userId_);
-    row.setText(u"SSSS016", now);
+    StampChange(row, now);
     row.setText(u"GGU003001", month);
     row.setText(u"GGU003002", status);
     row.setText(u"GGU003003", reason);
@@ -130,12 +127,8 @@ bool TAbnormityClass::UpdatePersonFromEntry(const QString &personId, const QStri
     // A person without a master row has nothing to follow the entry.
     if (master.isEmpty())
         return true;
-    master.edit();
-    master.setInteger(u"SSSS004", master.integer(u"SSSS004") + 1);
-    master.setInteger(u"SSSS005", 0);
-    master.setBoolean(u"SSSS013", true);
-    master.setText(u"SSSS015", userId_);
-    master.setText(u"SSSS016", now);
+    EditNextVersion(master);
+    StampChange(master, now);
     master.setText(u"GGU002011", status);
     master.setText(u"GGU002012", month);
     master.setText(u"SSSS011", library);
