@@ -305,6 +305,7 @@ void Connection::fetch(const QString &engineStatement, std::vector<QString> &nam
         names.clear();
         cells.clear();
         rows = 0;
+        ++m_roundTrips;
         if (lite_) {
             LiteStatement stmt = litePrepare(lite_, engineStatement);
             const int columns = sqlite3_column_count(stmt.get());
@@ -342,6 +343,7 @@ void Connection::fetch(const QString &engineStatement, std::vector<QString> &nam
 int Connection::executeNative(const QString &engineStatement)
 {
     return withStatementGuard([&] {
+        ++m_roundTrips;
         if (lite_) {
             LiteStatement stmt = litePrepare(lite_, engineStatement);
             liteRun(lite_, stmt.get());
@@ -358,6 +360,7 @@ int Connection::executeNative(const QString &engineStatement)
 int Connection::executePrepared(const QString &engineStatement, const std::vector<QVariant> &values)
 {
     return withStatementGuard([&] {
+        ++m_roundTrips;
         if (lite_) {
             auto it = cache_->lite.find(engineStatement);
             if (it == cache_->lite.end()) {
@@ -377,8 +380,13 @@ int Connection::executePrepared(const QString &engineStatement, const std::vecto
         if (it == cache_->queries.end()) {
             auto query = std::make_unique<QSqlQuery>(db_);
             query->setForwardOnly(true);
+            // A server prepares the text in a message of its own, and
+            // releases it in another when the cache drops it.
+            ++m_roundTrips;
             if (!query->prepare(engineStatement))
                 throw DbError(errorText(query->lastError()));
+            if (cache_->order.size() >= kPreparedCacheSize)
+                ++m_roundTrips;
             cache_->remember(engineStatement);
             it = cache_->queries.emplace(engineStatement, std::move(query)).first;
         }
@@ -399,6 +407,7 @@ int Connection::execute(const QString &statement)
 
 void Connection::control(const QString &statement)
 {
+    ++m_roundTrips;
     if (lite_) {
         LiteStatement stmt = litePrepare(lite_, statement);
         liteRun(lite_, stmt.get());
@@ -413,10 +422,13 @@ void Connection::begin()
 {
     if (inTransaction_)
         throw DbError(QStringLiteral("A transaction is already active on this connection."));
-    if (engine_ == Engine::Sqlite)
+    if (engine_ == Engine::Sqlite) {
         control(QStringLiteral("BEGIN IMMEDIATE"));
-    else if (!db_.transaction())
-        throw DbError(errorText(db_.lastError()));
+    } else {
+        ++m_roundTrips;
+        if (!db_.transaction())
+            throw DbError(errorText(db_.lastError()));
+    }
     inTransaction_ = true;
 }
 
@@ -426,10 +438,13 @@ void Connection::commit()
         throw DbError(QStringLiteral("No transaction is active on this connection."));
     if (engine_ == Engine::Sqlite) {
         control(QStringLiteral("COMMIT"));
-    } else if (!db_.commit()) {
-        // The server has ended the transaction either way.
-        inTransaction_ = false;
-        throw DbError(errorText(db_.lastError()));
+    } else {
+        ++m_roundTrips;
+        if (!db_.commit()) {
+            // The server has ended the transaction either way.
+            inTransaction_ = false;
+            throw DbError(errorText(db_.lastError()));
+        }
     }
     inTransaction_ = false;
 }
@@ -439,9 +454,12 @@ void Connection::rollback()
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    if (engine_ == Engine::Sqlite)
+    if (engine_ == Engine::Sqlite) {
         control(QStringLiteral("ROLLBACK"));
-    else if (!db_.rollback())
+        return;
+    }
+    ++m_roundTrips;
+    if (!db_.rollback())
         throw DbError(errorText(db_.lastError()));
 }
 

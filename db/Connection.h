@@ -48,6 +48,14 @@ public:
     void rollback();
     bool inTransaction() const noexcept { return inTransaction_; }
 
+    // Messages this connection has sent to the engine and waited for since
+    // it opened: every query, command and post, every transaction control
+    // (begin, commit, rollback, savepoints) and, on servers, the preparing
+    // and releasing of a post's prepared statement. On a server each costs
+    // one network round trip, which bounds a batch far more than the work
+    // itself; a caller compares the figure before and after its work.
+    qint64 roundTrips() const noexcept { return m_roundTrips; }
+
     // Runs a guarded write sequence: a database error inside ends it and the
     // call returns false, leaving the surrounding transaction usable. As on
     // SQL Server, the statements before the failing one keep their effect and
@@ -103,6 +111,7 @@ private:
     int guardedFailures_ = 0;
     QString lastGuardedError_;
     int savepointSerial_ = 0;
+    qint64 m_roundTrips = 0;
     // A database file is driven through SQLite's own interface on the handle
     // Qt opened: the generic driver costs more than the statement itself for
     // the point selects the sheet runs per person.

@@ -72,6 +72,7 @@ private slots:
     void rollbackLeavesNothing();
     void guardedSequenceKeepsTransactionUsable();
     void statementHookCanFailAStatement();
+    void roundTripsCountEveryMessageToTheEngine();
     void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
@@ -323,6 +324,62 @@ void tst_Connection::statementHookCanFailAStatement()
         QCOMPARE(e.text(), QStringLiteral("injected"));
     }
     QCOMPARE(seen.value(1), QStringLiteral(" Select top 1 * from t"));  // as built, before rewriting
+}
+
+void tst_Connection::roundTripsCountEveryMessageToTheEngine()
+{
+    QFETCH_GLOBAL(QString, engine);
+    const bool server = engine != QLatin1StringView("sqlite");
+    qint64 last = c_->roundTrips();
+    // The messages sent since the last look.
+    const auto delta = [&] {
+        const qint64 now = c_->roundTrips();
+        const qint64 d = now - last;
+        last = now;
+        return d;
+    };
+
+    db::Query(*c_, QStringLiteral("select * from t"));
+    QCOMPARE(delta(), 1);
+    c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+    QCOMPARE(delta(), 1);
+
+    c_->begin();
+    QCOMPARE(delta(), 1);
+    {
+        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        q.append();
+        q.setText(u"GUID", QStringLiteral("2"));
+        q.post();
+    }
+    // The read, the post, and on a server the preparing of the post's text.
+    QCOMPARE(delta(), server ? 3 : 2);
+    {
+        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        q.append();
+        q.setText(u"GUID", QStringLiteral("3"));
+        q.post();
+    }
+    QCOMPARE(delta(), 2);
+
+    // On PostgreSQL (also through ODBC) a guarded statement travels between
+    // a savepoint and its release, a failed one between a savepoint, the
+    // return to it and the release; a database file needs none.
+    const bool savepoints = c_->engine() == db::Engine::PostgreSql;
+    QVERIFY(c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
+    QCOMPARE(delta(), savepoints ? 3 : 1);
+    QVERIFY(!c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
+    QCOMPARE(delta(), savepoints ? 4 : 1);
+    c_->commit();
+    QCOMPARE(delta(), 1);
+
+    c_->begin();
+    c_->rollback();
+    QCOMPARE(delta(), 2);
+    // A statement refused before it is sent costs nothing.
+    QVERIFY_THROWS_EXCEPTION(db::DbError, c_->execute(QStringLiteral("update t set n=1; delete from t")));
+    QCOMPARE(delta(), 0);
+    QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 4);
 }
 
 void tst_Connection::secondStatementIsRefused()
