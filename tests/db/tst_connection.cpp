@@ -73,6 +73,7 @@ private slots:
     void guardedSequenceKeepsTransactionUsable();
     void statementHookCanFailAStatement();
     void roundTripsCountEveryMessageToTheEngine();
+    void readsSentAheadAnswerAsReadsOnTheirOwn();
     void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
@@ -380,6 +381,112 @@ void tst_Connection::roundTripsCountEveryMessageToTheEngine()
     QVERIFY_THROWS_EXCEPTION(db::DbError, c_->execute(QStringLiteral("update t set n=1; delete from t")));
     QCOMPARE(delta(), 0);
     QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 4);
+}
+
+namespace {
+
+// What a query answered: its columns with every value and the value's type,
+// or the error it raised.
+QStringList answerOf(db::Connection &c, const QString &statement)
+{
+    QStringList out;
+    try {
+        db::Query q(c, statement);
+        for (int i = 0; i < q.columnCount(); ++i)
+            out << q.columnName(i);
+        for (q.first(); !q.eof(); q.next())
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const QVariant v = q.value(i);
+                out << QStringLiteral("%1:%2:%3").arg(QString::fromLatin1(v.metaType().name()),
+                                                     v.isNull() ? QStringLiteral("NULL") : v.toString(), q.text(i));
+            }
+    } catch (const db::DbError &e) {
+        out << QStringLiteral("error: ") + e.text();
+    }
+    return out;
+}
+
+} // namespace
+
+void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
+{
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values "
+                               "('91', '9', '33.25', '4', '-1', '2010-10-01', 'O''Neil 张')"));
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i) values ('92', '9', '1000000000000000', '0')"));
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002) values ('93', '9')"));
+    const QStringList statements{
+        QStringLiteral(" Select * from t where SSSS002='9' order by GUID"),
+        QStringLiteral("select * from t where 1=2"),
+        QStringLiteral(" Select top 1 GUID, n, i from t order by GUID desc"),
+        QStringLiteral("select count(*) as c, sum(n) as s, max(i) as m, min(s) as t from t"),
+        QStringLiteral("select * from no_such_table"),
+        QStringLiteral("select cast('2010-10-01' as date) as d, cast(7 as bigint) as big, 7.5 as half"),
+        QStringLiteral(" Select * from t where SSSS002='9' order by GUID"),
+    };
+    // Each on its own first.
+    c_->setPipelining(false);
+    QVERIFY(!c_->canPrefetch());
+    std::vector<QStringList> alone;
+    for (const QString &s : statements)
+        alone.push_back(answerOf(*c_, s));
+    QVERIFY2(alone[4].value(0).startsWith(QLatin1StringView("error: ")), qPrintable(alone[4].join(u'|')));
+    c_->setPipelining(true);
+    QFETCH_GLOBAL(QString, engine);
+    const bool ahead = engine == QLatin1StringView("postgres");
+    QCOMPARE(c_->canPrefetch(), ahead);
+
+    // Sent ahead: one round trip for all of them on PostgreSQL, none on the
+    // other engines, and each text past the hook once; the queries then
+    // answer as before, taken in another order, without a round trip.
+    QStringList hooked;
+    db::Connection::setStatementHook([&](const QString &s) {
+        hooked << s;
+        if (s.contains(QLatin1StringView("top 1")))
+            throw db::DbError(QStringLiteral("injected"));
+    });
+    qint64 trips = c_->roundTrips();
+    c_->prefetch(statements);
+    QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 0);
+    QCOMPARE(hooked, ahead ? statements : QStringList());
+    trips = c_->roundTrips();
+    for (const int i : {5, 0, 1, 4, 3, 6}) {
+        const QStringList answer = answerOf(*c_, statements[i]);
+        QVERIFY2(answer == alone[size_t(i)], qPrintable(QStringLiteral("%1: %2").arg(i).arg(answer.join(u'|'))));
+    }
+    QCOMPARE(c_->roundTrips() - trips, ahead ? 0 : 6);
+    // The text the hook failed is kept as that failure, not sent again.
+    const int hookCalls = int(hooked.size());
+    QCOMPARE(answerOf(*c_, statements[2]), QStringList{QStringLiteral("error: injected")});
+    QCOMPARE(int(hooked.size()), ahead ? hookCalls : hookCalls + 1);
+    db::Connection::setStatementHook({});
+
+    // A long pipeline, more than the socket buffers hold both ways.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << QStringLiteral("select t.*, '%1' as k from t order by GUID").arg(i);
+    trips = c_->roundTrips();
+    c_->prefetch(many);
+    for (const int i : {0, 1234, 2999}) {
+        db::Query q(*c_, many[i]);
+        QCOMPARE(q.rowCount(), 3);
+        QCOMPARE(q.text(u"k"), QString::number(i));
+        QCOMPARE(q.text(u"s"), QStringLiteral("O'Neil 张"));
+    }
+    QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 3);
+    c_->dropPrefetched();
+
+    // A write forgets what is kept: the count is read again and sees the row.
+    c_->prefetch({statements[3]});
+    c_->execute(QStringLiteral("insert into t (GUID) values ('94')"));
+    trips = c_->roundTrips();
+    QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 4);
+    QCOMPARE(c_->roundTrips() - trips, 1);
+    // So does a transaction's start.
+    c_->prefetch({statements[3]});
+    db::Transaction tx(*c_);
+    c_->execute(QStringLiteral("delete from t where GUID='94'"));
+    QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 3);
+    tx.commit();
 }
 
 void tst_Connection::secondStatementIsRefused()
