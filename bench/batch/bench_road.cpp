@@ -6,8 +6,9 @@
 // 10,000 persons of the demo unit. Measured on the database file, on the
 // private PostgreSQL test server on loopback, and on that server behind a
 // delay proxy of the benchmark's own that adds a fixed time to every round
-// trip (1 ms by default), as a server across the building would. Beside
-// every figure: the round trips the database layer counted, and the floor of
+// trip (1 ms by default), as a server across the building would; on the
+// server both roads, every statement on its own and reads sent ahead in
+// blocks (the layer's pipelining off and on). Beside every figure: the round trips the database layer counted, and the floor of
 // the same save, hand-written as a few set-based statements (delete the
 // records the save updates, insert every saved record in blocks of rows,
 // relink the followers and compute their differences, recompute the current
@@ -409,6 +410,11 @@ void copyDatabase(const QString &from, const QString &to)
         fail(QStringLiteral("copying %1 to %2 failed").arg(from, to));
 }
 
+const char *roadName(bool ahead)
+{
+    return ahead ? "reads sent ahead" : "every statement on its own";
+}
+
 QString withPort(const QString &conninfo, int port)
 {
     QStringList parts = conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -481,9 +487,13 @@ int main(int argc, char **argv)
                         "every run\n",
                         msSince(setup) / 1000.0);
             const auto vacuum = [&server] { server.execute(QStringLiteral("VACUUM ANALYZE GZU009, GZU009_")); };
-            Engine e{"PostgreSQL on loopback", &server, DbKindSqlServer, false, vacuum};
-            figures.push_back(measure(e, candidates, n, floorRuns));
-            print(figures.back(), n);
+            for (const bool ahead : {false, true}) {
+                server.setPipelining(ahead);
+                const QByteArray name = QByteArray("PostgreSQL on loopback, ") + roadName(ahead);
+                Engine e{name.constData(), &server, DbKindSqlServer, false, vacuum};
+                figures.push_back(measure(e, candidates, n, floorRuns));
+                print(figures.back(), n);
+            }
         }
         {
             // Bounded: a road that takes longer is cut off by the proxy.
@@ -491,22 +501,27 @@ int main(int argc, char **argv)
                              std::chrono::seconds(1800));
             db::Connection server(withPort(unit, proxy.port()));
             const auto vacuum = [&server] { server.execute(QStringLiteral("VACUUM ANALYZE GZU009, GZU009_")); };
-            const QByteArray name = QStringLiteral("PostgreSQL behind the delay proxy, %1 ms per round trip")
-                                        .arg(delayMs)
-                                        .toUtf8();
-            Engine e{name.constData(), &server, DbKindSqlServer, false, vacuum};
-            figures.push_back(measure(e, candidates, n, floorRuns));
-            print(figures.back(), n);
+            for (const bool ahead : {false, true}) {
+                server.setPipelining(ahead);
+                const QByteArray name = QStringLiteral("PostgreSQL, %1 ms more per round trip, ").arg(delayMs).toUtf8()
+                                        + roadName(ahead);
+                Engine e{name.constData(), &server, DbKindSqlServer, false, vacuum};
+                figures.push_back(measure(e, candidates, n, floorRuns));
+                print(figures.back(), n);
+            }
         }
 
         std::printf("\nsummary, %d persons: road = admission checks + load + compute + save\n", n);
-        std::printf("  %-58s %9s %9s %9s %9s %7s\n", "", "road s", "trips", "floor s", "trips", "ratio");
+        std::printf("  %-72s %9s %9s %9s %9s %9s %7s\n", "", "road s", "trips", "load->end", "floor s", "trips",
+                    "ratio");
         for (const Figures &f : figures) {
             const Step t = f.road.total();
-            std::printf("  %-58s %9.2f %9lld %9.3f %9lld %7.1f\n", qPrintable(f.name), t.ms / 1000.0, t.trips,
-                        f.floor.ms / 1000.0, f.floor.trips, f.floor.ms > 0 ? f.road.save.ms / f.floor.ms : 0.0);
+            const double loadToEnd = f.road.load.ms + f.road.compute.ms + f.road.save.ms;
+            std::printf("  %-72s %9.2f %9lld %9.2f %9.3f %9lld %7.1f\n", qPrintable(f.name), t.ms / 1000.0, t.trips,
+                        loadToEnd / 1000.0, f.floor.ms / 1000.0, f.floor.trips, f.floor.ms > 0 ? f.road.save.ms / f.floor.ms : 0.0);
         }
-        std::printf("  (ratio: the save's time over the floor's)\n");
+        std::printf("  (load->end: seconds from the start of the load to the end of the save; ratio: the save's time "
+                    "over the floor's)\n");
 
         db::Connection admin(fixture::pgConnectionString(QStringLiteral("postgres")));
         admin.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + database + QStringLiteral(" WITH (FORCE)"));
