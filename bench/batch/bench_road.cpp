@@ -59,6 +59,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
 #include <stdexcept>
 
 using namespace batchbench;
@@ -185,14 +187,25 @@ Saved savedRecords(db::Connection &connection, const QSet<QString> &persons, con
     return s;
 }
 
+// Where the floor's time goes, by step, over the runs.
+using FloorTimes = std::map<std::string, double>;
+
 // The floor: the rows the save leaves, written as a set. Every statement
 // goes through the layer, which counts it.
-void floorSave(db::Connection &connection, TGridCompileClass_Jt &compiler, const Saved &saved)
+void floorSave(db::Connection &connection, TGridCompileClass_Jt &compiler, const Saved &saved, FloorTimes &times)
 {
+    QElapsedTimer clock;
+    clock.start();
+    const auto lap = [&](const char *what) {
+        times[what] += msSince(clock);
+        clock.restart();
+    };
     connection.lockForWriting(kTable);
+    lap("write lock");
     if (!saved.updated.isEmpty())
         connection.execute(QStringLiteral("Delete from GZU009 where [GUID] in (") + saved.updated.join(QLatin1Char(','))
                            + QLatin1Char(')'));
+    lap("delete the records the save updates");
     const QString head = QStringLiteral("INSERT INTO GZU009 (") + saved.columns.join(QLatin1Char(','))
                          + QStringLiteral(") VALUES ");
     for (std::size_t first = 0; first < saved.rows.size(); first += kInsertBlock) {
@@ -205,6 +218,7 @@ void floorSave(db::Connection &connection, TGridCompileClass_Jt &compiler, const
         }
         connection.execute(statement);
     }
+    lap("insert the saved records in blocks of 500");
     // The saved record that a row of its person now follows: the one that
     // took the place after the row's predecessor.
     const QString keys = QLatin1Char('(') + saved.guids.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -217,6 +231,7 @@ void floorSave(db::Connection &connection, TGridCompileClass_Jt &compiler, const
     connection.execute(QStringLiteral(" Update GZU009 set SSSS008=") + newLink
                        + QStringLiteral(",SSSS004=SSSS004+1 where not(SSSS009 in ") + kApproved
                        + QStringLiteral(") and exists ") + newLink);
+    lap("relink the followers (two statements)");
     const QString followsSaved = QStringLiteral(" where SSSS008 in ") + keys
                                  + QStringLiteral(" and exists (Select S.GUID from GZU009 S where S.GUID=GZU009.SSSS008 "
                                                   "and S.SSSS002=GZU009.SSSS002)");
@@ -225,8 +240,10 @@ void floorSave(db::Connection &connection, TGridCompileClass_Jt &compiler, const
                        + followsSaved);
     connection.execute(QStringLiteral(" Update GZU009 Set GZU009013=0") + followsSaved
                        + QStringLiteral(" and GZU009013<0"));
+    lap("the followers' differences (two statements)");
     if (!compiler.UpdateCurrentFlags())
         fail(QStringLiteral("the floor's current flags failed: ") + connection.lastGuardedError());
+    lap("the current flags (two statements)");
 }
 
 // ---------------------------------------------------------------------------
@@ -246,6 +263,7 @@ struct Figures
     QString name;
     Road road;
     Step floor;       // best of the floor's runs
+    FloorTimes floorTimes;
     Dump roadDump, floorDump;
     int admitted = 0;
 };
@@ -346,7 +364,8 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         e.restore();
         Meter floorMeter(connection);
         db::Transaction transaction(connection);
-        floorSave(connection, compiler, saved);
+        FloorTimes times;
+        floorSave(connection, compiler, saved, times);
         const Step body = floorMeter.take();
         if (run == 0)
             f.floorDump = dumpOf(connection);
@@ -356,8 +375,10 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         else
             transaction.rollback();
         const Step end = floorMeter.take();
-        if (body.ms + end.ms < f.floor.ms)
+        if (body.ms + end.ms < f.floor.ms) {
             f.floor = {body.ms + end.ms, body.trips + end.trips};
+            f.floorTimes = times;
+        }
     }
     e.restore();
     return f;
@@ -383,6 +404,8 @@ void print(const Figures &f, int n)
                          f.road.load.trips + f.road.compute.trips + f.road.save.trips};
     printStep("start of the load to the end of the save", loadToEnd, n);
     printStep("set-based floor of the save (best of 3)", f.floor, n);
+    for (const auto &[what, ms] : f.floorTimes)
+        std::printf("    floor: %-44s %9.1f ms\n", what.c_str(), ms);
     std::printf("  save / floor: time %.1f, round trips %.0f\n", f.floor.ms > 0 ? f.road.save.ms / f.floor.ms : 0.0,
                 f.floor.trips > 0 ? double(f.road.save.trips) / double(f.floor.trips) : 0.0);
     std::printf("  dump of GZU009 and GZU009_ after the save %s (%lld rows), after the floor %s (%lld rows): %s\n",
