@@ -15,7 +15,7 @@
 // flags) that leave the same GZU009 and GZU009_ as the save, which is
 // checked on a dump of both tables, time stamps aside.
 //
-//   bench_road [persons N] [delay ms]   (defaults 10000 and 1)
+//   bench_road [persons N] [delay ms]   (defaults 10000 and 1; 0 leaves the proxy out)
 //
 // Run with QT_QPA_PLATFORM=offscreen. PostgreSQL is measured when the test
 // server runs (bash tests/pgserver.sh start build/pgtest); TEST_PG_STATE_DIR
@@ -518,7 +518,7 @@ int main(int argc, char **argv)
                 print(figures.back(), n);
             }
         }
-        {
+        if (delayMs > 0) {
             // Bounded: a road that takes longer is cut off by the proxy.
             DelayProxy proxy(portOf(unit), std::chrono::microseconds(qint64(delayMs * 1000)),
                              std::chrono::seconds(1800));
