@@ -5,6 +5,7 @@
 
 #include "batch/ProgressSteps.h"
 
+#include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/FieldDefinitions.h"
@@ -12,12 +13,18 @@
 #include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 
 const QString kTable = QStringLiteral("GZU009");
 const QString kStateNew = QStringLiteral("00000_GGSSYS002_001");
 const QString kRemark = QStringLiteral("手工批量调整以下津补贴项：");
+// Persons whose reads travel together, where the connection sends reads
+// ahead: a round trip per block instead of one per person.
+constexpr int kReadBlock = 500;
 
 struct DepartmentRun
 {
@@ -85,13 +92,30 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     std::vector<DepartmentRun> departments;
     const QString quotedStart = db::quoted(startDate);
 
+    const auto personOf = [&](int i) {
+        const tObj *person = selectedPersons.objectAs<tObj>(i);
+        return person ? person->PersonId : selectedPersons.name(i);
+    };
+    const auto recordStatement = [&](const QString &personId) {
+        return QStringLiteral(" Select top 1 * from GZU009  where SSSS002=") + db::quoted(personId)
+               + QStringLiteral(" and GZU009004<=") + quotedStart
+               + QStringLiteral(" order by GZU009004 desc,SSSS003 desc ");
+    };
+    // The reads travel in blocks where the connection can send them ahead:
+    // the load writes nothing, so each answers as it would on its own.
+    const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
+
     // One pair per person.
     for (int i = 0; i < total; ++i) {
+        if (i % kReadBlock == 0 && Connection.canPrefetch()) {
+            QStringList block;
+            for (int k = i; k < std::min(total, i + kReadBlock); ++k)
+                block << recordStatement(personOf(k));
+            Connection.prefetch(block);
+        }
         const tObj *person = selectedPersons.objectAs<tObj>(i);
-        const QString personId = person ? person->PersonId : selectedPersons.name(i);
-        db::Query record(Connection, QStringLiteral(" Select top 1 * from GZU009  where SSSS002=") + db::quoted(personId)
-                                         + QStringLiteral(" and GZU009004<=") + quotedStart
-                                         + QStringLiteral(" order by GZU009004 desc,SSSS003 desc "));
+        const QString personId = personOf(i);
+        db::Query record(Connection, recordStatement(personId));
         const bool hasRecord = !record.isEmpty();
         ++count;
         const QString department = selectedPersons.valueAt(i);
@@ -251,6 +275,15 @@ void TGridCompileClass_Jt::FindUpdatedRecords()
 {
     const QString start = db::quoted(StartDate);
     const QString reason = db::quoted(ReasonCode);
+    const auto updatedRecordStatement = [&](const QString &personId) {
+        return QStringLiteral(" Select top 1 A.[GUID] as RECORDGUID,B.GZU009014 as PREVIOUSTOTAL from GZU009 A"
+                              " left join GZU009 B on B.[GUID]=A.SSSS008 where A.SSSS002=")
+               + db::quoted(personId) + QStringLiteral(" and A.GZU009004=") + start
+               + QStringLiteral(" and A.GZU009005=") + reason
+               + QStringLiteral(" order by A.GZU009004 desc,A.SSSS003 desc");
+    };
+    // The after rows whose person has a record of the start date.
+    std::vector<int> rows;
     for (int r = HeaderRow + 2; r < Grid->rowCount(); ++r) {
         TRyCellInfoObj *info = RowInfo(r);
         if (!info || info->RowKind != rkAfter)
@@ -263,13 +296,22 @@ void TGridCompileClass_Jt::FindUpdatedRecords()
         const TRyCellInfoObj *before = RowInfo(r - 1);
         if (!before || before->SourceStart.isEmpty() || before->SourceStart != StartDate)
             continue;
+        rows.push_back(r);
+    }
+    // Read in blocks where the connection can send them ahead; nothing is
+    // written in between.
+    const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i % kReadBlock == 0 && Connection.canPrefetch()) {
+            QStringList block;
+            for (std::size_t k = i; k < std::min(rows.size(), i + kReadBlock); ++k)
+                block << updatedRecordStatement(RowInfo(rows[k])->PersonId);
+            Connection.prefetch(block);
+        }
+        TRyCellInfoObj *info = RowInfo(rows[i]);
         // The record the save will update, as the save looks it up, with
         // the amount of the record it follows.
-        db::Query q(Connection, QStringLiteral(" Select top 1 A.[GUID] as RECORDGUID,B.GZU009014 as PREVIOUSTOTAL from GZU009 A"
-                                               " left join GZU009 B on B.[GUID]=A.SSSS008 where A.SSSS002=")
-                                    + db::quoted(info->PersonId) + QStringLiteral(" and A.GZU009004=") + start
-                                    + QStringLiteral(" and A.GZU009005=") + reason
-                                    + QStringLiteral(" order by A.GZU009004 desc,A.SSSS003 desc"));
+        db::Query q(Connection, updatedRecordStatement(info->PersonId));
         if (q.isEmpty())
             continue;
         info->UpdatesRecord = true;

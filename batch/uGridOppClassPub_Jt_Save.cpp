@@ -91,6 +91,10 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
 
         const QString startDate = db::quoted(StartDate);
         const QString reasonCode = db::quoted(ReasonCode);
+        // The time of the last write, read once: the records of one save are
+        // written at one moment, and on a server every read of the time
+        // would cost a round trip per person.
+        const QString saveTime = GetServerDateTime(Connection, DbKind);
 
         for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
             const TRyCellInfoObj *info = RowInfo(r);
@@ -194,7 +198,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             record.setBoolean(u"SSSS014", false);
             record.setText(u"SSSS015", UserId);
             record.setText(u"SSSS020", kSourceDefault);
-            record.setText(u"SSSS016", GetServerDateTime(Connection, DbKind));
+            record.setText(u"SSSS016", saveTime);
 
             // The engine first, then the record itself.
             const QStringList newValues = recordValues(record, table);

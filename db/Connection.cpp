@@ -10,11 +10,15 @@
 #include <QSqlRecord>
 #include <QUrl>
 
+#include <libpq-fe.h>
+#include <poll.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <deque>
 #include <unordered_map>
 
@@ -80,6 +84,220 @@ struct Connection::Cache {
 };
 
 namespace {
+
+// The answer of a read sent ahead: its rows, or the error it met.
+struct KeptAnswer {
+    std::vector<QString> names;
+    std::vector<QVariant> cells;
+    size_t rows = 0;
+    bool failed = false;
+    QString error;
+};
+
+} // namespace
+
+// Answers of reads sent ahead, by their text as built, each text's in the
+// order they were sent.
+struct Connection::Prefetched {
+    std::unordered_map<QString, std::deque<KeptAnswer>> answers;
+};
+
+namespace {
+
+// PostgreSQL type numbers of the columns read, as Qt's driver tells them apart.
+enum PgType : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kRegproc = 24, kOid = 26, kXid = 28, kCid = 29,
+    kFloat4 = 700, kFloat8 = 701, kAbstime = 702, kReltime = 703, kDate = 1082, kTime = 1083, kTimestamp = 1114,
+    kTimestampTz = 1184, kTimeTz = 1266, kNumeric = 1700,
+};
+
+QMetaType pgMetaType(Oid type)
+{
+    switch (type) {
+    case kBool:
+        return QMetaType::fromType<bool>();
+    case kInt8:
+        return QMetaType::fromType<qlonglong>();
+    case kInt2:
+    case kInt4:
+    case kOid:
+    case kRegproc:
+    case kXid:
+    case kCid:
+        return QMetaType::fromType<int>();
+    case kNumeric:
+    case kFloat4:
+    case kFloat8:
+        return QMetaType::fromType<double>();
+    case kAbstime:
+    case kReltime:
+    case kDate:
+        return QMetaType::fromType<QDate>();
+    case kTime:
+    case kTimeTz:
+        return QMetaType::fromType<QTime>();
+    case kTimestamp:
+    case kTimestampTz:
+        return QMetaType::fromType<QDateTime>();
+    case kBytea:
+        return QMetaType::fromType<QByteArray>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+// A cell of a text-format result, as Qt's driver reads it on the other
+// road: the same type for the same column, so that a query cannot tell
+// which road answered it.
+QVariant pgCell(const PGresult *result, int row, int column)
+{
+    const Oid type = PQftype(result, column);
+    const QMetaType meta = pgMetaType(type);
+    if (PQgetisnull(result, row, column))
+        return QVariant(meta);
+    const char *value = PQgetvalue(result, row, column);
+    switch (meta.id()) {
+    case QMetaType::Bool:
+        return QVariant(value[0] == 't');
+    case QMetaType::LongLong:
+        return value[0] == '-' ? QVariant(QString::fromLatin1(value).toLongLong())
+                               : QVariant(QString::fromLatin1(value).toULongLong());
+    case QMetaType::Int:
+        return QVariant(atoi(value));
+    case QMetaType::Double: {
+        bool ok = false;
+        const double number = QByteArray(value).toDouble(&ok);
+        if (!ok) {
+            const QByteArray text(value);
+            if (text == "NaN")
+                return QVariant(std::nan(""));
+            if (text == "Infinity")
+                return QVariant(HUGE_VAL);
+            if (text == "-Infinity")
+                return QVariant(-HUGE_VAL);
+            return QVariant();
+        }
+        return QVariant(number);
+    }
+    case QMetaType::QDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(value), Qt::ISODate));
+    case QMetaType::QTime:
+        return QVariant(QTime::fromString(QString::fromLatin1(value), Qt::ISODate));
+    case QMetaType::QDateTime:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate));
+    case QMetaType::QByteArray: {
+        size_t length = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &length);
+        QVariant out(QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(length)));
+        PQfreemem(bytes);
+        return out;
+    }
+    default:
+        return QVariant(QString::fromUtf8(value, PQgetlength(result, row, column)));
+    }
+}
+
+// The engine's text of a failed statement as Qt's driver gives it on the
+// other road: the server's message followed by the state code in brackets.
+QString pgErrorText(const PGresult *result, PGconn *pg)
+{
+    QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : PQerrorMessage(pg));
+    if (result) {
+        if (const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE))
+            text += QStringLiteral("(%1)").arg(QString::fromLatin1(state));
+    }
+    text = text.trimmed();
+    return text.isEmpty() ? QStringLiteral("The statement was not answered") : text;
+}
+
+// Sends the statements in one pipeline, each closed by a sync of its own so
+// that an error ends that statement only, and reads every answer. The
+// socket is driven without blocking both ways, so that a long pipeline
+// cannot stall with both sides waiting to write. False, with nothing kept,
+// when the pipeline could not be run at all.
+bool pgPipeline(PGconn *pg, const std::vector<QByteArray> &texts, std::vector<KeptAnswer> &answers)
+{
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg) || PQsetnonblocking(pg, 1) != 0)
+        return false;
+    struct Restore {
+        PGconn *pg;
+        ~Restore()
+        {
+            if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
+                PQexitPipelineMode(pg);
+            PQsetnonblocking(pg, 0);
+        }
+    } restore{pg};
+    if (PQenterPipelineMode(pg) != 1)
+        return false;
+    for (const QByteArray &text : texts) {
+        if (PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1
+            || PQpipelineSync(pg) != 1)
+            return false;
+    }
+    answers.assign(texts.size(), {});
+    size_t next = 0;         // the statement whose answer comes next
+    bool answered = false;   // that statement's result is in, its end not yet
+    size_t syncs = 0;
+    while (syncs < texts.size()) {
+        const int flushed = PQflush(pg);
+        if (flushed < 0)
+            return false;
+        pollfd fd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+        if (poll(&fd, 1, -1) < 0 && errno != EINTR)
+            return false;
+        if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && PQconsumeInput(pg) != 1)
+            return false;
+        while (syncs < texts.size() && !PQisBusy(pg)) {
+            PGresult *result = PQgetResult(pg);
+            if (!result) {
+                // The end of a statement's results.
+                if (answered) {
+                    answered = false;
+                    ++next;
+                }
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_PIPELINE_SYNC) {
+                ++syncs;
+                if (next < syncs) {
+                    // A statement without any result of its own.
+                    next = syncs;
+                    answered = false;
+                }
+            } else if (next < answers.size()) {
+                // Rows may come one result each (single-row mode that Qt's
+                // driver left on), then an empty last one.
+                KeptAnswer &a = answers[next];
+                if (!answered) {
+                    answered = true;
+                    const int columns = PQnfields(result);
+                    a.names.reserve(size_t(columns));
+                    for (int c = 0; c < columns; ++c)
+                        a.names.push_back(QString::fromUtf8(PQfname(result, c)));
+                }
+                if (a.failed) {
+                    // The statement's error is its answer.
+                } else if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE || status == PGRES_COMMAND_OK) {
+                    const int columns = PQnfields(result), rows = PQntuples(result);
+                    for (int r = 0; r < rows; ++r)
+                        for (int c = 0; c < columns; ++c)
+                            a.cells.push_back(pgCell(result, r, c));
+                    a.rows += size_t(rows);
+                } else {
+                    a.failed = true;
+                    a.error = pgErrorText(result, pg);
+                    a.names.clear();
+                    a.cells.clear();
+                    a.rows = 0;
+                }
+            }
+            PQclear(result);
+        }
+    }
+    return true;
+}
 
 QString liteError(sqlite3 *db)
 {
@@ -183,6 +401,7 @@ void jetDivisor(sqlite3_context *context, int, sqlite3_value **arguments)
 
 Connection::Connection(const QString &connectionString)
     : connectionString_(connectionString)
+    , m_prefetched(std::make_unique<Prefetched>())
     , cache_(std::make_unique<Cache>())
 {
     static std::atomic<int> serial{0};
@@ -235,6 +454,12 @@ Connection::Connection(const QString &connectionString)
         if (lite_)
             sqlite3_create_function_v2(lite_, "jet_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                        jetDivisor, nullptr, nullptr, nullptr);
+    }
+    if (db_.driverName() == QLatin1StringView("QPSQL")) {
+        const QVariant handle = db_.driver()->handle();
+        if (handle.isValid()
+            && (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
+            m_pg = *static_cast<PGconn *const *>(handle.constData());
     }
     if (engine_ == Engine::Sqlite) {
         // SQLite opens lazily: a file that is no database fails only at its
@@ -305,6 +530,7 @@ void Connection::fetch(const QString &engineStatement, std::vector<QString> &nam
         names.clear();
         cells.clear();
         rows = 0;
+        ++m_roundTrips;
         if (lite_) {
             LiteStatement stmt = litePrepare(lite_, engineStatement);
             const int columns = sqlite3_column_count(stmt.get());
@@ -341,7 +567,9 @@ void Connection::fetch(const QString &engineStatement, std::vector<QString> &nam
 
 int Connection::executeNative(const QString &engineStatement)
 {
+    dropPrefetched();
     return withStatementGuard([&] {
+        ++m_roundTrips;
         if (lite_) {
             LiteStatement stmt = litePrepare(lite_, engineStatement);
             liteRun(lite_, stmt.get());
@@ -357,7 +585,9 @@ int Connection::executeNative(const QString &engineStatement)
 
 int Connection::executePrepared(const QString &engineStatement, const std::vector<QVariant> &values)
 {
+    dropPrefetched();
     return withStatementGuard([&] {
+        ++m_roundTrips;
         if (lite_) {
             auto it = cache_->lite.find(engineStatement);
             if (it == cache_->lite.end()) {
@@ -377,8 +607,13 @@ int Connection::executePrepared(const QString &engineStatement, const std::vecto
         if (it == cache_->queries.end()) {
             auto query = std::make_unique<QSqlQuery>(db_);
             query->setForwardOnly(true);
+            // A server prepares the text in a message of its own, and
+            // releases it in another when the cache drops it.
+            ++m_roundTrips;
             if (!query->prepare(engineStatement))
                 throw DbError(errorText(query->lastError()));
+            if (cache_->order.size() >= kPreparedCacheSize)
+                ++m_roundTrips;
             cache_->remember(engineStatement);
             it = cache_->queries.emplace(engineStatement, std::move(query)).first;
         }
@@ -399,6 +634,8 @@ int Connection::execute(const QString &statement)
 
 void Connection::control(const QString &statement)
 {
+    dropPrefetched();
+    ++m_roundTrips;
     if (lite_) {
         LiteStatement stmt = litePrepare(lite_, statement);
         liteRun(lite_, stmt.get());
@@ -411,38 +648,118 @@ void Connection::control(const QString &statement)
 
 void Connection::begin()
 {
+    dropPrefetched();
     if (inTransaction_)
         throw DbError(QStringLiteral("A transaction is already active on this connection."));
-    if (engine_ == Engine::Sqlite)
+    if (engine_ == Engine::Sqlite) {
         control(QStringLiteral("BEGIN IMMEDIATE"));
-    else if (!db_.transaction())
-        throw DbError(errorText(db_.lastError()));
+    } else {
+        ++m_roundTrips;
+        if (!db_.transaction())
+            throw DbError(errorText(db_.lastError()));
+    }
     inTransaction_ = true;
 }
 
 void Connection::commit()
 {
+    dropPrefetched();
     if (!inTransaction_)
         throw DbError(QStringLiteral("No transaction is active on this connection."));
     if (engine_ == Engine::Sqlite) {
         control(QStringLiteral("COMMIT"));
-    } else if (!db_.commit()) {
-        // The server has ended the transaction either way.
-        inTransaction_ = false;
-        throw DbError(errorText(db_.lastError()));
+    } else {
+        ++m_roundTrips;
+        if (!db_.commit()) {
+            // The server has ended the transaction either way.
+            inTransaction_ = false;
+            throw DbError(errorText(db_.lastError()));
+        }
     }
     inTransaction_ = false;
 }
 
 void Connection::rollback()
 {
+    dropPrefetched();
     if (!inTransaction_)
         return;
     inTransaction_ = false;
-    if (engine_ == Engine::Sqlite)
+    if (engine_ == Engine::Sqlite) {
         control(QStringLiteral("ROLLBACK"));
-    else if (!db_.rollback())
+        return;
+    }
+    ++m_roundTrips;
+    if (!db_.rollback())
         throw DbError(errorText(db_.lastError()));
+}
+
+bool Connection::canPrefetch() const noexcept
+{
+    // Inside a guarded sequence every read needs a savepoint of its own; a
+    // connection busy with a statement of Qt's driver cannot take more.
+    return m_pg && m_pipelining && engine_ == Engine::PostgreSql && !(guardDepth_ > 0 && inTransaction_)
+           && PQstatus(m_pg) == CONNECTION_OK && PQtransactionStatus(m_pg) != PQTRANS_ACTIVE && !PQisBusy(m_pg);
+}
+
+void Connection::prefetch(const QStringList &statements)
+{
+    if (!canPrefetch() || statements.isEmpty())
+        return;
+    std::vector<KeptAnswer> kept(size_t(statements.size()));
+    std::vector<QByteArray> texts;
+    std::vector<size_t> sentAt;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        try {
+            beforeStatement(statements[i]);
+        } catch (const DbError &e) {
+            kept[size_t(i)].failed = true;
+            kept[size_t(i)].error = e.text();
+            continue;
+        }
+        texts.push_back(translate(statements[i], engine_).toUtf8());
+        sentAt.push_back(size_t(i));
+    }
+    if (!texts.empty()) {
+        std::vector<KeptAnswer> answers;
+        ++m_roundTrips;
+        if (!pgPipeline(m_pg, texts, answers)) {
+            // Nothing is kept; the queries go out on their own, past the
+            // hook a second time.
+            const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+            throw DbError(text.isEmpty() ? QStringLiteral("The reads sent ahead were not answered") : text);
+        }
+        for (size_t k = 0; k < sentAt.size(); ++k)
+            kept[sentAt[k]] = std::move(answers[k]);
+    }
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        m_prefetched->answers[statements[i]].push_back(std::move(kept[size_t(i)]));
+}
+
+void Connection::dropPrefetched() noexcept
+{
+    if (m_prefetched && !m_prefetched->answers.empty())
+        m_prefetched->answers.clear();
+}
+
+bool Connection::takePrefetched(const QString &statement, std::vector<QString> &names, std::vector<QVariant> &cells,
+                                size_t &rows)
+{
+    if (m_prefetched->answers.empty())
+        return false;
+    const auto it = m_prefetched->answers.find(statement);
+    if (it == m_prefetched->answers.end())
+        return false;
+    KeptAnswer answer = std::move(it->second.front());
+    it->second.pop_front();
+    if (it->second.empty())
+        m_prefetched->answers.erase(it);
+    if (answer.failed)
+        throw DbError(answer.error);
+    names = std::move(answer.names);
+    cells = std::move(answer.cells);
+    rows = answer.rows;
+    return true;
 }
 
 bool Connection::guarded(const std::function<void()> &sequence)

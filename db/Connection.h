@@ -8,6 +8,7 @@
 #include "db/Dialect.h"
 
 #include <QSqlDatabase>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace db {
 
@@ -48,6 +50,35 @@ public:
     void rollback();
     bool inTransaction() const noexcept { return inTransaction_; }
 
+    // Messages this connection has sent to the engine and waited for since
+    // it opened: every query, command and post, every transaction control
+    // (begin, commit, rollback, savepoints) and, on servers, the preparing
+    // and releasing of a post's prepared statement. On a server each costs
+    // one network round trip, which bounds a batch far more than the work
+    // itself; a caller compares the figure before and after its work.
+    qint64 roundTrips() const noexcept { return m_roundTrips; }
+
+    // Reads sent ahead together. On PostgreSQL reached through libpq the
+    // statements go out in one pipeline and their answers come back
+    // together: one round trip for all of them instead of one each. The
+    // queries of these texts made afterwards take the answers kept, each
+    // text's answers in the order given, and send nothing; a query of a text
+    // not kept goes out on its own as before. Every write, transaction
+    // control and dropPrefetched() forgets what is kept, so that no query
+    // takes an answer a write may have changed since. Each text passes the
+    // statement hook once, when it is sent; the error of one statement (the
+    // hook's or the engine's) is kept as its answer and raised by the query
+    // that takes it, the others are answered on their own. Inside a guarded
+    // sequence, on any other engine or with pipelining off, nothing is sent
+    // ahead and the queries go out one by one.
+    bool canPrefetch() const noexcept;
+    void prefetch(const QStringList &statements);
+    void dropPrefetched() noexcept;
+    // On by default; off, every statement travels on its own (the road the
+    // other engines take), so that both roads can be compared.
+    void setPipelining(bool on) noexcept { m_pipelining = on; }
+    bool pipelining() const noexcept { return m_pipelining; }
+
     // Runs a guarded write sequence: a database error inside ends it and the
     // call returns false, leaving the surrounding transaction usable. As on
     // SQL Server, the statements before the failing one keep their effect and
@@ -76,6 +107,10 @@ public:
     //   executePrepared: a statement with ? placeholders, prepared once per
     //   text and reused (the posts of editable rows).
     void beforeStatement(const QString &statement);
+    // The kept answer of a text sent ahead, taken (a kept error is thrown);
+    // false when none is kept.
+    bool takePrefetched(const QString &statement, std::vector<QString> &names, std::vector<QVariant> &cells,
+                        size_t &rows);
     void fetch(const QString &engineStatement, std::vector<QString> &names, std::vector<QVariant> &cells, size_t &rows);
     int executeNative(const QString &engineStatement);
     int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values);
@@ -103,6 +138,12 @@ private:
     int guardedFailures_ = 0;
     QString lastGuardedError_;
     int savepointSerial_ = 0;
+    qint64 m_roundTrips = 0;
+    // PostgreSQL's own handle under Qt's driver, for the reads sent ahead.
+    pg_conn *m_pg = nullptr;
+    bool m_pipelining = true;
+    struct Prefetched;
+    std::unique_ptr<Prefetched> m_prefetched;
     // A database file is driven through SQLite's own interface on the handle
     // Qt opened: the generic driver costs more than the statement itself for
     // the point selects the sheet runs per person.

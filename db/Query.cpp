@@ -64,8 +64,10 @@ Query::Query(Connection &connection, const QString &statement)
     : connection_(&connection)
     , statement_(statement)
 {
-    connection.beforeStatement(statement);
-    connection.fetch(translate(statement, connection.engine()), names_, cells_, rows_);
+    if (!connection.takePrefetched(statement, names_, cells_, rows_)) {
+        connection.beforeStatement(statement);
+        connection.fetch(translate(statement, connection.engine()), names_, cells_, rows_);
+    }
     const int columns = int(names_.size());
     size_t capacity = 8;
     while (capacity < size_t(columns) * 2)

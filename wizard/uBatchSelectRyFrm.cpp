@@ -1,6 +1,7 @@
 #include "wizard/uBatchSelectRyFrm.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/PlugContext.h"
@@ -898,11 +899,59 @@ bool TfrmBatchSelectRy::admitted(int row, int &refusal)
     QString seqNo;
     bool approved = false;
     refusal = 0;
-    if (FindSameReasonRecord(personId, StartDate_, kAllowanceTable, seqNo, approved) && approved)
+    bool found = false;
+    if (const auto kept = m_firstChecks.constFind(personId); kept != m_firstChecks.cend()) {
+        const FirstCheck check = *kept;
+        m_firstChecks.erase(kept);
+        if (check.failed)
+            throw db::DbError(check.error);
+        found = check.found;
+        approved = check.approved;
+        seqNo = check.seqNo;
+    } else {
+        found = FindSameReasonRecord(personId, StartDate_, kAllowanceTable, seqNo, approved);
+    }
+    if (found && approved)
         refusal = 1;
     else if (HasLaterApprovedRecord(personId, StartDate_, seqNo, kAllowanceTable))
         refusal = 2;
     return refusal == 0;
+}
+
+void TfrmBatchSelectRy::prefetchAdmissions(int row, int count)
+{
+    m_firstChecks.clear();
+    if (!Connection_ || !Connection_->canPrefetch())
+        return;
+    QStringList persons;
+    for (int r = row; r >= 1 && r > row - count; --r) {
+        if (!advBxGrid->sheet().isRowShown(r) || advBxGrid->text(r, colPersonId).isEmpty())
+            continue;
+        const QString personId = advBxGrid->text(r, colPersonId);
+        // A person twice in the list is checked one by one from there on.
+        if (persons.contains(personId))
+            break;
+        persons << personId;
+    }
+    QStringList first;
+    for (const QString &personId : std::as_const(persons))
+        first << sameReasonStatement(personId, StartDate_, ReasonCode_, kAllowanceTable);
+    Connection_->prefetch(first);
+    QStringList second;
+    for (const QString &personId : std::as_const(persons)) {
+        FirstCheck check;
+        try {
+            check.found = FindSameReasonRecord(personId, StartDate_, kAllowanceTable, check.seqNo, check.approved);
+        } catch (const db::DbError &e) {
+            // Raised when the person's turn comes, as one by one.
+            check.failed = true;
+            check.error = e.text();
+        }
+        m_firstChecks.insert(personId, check);
+        if (!check.failed && !(check.found && check.approved))
+            second << laterApprovedStatement(personId, StartDate_, check.seqNo, kAllowanceTable);
+    }
+    Connection_->prefetch(second);
 }
 
 void TfrmBatchSelectRy::btn_ToRightClick()
@@ -938,9 +987,22 @@ void TfrmBatchSelectRy::btn_ToRightALLClick()
         PageFreeze freeze(WizardPage2);
         SheetGrid::UpdateLock lockBx(advBxGrid);
         SheetGrid::UpdateLock lockYx(advYxGrid);
+        // The checks travel in blocks where the connection can send them
+        // ahead; what is left of a block is forgotten however the loop ends.
+        constexpr int kBlock = 500;
+        const auto forget = qScopeGuard([this] {
+            m_firstChecks.clear();
+            if (Connection_)
+                Connection_->dropPrefetched();
+        });
+        int blockLeft = 0;
         for (int r = advBxGrid->rowCount() - 1; r >= 1; --r) {
             ProgressBar1->setValue(ProgressBar1->value() + 1);
             QCoreApplication::processEvents();
+            if (blockLeft-- == 0) {
+                prefetchAdmissions(r, kBlock);
+                blockLeft = kBlock - 1;
+            }
             if (!advBxGrid->sheet().isRowShown(r) || advBxGrid->text(r, colPersonId).isEmpty())
                 continue;
             int refusal = 0;

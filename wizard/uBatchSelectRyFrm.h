@@ -13,6 +13,7 @@
 #include "ui/uBaseFrm.h"
 #include "wizard/tObj.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -176,6 +177,23 @@ private:
                          const QString &buttonName);
     void focusDate();
     bool admitted(int row, int &refusal);
+    // Sends the admission checks of up to `count` candidate rows from `row`
+    // upwards (the order moving all takes them) ahead of their turn, where
+    // the connection can: the first check of every person of the block
+    // together, then the second of those who need it. admitted() then takes
+    // the answers, which are the answers the checks get one by one: moving
+    // persons writes nothing.
+    void prefetchAdmissions(int row, int count);
+    // The first check of a person as the block read it, or the error it met.
+    struct FirstCheck
+    {
+        bool found = false;
+        bool approved = false;
+        QString seqNo;
+        bool failed = false;
+        QString error;
+    };
+    QHash<QString, FirstCheck> m_firstChecks;
     void copyPersonRow(SheetGrid *from, int row, SheetGrid *to);
     void showProgress(int maximum);
     void hideProgress();

@@ -77,7 +77,7 @@ TNamedList selection(std::initializer_list<Person> persons)
     return list;
 }
 
-QStringList dumpTables(db::Connection &connection)
+QStringList dumpTables(db::Connection &connection, const QStringList &leftOut)
 {
     QStringList out;
     for (const QString &table : hostdb::allTableNames()) {
@@ -86,7 +86,8 @@ QStringList dumpTables(db::Connection &connection)
         for (q.first(); !q.eof(); q.next()) {
             QStringList cells;
             for (int i = 0; i < q.columnCount(); ++i)
-                cells << q.value(i).toString();
+                if (!leftOut.contains(q.columnName(i), Qt::CaseInsensitive))
+                    cells << q.value(i).toString();
             rows << table + QLatin1Char('|') + cells.join(QLatin1Char('|'));
         }
         std::sort(rows.begin(), rows.end());

@@ -48,7 +48,8 @@ struct Person
 TNamedList selection(std::initializer_list<Person> persons);
 
 // Every row of every host table (archives included) as text, rows sorted,
-// one line per row: equal dumps mean equal contents.
-QStringList dumpTables(db::Connection &connection);
+// one line per row: equal dumps mean equal contents. Columns named in
+// leftOut (the time of the last write, say) are left out.
+QStringList dumpTables(db::Connection &connection, const QStringList &leftOut = {});
 
 } // namespace sheetfixture

@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/Transaction.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
 #include "tools/hostdb/HostDb.h"
@@ -90,6 +91,7 @@ private slots:
     void leavingCodedAndDateCells();
 
     void computeWritesTheBatchValues();
+    void serverReadsInBlocksAnswerAsOneByOne();
     void lastNumericItemTriggers_data();
     void lastNumericItemTriggers();
     void screenshot();
@@ -491,6 +493,103 @@ void tst_GridLoad::leavingCodedAndDateCells()
     compiler_->CellChanging(3, HARDSHIP, 3, POST, allow);
     QCOMPARE(compiler_->CellValue(3, HARDSHIP)->Value, QStringLiteral("-1"));
     QCOMPARE(grid_->text(3, HARDSHIP), QStringLiteral("是"));
+}
+
+// On the server the load's reads and the look-ups of updated records travel
+// in blocks of 500 persons sent ahead: the sheet is the one the reads one by
+// one give, cell by cell, stored values and row information included.
+void tst_GridLoad::serverReadsInBlocksAnswerAsOneByOne()
+{
+    db::Connection server(fixture::createPgDatabase(QStringLiteral("gridload_blocks")));
+    fillUnit(server);
+    // 1,100 more persons: every third with a record of the start date and
+    // reason that the save would update (after an older one), the others
+    // with an older record only.
+    constexpr int extra = 1100;
+    int updated = 0;
+    {
+        db::Transaction tx(server);
+        for (int i = 0; i < extra; ++i) {
+            const QString id = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            insert(server, allowance(id, 1, QStringLiteral("2009-07-01"), kReasonManual)
+                               .set(u"GZU009021", 100 + i)
+                               .set(u"GZU009014", 100 + i));
+            if (i % 3 == 0) {
+                insert(server, allowance(id, 2, kStart, kReasonStandard)
+                                   .set(u"SSSS008", id + QLatin1Char('1'))
+                                   .set(u"GZU009021", 300 + i)
+                                   .set(u"GZU009014", 300 + i));
+                ++updated;
+            }
+        }
+        tx.commit();
+    }
+    const auto selectionOfAll = [] {
+        TNamedList persons = selection({{"P1", "张三", "办公室", kGradeA}, {"P2", "李四", "办公室", kGradeA},
+                                        {"P3", "王五", "财务科", kGradeB}, {"P5", "赵六", "财务科", kGradeB}});
+        for (int i = 0; i < extra; ++i) {
+            const QString id = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            auto o = std::make_unique<tObj>();
+            o->PersonId = id;
+            o->Name = QStringLiteral("人员") + id;
+            const QString department = i < extra / 2 ? QStringLiteral("财务科") : QStringLiteral("人事科");
+            o->Department = department;
+            o->Grade = i % 2 ? kGradeA : kGradeB;
+            persons.append(id, department, std::move(o));
+        }
+        return persons;
+    };
+    struct Outcome
+    {
+        QStringList cells;
+        qint64 loadTrips = 0, computeTrips = 0;
+    };
+    const auto run = [&](bool pipelining) {
+        server.setPipelining(pipelining);
+        SheetGrid grid;
+        layOut(grid);
+        TGridCompileClass_Jt compiler(server, kUnitId, QStringLiteral("system"), &grid, 0, 4,
+                                      QStringLiteral("变动前"), QStringLiteral("变动后"), 1);
+        Outcome o;
+        const TNamedList persons = selectionOfAll();
+        qint64 before = server.roundTrips();
+        compiler.LoadPersons(persons, kStart);
+        o.loadTrips = server.roundTrips() - before;
+        compiler.StartDate = kStart;
+        compiler.ReasonCode = kReasonStandard;
+        compiler.ChangeBasis = QStringLiteral("调标文件");
+        compiler.ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+        compiler.AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
+        compiler.AdjustValues.append(kGradeB + QStringLiteral(".GZU009021"), QStringLiteral("450"));
+        before = server.roundTrips();
+        compiler.ComputeAdjustments(persons.count());
+        o.computeTrips = server.roundTrips() - before;
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const TRyCellInfoObj *info = compiler.RowInfo(r);
+            o.cells << (info ? QStringLiteral("%1|%2|%3|%4").arg(info->PersonId, info->SourceGuid)
+                                   .arg(info->UpdatesRecord ? QStringLiteral("updates") : QStringLiteral("new"))
+                                   .arg(info->PredecessorTotal)
+                             : QStringLiteral("-"));
+            for (int c = 0; c < grid.columnCount(); ++c) {
+                const TGridCellObj *stored = compiler.CellValue(r, c);
+                o.cells << grid.text(r, c) + QLatin1Char('|') + (stored ? stored->Value : QStringLiteral("-"));
+            }
+        }
+        return o;
+    };
+    const Outcome alone = run(false);
+    const Outcome ahead = run(true);
+    server.setPipelining(true);
+    QCOMPARE(ahead.cells, alone.cells);
+    // P2's record of the start date and reason is updated too.
+    ++updated;
+    QCOMPARE(alone.cells.filter(QStringLiteral("|updates|")).size(), updated);
+    // The load: one read per person, or one round trip per block of 500.
+    const qint64 persons = 4 + extra;
+    QCOMPARE(alone.loadTrips, persons);
+    QCOMPARE(ahead.loadTrips, (persons + 499) / 500);
+    // The compute: the look-ups of updated records travel in blocks too.
+    QCOMPARE(ahead.computeTrips, alone.computeTrips - updated + (updated + 499) / 500);
 }
 
 void tst_GridLoad::computeWritesTheBatchValues()

@@ -2,20 +2,26 @@
 // PostgreSQL server: new records and updates with their keys, versions and
 // fixed values, what is and is not written from the sheet, the follower of a
 // new record relinked, the unit's current flags, and a record key that
-// another person's record holds already.
+// another person's record holds already. Besides, a batch on randomly made
+// demo units leaves the same database whether every statement travels on its
+// own or reads are sent ahead.
 
 #include "batch/uGridOppClassPub_Jt.h"
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/Quoting.h"
 #include "db/Transaction.h"
 #include "host/FieldDefinitions.h"
 #include "host/PlugContext.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/uProgressFrm.h"
+#include "wizard/tObj.h"
+#include "wizard/uBatchSelectRyFrm.h"
 
 #include "SheetFixture.h"
 #include "TestFixture.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -102,6 +108,8 @@ private slots:
     void increaseOfUpdatedRecord();
     void failureNamesItsCause_data();
     void failureNamesItsCause();
+    void bothRoadsLeaveTheSameDatabase_data();
+    void bothRoadsLeaveTheSameDatabase();
 
 private:
     db::Connection &connection();
@@ -468,6 +476,129 @@ void tst_SaveRecords::failureNamesItsCause()
     QVERIFY(!compiler_->SaveRecords(1, QStringLiteral("GZU009")));
     QCOMPARE(compiler_->SaveFailure, cause);
     QVERIFY(!kit::frmProgress->isVisible());
+}
+
+// A whole batch on a demo unit made from a random seed (the row's name
+// gives it, to make the unit again): every candidate loaded, computed with
+// values per grade drawn from the seed, saved and committed, once with
+// every statement on its own and once with reads sent ahead, each on a unit
+// of its own made alike. The databases left are the same, row for row,
+// the time of the last write aside. On the database file nothing is sent
+// ahead: the two roads are one.
+void tst_SaveRecords::bothRoadsLeaveTheSameDatabase_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<int>("persons");
+    for (int i = 0; i < 2; ++i) {
+        const quint64 seed = QRandomGenerator::global()->generate();
+        // Enough persons for more than one block of reads sent ahead.
+        const int persons = 560 + int(seed % 300);
+        for (const bool server : {false, true})
+            QTest::addRow("%s, seed %llu, %d persons", server ? "server" : "database file",
+                          static_cast<unsigned long long>(seed), persons)
+                << server << seed << persons;
+    }
+}
+
+void tst_SaveRecords::bothRoadsLeaveTheSameDatabase()
+{
+    QFETCH(bool, server);
+    QFETCH(quint64, seed);
+    QFETCH(int, persons);
+    struct Road
+    {
+        QStringList before, after;
+        qint64 trips = 0;
+        bool saved = false;
+        QString failure;
+    };
+    const auto walk = [&](bool ahead) {
+        Road road;
+        std::unique_ptr<db::Connection> c;
+        if (server) {
+            c = std::make_unique<db::Connection>(
+                fixture::createPgDatabase(ahead ? QStringLiteral("saverecords_ahead") : QStringLiteral("saverecords_alone")));
+        } else {
+            const QString file = dir_.filePath(ahead ? QStringLiteral("ahead.db") : QStringLiteral("alone.db"));
+            QFile::remove(file);
+            QFile f(file);
+            f.open(QIODevice::WriteOnly);
+            f.close();
+            c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+        }
+        createSchema(*c);
+        fillDemoUnit(*c, {persons, seed});
+        c->setPipelining(ahead);
+        road.before = dumpTables(*c, {QStringLiteral("SSSS016")});
+
+        // Every candidate of the start date, as the wizard lists them.
+        TNamedList selection;
+        QStringList grades;
+        {
+            db::Query q(*c, candidateStatement(kStart, kUnitId));
+            for (q.first(); !q.eof(); q.next()) {
+                auto o = std::make_unique<tObj>();
+                o->PersonId = q.text(u"SSSS002").trimmed();
+                o->Department = q.text(u"GGU002002").trimmed();
+                o->Name = q.text(u"GGU002003").trimmed();
+                o->Grade = q.text(u"GGU004010").trimmed();
+                if (!grades.contains(o->Grade))
+                    grades << o->Grade;
+                const QString id = o->PersonId, department = o->Department;
+                selection.append(id, department, std::move(o));
+            }
+        }
+        SheetGrid grid;
+        layOut(grid);
+        TGridCompileClass_Jt compiler(*c, kUnitId, QStringLiteral("op'1"), &grid, 0, 4, QStringLiteral("变动前"),
+                                      QStringLiteral("变动后"), server ? DbKindSqlServer : DbKindJet);
+        compiler.StartDate = kStart;
+        compiler.ReasonCode = kReasonStandard;
+        compiler.ChangeBasis = kBasis;
+        compiler.ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+        compiler.ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
+        QRandomGenerator values{quint32(seed)};
+        for (const QString &grade : std::as_const(grades)) {
+            compiler.AdjustValues.append(grade + QStringLiteral(".GZU009021"), QString::number(values.bounded(100, 2000)));
+            compiler.AdjustValues.append(grade + QStringLiteral(".GZU009023"), QString::number(values.bounded(0, 300)));
+        }
+        const qint64 start = c->roundTrips();
+        compiler.LoadPersons(selection, kStart);
+        compiler.ComputeAdjustments(selection.count());
+        db::Transaction transaction(*c);
+        c->lockForWriting(QStringLiteral("GZU009"));
+        road.saved = compiler.SaveRecords(selection.count(), QStringLiteral("GZU009"));
+        road.failure = compiler.SaveFailure;
+        if (road.saved)
+            transaction.commit();
+        else
+            transaction.rollback();
+        road.trips = c->roundTrips() - start;
+        road.after = dumpTables(*c, {QStringLiteral("SSSS016")});
+        return road;
+    };
+    const Road alone = walk(false);
+    const Road ahead = walk(true);
+    QVERIFY2(alone.saved, qPrintable(alone.failure));
+    QVERIFY2(ahead.saved, qPrintable(ahead.failure));
+    QCOMPARE(ahead.before, alone.before);
+    QVERIFY2(alone.after != alone.before, "the batch saved nothing");
+    if (ahead.after != alone.after) {
+        QStringList differences;
+        for (const QString &line : alone.after)
+            if (!ahead.after.contains(line))
+                differences << QStringLiteral("  one by one only: ") + line.left(160);
+        for (const QString &line : ahead.after)
+            if (!alone.after.contains(line))
+                differences << QStringLiteral("  sent ahead only: ") + line.left(160);
+        QFAIL(qPrintable(QStringLiteral("the roads left different databases:\n")
+                         + differences.mid(0, 10).join(QLatin1Char('\n'))));
+    }
+    if (server)
+        QVERIFY2(ahead.trips < alone.trips, qPrintable(QStringLiteral("%1 against %2").arg(ahead.trips).arg(alone.trips)));
+    else
+        QCOMPARE(ahead.trips, alone.trips);
 }
 
 QTEST_MAIN(tst_SaveRecords)

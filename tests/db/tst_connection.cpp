@@ -72,6 +72,8 @@ private slots:
     void rollbackLeavesNothing();
     void guardedSequenceKeepsTransactionUsable();
     void statementHookCanFailAStatement();
+    void roundTripsCountEveryMessageToTheEngine();
+    void readsSentAheadAnswerAsReadsOnTheirOwn();
     void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
@@ -326,6 +328,168 @@ void tst_Connection::statementHookCanFailAStatement()
         QCOMPARE(e.text(), QStringLiteral("injected"));
     }
     QCOMPARE(seen.value(1), QStringLiteral(" Select top 1 * from t"));  // as built, before rewriting
+}
+
+void tst_Connection::roundTripsCountEveryMessageToTheEngine()
+{
+    QFETCH_GLOBAL(QString, engine);
+    const bool server = engine != QLatin1StringView("sqlite");
+    qint64 last = c_->roundTrips();
+    // The messages sent since the last look.
+    const auto delta = [&] {
+        const qint64 now = c_->roundTrips();
+        const qint64 d = now - last;
+        last = now;
+        return d;
+    };
+
+    db::Query(*c_, QStringLiteral("select * from t"));
+    QCOMPARE(delta(), 1);
+    c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+    QCOMPARE(delta(), 1);
+
+    c_->begin();
+    QCOMPARE(delta(), 1);
+    {
+        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        q.append();
+        q.setText(u"GUID", QStringLiteral("2"));
+        q.post();
+    }
+    // The read, the post, and on a server the preparing of the post's text.
+    QCOMPARE(delta(), server ? 3 : 2);
+    {
+        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        q.append();
+        q.setText(u"GUID", QStringLiteral("3"));
+        q.post();
+    }
+    QCOMPARE(delta(), 2);
+
+    // On PostgreSQL (also through ODBC) a guarded statement travels between
+    // a savepoint and its release, a failed one between a savepoint, the
+    // return to it and the release; a database file needs none.
+    const bool savepoints = c_->engine() == db::Engine::PostgreSql;
+    QVERIFY(c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
+    QCOMPARE(delta(), savepoints ? 3 : 1);
+    QVERIFY(!c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
+    QCOMPARE(delta(), savepoints ? 4 : 1);
+    c_->commit();
+    QCOMPARE(delta(), 1);
+
+    c_->begin();
+    c_->rollback();
+    QCOMPARE(delta(), 2);
+    // A statement refused before it is sent costs nothing.
+    QVERIFY_THROWS_EXCEPTION(db::DbError, c_->execute(QStringLiteral("update t set n=1; delete from t")));
+    QCOMPARE(delta(), 0);
+    QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 4);
+}
+
+namespace {
+
+// What a query answered: its columns with every value and the value's type,
+// or the error it raised.
+QStringList answerOf(db::Connection &c, const QString &statement)
+{
+    QStringList out;
+    try {
+        db::Query q(c, statement);
+        for (int i = 0; i < q.columnCount(); ++i)
+            out << q.columnName(i);
+        for (q.first(); !q.eof(); q.next())
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const QVariant v = q.value(i);
+                out << QStringLiteral("%1:%2:%3").arg(QString::fromLatin1(v.metaType().name()),
+                                                     v.isNull() ? QStringLiteral("NULL") : v.toString(), q.text(i));
+            }
+    } catch (const db::DbError &e) {
+        out << QStringLiteral("error: ") + e.text();
+    }
+    return out;
+}
+
+} // namespace
+
+void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
+{
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values "
+                               "('91', '9', '33.25', '4', '-1', '2010-10-01', 'O''Neil 张')"));
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i) values ('92', '9', '1000000000000000', '0')"));
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002) values ('93', '9')"));
+    const QStringList statements{
+        QStringLiteral(" Select * from t where SSSS002='9' order by GUID"),
+        QStringLiteral("select * from t where 1=2"),
+        QStringLiteral(" Select top 1 GUID, n, i from t order by GUID desc"),
+        QStringLiteral("select count(*) as c, sum(n) as s, max(i) as m, min(s) as t from t"),
+        QStringLiteral("select * from no_such_table"),
+        QStringLiteral("select cast('2010-10-01' as date) as d, cast(7 as bigint) as big, 7.5 as half"),
+        QStringLiteral(" Select * from t where SSSS002='9' order by GUID"),
+    };
+    // Each on its own first.
+    c_->setPipelining(false);
+    QVERIFY(!c_->canPrefetch());
+    std::vector<QStringList> alone;
+    for (const QString &s : statements)
+        alone.push_back(answerOf(*c_, s));
+    QVERIFY2(alone[4].value(0).startsWith(QLatin1StringView("error: ")), qPrintable(alone[4].join(u'|')));
+    c_->setPipelining(true);
+    QFETCH_GLOBAL(QString, engine);
+    const bool ahead = engine == QLatin1StringView("postgres");
+    QCOMPARE(c_->canPrefetch(), ahead);
+
+    // Sent ahead: one round trip for all of them on PostgreSQL, none on the
+    // other engines, and each text past the hook once; the queries then
+    // answer as before, taken in another order, without a round trip.
+    QStringList hooked;
+    db::Connection::setStatementHook([&](const QString &s) {
+        hooked << s;
+        if (s.contains(QLatin1StringView("top 1")))
+            throw db::DbError(QStringLiteral("injected"));
+    });
+    qint64 trips = c_->roundTrips();
+    c_->prefetch(statements);
+    QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 0);
+    QCOMPARE(hooked, ahead ? statements : QStringList());
+    trips = c_->roundTrips();
+    for (const int i : {5, 0, 1, 4, 3, 6}) {
+        const QStringList answer = answerOf(*c_, statements[i]);
+        QVERIFY2(answer == alone[size_t(i)], qPrintable(QStringLiteral("%1: %2").arg(i).arg(answer.join(u'|'))));
+    }
+    QCOMPARE(c_->roundTrips() - trips, ahead ? 0 : 6);
+    // The text the hook failed is kept as that failure, not sent again.
+    const int hookCalls = int(hooked.size());
+    QCOMPARE(answerOf(*c_, statements[2]), QStringList{QStringLiteral("error: injected")});
+    QCOMPARE(int(hooked.size()), ahead ? hookCalls : hookCalls + 1);
+    db::Connection::setStatementHook({});
+
+    // A long pipeline, more than the socket buffers hold both ways.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many << QStringLiteral("select t.*, '%1' as k from t order by GUID").arg(i);
+    trips = c_->roundTrips();
+    c_->prefetch(many);
+    for (const int i : {0, 1234, 2999}) {
+        db::Query q(*c_, many[i]);
+        QCOMPARE(q.rowCount(), 3);
+        QCOMPARE(q.text(u"k"), QString::number(i));
+        QCOMPARE(q.text(u"s"), QStringLiteral("O'Neil 张"));
+    }
+    QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 3);
+    c_->dropPrefetched();
+
+    // A write forgets what is kept: the count is read again and sees the row.
+    c_->prefetch({statements[3]});
+    c_->execute(QStringLiteral("insert into t (GUID) values ('94')"));
+    trips = c_->roundTrips();
+    QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 4);
+    QCOMPARE(c_->roundTrips() - trips, 1);
+    // So does a transaction's start.
+    c_->prefetch({statements[3]});
+    db::Transaction tx(*c_);
+    c_->execute(QStringLiteral("delete from t where GUID='94'"));
+    QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 3);
+    tx.commit();
 }
 
 void tst_Connection::secondStatementIsRefused()

@@ -6,6 +6,7 @@
 #include "TestFixture.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "tools/hostdb/HostDb.h"
@@ -638,6 +639,84 @@ private slots:
         form->edtBxFind->clear();
         click(form->btnBxFind);
         fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_page2"));
+    }
+
+    // On a server the checks of moving all travel in blocks sent ahead: the
+    // same persons are admitted and refused as when every check goes out on
+    // its own, also when one check fails half-way (the persons before it
+    // moved, the rest left), at two round trips per block of 500.
+    void moveAllOnServerAnswersAsOneByOne_data()
+    {
+        QTest::addColumn<int>("failAt");  // the n-th second check fails; 0: none
+        QTest::newRow("clean") << 0;
+        QTest::newRow("a check fails in the second block") << 700;
+    }
+
+    void moveAllOnServerAnswersAsOneByOne()
+    {
+        QFETCH(int, failAt);
+        QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
+        db::Connection server(fixture::createPgDatabase(QStringLiteral("tst_batchselectry")));
+        createSchema(server);
+        fillDemoUnit(server, {1300, 1});
+
+        struct Outcome
+        {
+            QStringList selected, remaining, hintLines, errors;
+            qint64 trips = 0;
+        };
+        const auto moveAll = [&](bool pipelining) {
+            Outcome o;
+            server.setPipelining(pipelining);
+            form = std::make_unique<TfrmBatchSelectRy>();
+            form->Prepare(server, kUnitId, DbKindSqlServer);
+            form->show();
+            toPage2();
+            int seconds = 0;
+            db::Connection::setStatementHook([&](const QString &s) {
+                if (s.startsWith(QLatin1StringView(" Select top 1 SSSS002 from ")) && ++seconds == failAt)
+                    throw db::DbError(QStringLiteral("injected"));
+            });
+            // A failed check ends the move before the notice shows.
+            if (failAt == 0)
+                whenHintShown([&](TfrmHint *hint) {
+                    o.hintLines = hint->Memo1->toPlainText().split(QLatin1Char('\n'));
+                    click(hint->xImgNo);
+                });
+            const qint64 before = server.roundTrips();
+            // Called, not clicked: the error reaches the caller.
+            try {
+                form->btn_ToRightALLClick();
+            } catch (const db::DbError &e) {
+                o.errors << e.text();
+            }
+            o.trips = server.roundTrips() - before;
+            db::Connection::setStatementHook({});
+            o.selected = column(form->advYxGrid, TfrmBatchSelectRy::colPersonId);
+            o.remaining = column(form->advBxGrid, TfrmBatchSelectRy::colPersonId);
+            form.reset();
+            return o;
+        };
+        const Outcome alone = moveAll(false);
+        const Outcome ahead = moveAll(true);
+        server.setPipelining(true);
+
+        QCOMPARE(ahead.selected, alone.selected);
+        QCOMPARE(ahead.remaining, alone.remaining);
+        QCOMPARE(ahead.hintLines, alone.hintLines);
+        QCOMPARE(ahead.errors, alone.errors);
+        if (failAt == 0) {
+            const qint64 candidates = alone.selected.size() + alone.remaining.size();
+            QVERIFY2(candidates > 1000 && !alone.hintLines.isEmpty(), "the unit should fill three blocks and refuse some");
+            QVERIFY(alone.remaining.isEmpty() || alone.hintLines.size() == alone.remaining.size());
+            const qint64 blocks = (candidates + 499) / 500;
+            QCOMPARE(ahead.trips, 2 * blocks);
+            QVERIFY2(alone.trips > candidates, qPrintable(QString::number(alone.trips)));
+        } else {
+            QCOMPARE(alone.errors.size(), 1);
+            QVERIFY2(alone.errors.front().contains(QLatin1StringView("injected")), qPrintable(alone.errors.front()));
+            QVERIFY(!alone.selected.isEmpty());
+        }
     }
 
     void lastPersonLeavesOneEmptyRow()
