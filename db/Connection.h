@@ -100,7 +100,16 @@ public:
     // which every saver through this call waits for.
     void lockForWriting(const QString &table);
 
-    // For the layer's own classes. Statements here are already in the
+    // Test seam: called before every statement the layer sends (queries,
+    // commands, posts, transaction control excluded) with its text as built.
+    // A hook that throws DbError makes that statement fail. Process-wide, so
+    // that tests can reach connections opened deep inside the module.
+    using StatementHook = std::function<void(const QString &statement)>;
+    static StatementHook setStatementHook(StatementHook hook);
+
+private:
+    friend class Query;
+    // For Query, the layer's editable rows. Statements here are already in the
     // engine's dialect; each throws DbError with the engine's text.
     //   fetch: every row of a query, row-major, with the column names;
     //   executeNative: a statement without rows, the number of rows touched;
@@ -115,14 +124,6 @@ public:
     int executeNative(const QString &engineStatement);
     int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values);
 
-    // Test seam: called before every statement the layer sends (queries,
-    // commands, posts, transaction control excluded) with its text as built.
-    // A hook that throws DbError makes that statement fail. Process-wide, so
-    // that tests can reach connections opened deep inside the module.
-    using StatementHook = std::function<void(const QString &statement)>;
-    static StatementHook setStatementHook(StatementHook hook);
-
-private:
     void control(const QString &statement);
     // Runs one statement, inside a savepoint when a guarded sequence on
     // PostgreSQL needs one.
