@@ -48,15 +48,6 @@ std::unique_ptr<TFieldObj> ownColumn(const QString &field, const QString &captio
     return d;
 }
 
-QString errorText(const std::exception &e)
-{
-    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
-        return dbError->text();
-    if (const auto *conversion = dynamic_cast<const TConversionError *>(&e))
-        return conversion->text();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 QString fallbackConnectionString()

@@ -1,6 +1,7 @@
 #include "batch/uGridOppClassPub_Jt.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "host/FieldDefinitions.h"
 #include "db/Quoting.h"
@@ -197,6 +198,15 @@ QString plainNumberText(const QString &text, const QString &column)
     if (!t.isEmpty() && !db::isPlainNumber(t))
         throw TConversionError(QStringLiteral("%1的值“%2”不是数字").arg(column, t));
     return t;
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
+        return dbError->text();
+    if (const auto *conversion = dynamic_cast<const TConversionError *>(&e))
+        return conversion->text();
+    return QString::fromUtf8(e.what());
 }
 
 std::optional<bool> yesNoTruth(const QString &value)

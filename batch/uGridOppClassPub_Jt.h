@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,10 @@ public:
 // trimmed text when it is a plain decimal number, else TConversionError
 // naming the column. Empty stays empty.
 QString plainNumberText(const QString &text, const QString &column);
+
+// The text an operator reads of an error: the database's own text, a
+// conversion's, or what() of any other.
+QString errorText(const std::exception &e);
 
 // The truth of a Yes/No value as stored or shown: a number is true when it
 // is not 0 (the file keeps true as -1, servers as 1), "true"/"是" are true

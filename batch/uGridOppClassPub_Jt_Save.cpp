@@ -228,13 +228,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     } catch (const std::exception &e) {
         // Every error ends the save; the caller rolls back. The operator
         // learns whom and what it concerns, as a retry fails the same way.
-        QString text;
-        if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
-            text = dbError->text();
-        else if (const auto *conversion = dynamic_cast<const TConversionError *>(&e))
-            text = conversion->text();
-        else
-            text = QString::fromUtf8(e.what());
+        const QString text = errorText(e);
         SaveFailure = person.isEmpty() ? text : person + QStringLiteral("：") + text;
         return false;
     } catch (...) {

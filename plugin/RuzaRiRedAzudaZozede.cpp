@@ -2,7 +2,6 @@
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
-#include "db/DbError.h"
 #include "plugin/unNewPlugDefine.h"
 #include "ui/GbkText.h"
 #include "ui/HostWindow.h"
@@ -36,13 +35,6 @@ MainWindowRunner &runnerSlot()
 {
     static MainWindowRunner runner = runMainWindow;
     return runner;
-}
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *dbError = dynamic_cast<const db::DbError *>(&e))
-        return dbError->text();
-    return QString::fromLocal8Bit(e.what());
 }
 
 void runExecute(const PlugExecuteRecord &record)
