@@ -4,6 +4,7 @@
 #include "grid/SheetGrid.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -31,6 +32,19 @@ QString SheetDelegate::displayText(const QString &text)
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;
+}
+
+QString SheetDelegate::fittedText(const QString &text, const QFontMetrics &metrics, int width)
+{
+    if (text.size() * metrics.maxWidth() <= width)
+        return text;
+    if (!text.contains(QLatin1Char('\n')))
+        return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (metrics.horizontalAdvance(line) > width)
+            line = metrics.elidedText(line, Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QRect SheetDelegate::markRect(const QRect &cell)
@@ -112,9 +126,12 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (!text.isEmpty()) {
         painter->setFont(font);
         painter->setPen(foreground);
-        // drawText clips what does not fit, so text never spills into the next cell.
-        painter->drawText(rect.adjusted(textPadding, 0, -textPadding - 1, -1), static_cast<int>(alignment),
-                          displayText(text));
+        // A line too wide keeps its start and shows "…" where it is cut;
+        // drawText clips what is left over (lines below the cell's bottom),
+        // so text never spills into the next cell.
+        const QRect room = rect.adjusted(textPadding, 0, -textPadding - 1, -1);
+        painter->drawText(room, static_cast<int>(alignment),
+                          fittedText(displayText(text), painter->fontMetrics(), room.width()));
     }
 
     // Grid lines on the right and bottom edges, as every cell draws its own.

@@ -4,6 +4,7 @@
 #include <QStyledItemDelegate>
 #include <QVector>
 
+class QFontMetrics;
 class QLineEdit;
 class SheetGrid;
 
@@ -41,6 +42,12 @@ public:
 
     // Cell texts may hold host line breaks ("\r\n"); drawing wants "\n".
     static QString displayText(const QString &text);
+    // A display text fitted to a width: every line wider than the width is
+    // cut at its end with "…" (the start of a code name or a file number is
+    // what tells it apart).
+    static QString fittedText(const QString &text, const QFontMetrics &metrics, int width);
+    // The width the text of a cell of the given width has.
+    static int textRoom(int cellWidth) { return cellWidth - 2 * textPadding - 1; }
     // Where the expand/collapse mark of a node sits in its column-0 cell.
     static QRect markRect(const QRect &cell);
     // Mask notation "{mask};{keep literals 0/1};{blank}": 0 required digit,

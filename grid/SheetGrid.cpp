@@ -614,12 +614,23 @@ QString SheetGrid::cellHint(int row, int column) const
     const QString text = SheetDelegate::displayText(m_model->text(m.y(), m.x()));
     if (text.isEmpty())
         return {};
-    const QSize room(spanWidth(m.x(), m.width()) - 2 * SheetDelegate::textPadding - 1,
-                     spanHeight(m.y(), m.height()) - 1);
+    const QSize room(SheetDelegate::textRoom(spanWidth(m.x(), m.width())), spanHeight(m.y(), m.height()) - 1);
     const QFontMetrics metrics(cellFont(m.y(), m.x()));
     const QRect needed = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text);
     const bool cut = needed.width() > room.width() || (text.contains(QLatin1Char('\n')) && needed.height() > room.height());
     return cut ? text : QString();
+}
+
+QString SheetGrid::shownText(int row, int column) const
+{
+    const QRect m = m_model->mergedCell(row, column);
+    if (!m.isValid())
+        return {};
+    const QString text = SheetDelegate::displayText(m_model->text(m.y(), m.x()));
+    if (text.isEmpty())
+        return text;
+    return SheetDelegate::fittedText(text, QFontMetrics(cellFont(m.y(), m.x())),
+                                     SheetDelegate::textRoom(spanWidth(m.x(), m.width())));
 }
 
 bool SheetGrid::viewportEvent(QEvent *event)

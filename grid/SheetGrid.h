@@ -142,6 +142,11 @@ public:
     // toolTipDuration() milliseconds (the toolkit's own time when -1).
     void setShowHints(bool on) { m_showHints = on; }
     QString cellHint(int row, int column) const;
+    // The text as the cell draws it: a line wider than the cell keeps its
+    // start and ends in "…" where it is cut, so that what shows can be read.
+    QString shownText(int row, int column) const;
+    // The font a cell is drawn with (its own look, the grid's, the colour hook's).
+    QFont cellFont(int row, int column) const;
 
     // Hooks; an empty function restores the default.
     void setAlignmentHook(AlignmentHook hook) { m_alignmentHook = std::move(hook); }
@@ -222,7 +227,6 @@ private:
     QModelIndex anchorIndex(int row, int column) const;
     void syncAll();
     void applyColumnWidth(int column);
-    QFont cellFont(int row, int column) const;
     void toggleNodeAt(int row);
 
     SheetModel *m_model = nullptr;

@@ -1,3 +1,4 @@
+#include "grid/SheetDelegate.h"
 #include "grid/SheetGrid.h"
 
 #include "TestFixture.h"
@@ -125,6 +126,8 @@ private slots:
     void hintForCutOffText_data();
     void hintForCutOffText();
     void hintStaysForTheHintTime();
+    void wideTextKeepsItsStart_data();
+    void wideTextKeepsItsStart();
     void fixedCellsStayWhileScrolling();
     void hiddenColumnsAndRows();
     void columnResizeByMouse();
@@ -908,6 +911,58 @@ void TestSheetGrid::hintForCutOffText()
         QApplication::sendEvent(g.viewport(), &event);
         QTRY_VERIFY(!QToolTip::isVisible());
     }
+}
+
+// A line wider than its cell keeps its start and ends in "…" (a centred text
+// cut at both ends can no longer be read); each line of a text is fitted on
+// its own; a text that fits is shown whole.
+void TestSheetGrid::wideTextKeepsItsStart_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("cutLines"); // per line: "" shown whole, "cut" elided
+
+    QTest::newRow("wage type in 95 pixels") << QStringLiteral("事业单位专业技术人员") << 95 << QStringList{QStringLiteral("cut")};
+    QTest::newRow("file number in 80 pixels") << QStringLiteral("黔人社发〔2010〕28号") << 80 << QStringList{QStringLiteral("cut")};
+    QTest::newRow("fits") << QStringLiteral("公务员") << 95 << QStringList{QString()};
+    QTest::newRow("second line too wide") << QStringLiteral("变动\r\n事业单位专业技术人员") << 95
+                                          << QStringList{QString(), QStringLiteral("cut")};
+}
+
+void TestSheetGrid::wideTextKeepsItsStart()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QStringList, cutLines);
+
+    SheetGrid g;
+    g.setColumnCount(2);
+    g.setRowCount(2);
+    g.setRowHeight(1, 60);
+    g.setColumnWidth(0, width);
+    g.setText(1, 0, text);
+    g.resize(400, 150);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+    const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    const QStringList shown = g.shownText(1, 0).split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), lines.size());
+    const QFontMetrics metrics(g.font());
+    const QString ellipsis(QChar(0x2026));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (cutLines.at(i).isEmpty()) {
+            QCOMPARE(shown.at(i), lines.at(i));
+            continue;
+        }
+        QVERIFY2(shown.at(i).endsWith(ellipsis), qPrintable(shown.at(i)));
+        const QString kept = shown.at(i).chopped(1);
+        QVERIFY(kept.size() >= 2);
+        QVERIFY(lines.at(i).startsWith(kept));
+        QVERIFY(metrics.horizontalAdvance(shown.at(i)) <= width - 2 * SheetDelegate::textPadding - 1);
+    }
+    // Whatever is cut shows whole as the cell's hint.
+    QCOMPARE(g.cellHint(1, 0).isEmpty(), !cutLines.contains(QStringLiteral("cut")));
 }
 
 // The owner sets how long hints stay (the toolkit's own time is 10 s or more).
