@@ -210,19 +210,4 @@ void frame3DLine(QPainter &p, QRect &r, const QColor &topLeft, const QColor &bot
     r.adjust(1, 1, -1, -1);
 }
 
-void centreWindow(QWidget *window)
-{
-    if (!window)
-        return;
-    QRect over;
-    QWidget *main = window->parentWidget() ? window->parentWidget()->window() : QApplication::activeWindow();
-    if (main && main != window && main->isVisible())
-        over = main->frameGeometry();
-    else
-        over = workArea();
-    const QSize size = window->frameGeometry().size();
-    QPoint topLeft(over.x() + (over.width() - size.width()) / 2, over.y() + (over.height() - size.height()) / 2);
-    window->move(topLeft);
-}
-
 } // namespace kit

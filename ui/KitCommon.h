@@ -112,8 +112,4 @@ void setControlWidth(QWidget *w, int width);
 // inwards by one pixel on its sides.
 void frame3DLine(QPainter &p, QRect &r, const QColor &topLeft, const QColor &bottomRight);
 
-// Centres a top-level window over the application's active window, or on the
-// work area where there is none.
-void centreWindow(QWidget *window);
-
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "GbkText.h"
 #include "KitArt.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -272,7 +273,9 @@ QMargins TfrmMsg::currentFrameMargins() const
 {
     if (const QWindow *w = windowHandle()) {
         const QMargins m = w->frameMargins();
-        if (!m.isNull())
+        // While a window manager frames the window the platform may report
+        // margins for a moment that make no sense; they count as none.
+        if (!m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0)
             return m;
     }
     return {};
@@ -344,11 +347,10 @@ void TfrmMsg::resizeEvent(QResizeEvent *e)
     pRight->setGeometry(rect());
 }
 
-void TfrmMsg::centreOnWorkArea()
+void TfrmMsg::centre()
 {
-    // Centred on the work area (the module has no main window of its own).
-    const QRect area = workArea();
-    move(area.x() + (area.width() - m_outer.width()) / 2, area.y() + (area.height() - m_outer.height()) / 2);
+    // Over the module's main window, as every window of the module opens.
+    centreWindow(this, m_outer);
 }
 
 void TfrmMsg::syncToFrame()
@@ -356,7 +358,7 @@ void TfrmMsg::syncToFrame()
     if (currentFrameMargins() == m_margins)
         return;
     ArrangeMsgWindow();
-    centreOnWorkArea();
+    centre();
 }
 
 void TfrmMsg::moveEvent(QMoveEvent *e)
@@ -381,7 +383,7 @@ void TfrmMsg::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     syncToFrame();
-    centreOnWorkArea();
+    centre();
     // The default button in its down look.
     if (m_defaultButton == 0)
         btnOk->setDown(true);

@@ -87,7 +87,7 @@ private:
     // Arranges again and re-centres when the frame the platform reports
     // differs from the one the window was arranged for.
     void syncToFrame();
-    void centreOnWorkArea();
+    void centre();
     QMargins currentFrameMargins() const;
     TxImageButton *makeButton(const QString &name, const QString &caption);
 

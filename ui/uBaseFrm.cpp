@@ -2,6 +2,7 @@
 
 #include "GbkText.h"
 #include "KitCommon.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QFile>

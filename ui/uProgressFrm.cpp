@@ -1,6 +1,7 @@
 #include "uProgressFrm.h"
 
 #include "KitCommon.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>

@@ -1,9 +1,11 @@
 // Skinned base form and skin folder: ImageStyle.XML with and without
 // selectstyle, letter-case mismatches, broken documents, the missing-picture
 // rule, the work-area clamp, caption buttons, dragging, and the skin
-// procedures SkinToolbar and SkinDialog.
+// procedures SkinToolbar and SkinDialog, and where the module's windows open.
 #include "SkinFolderFixture.h"
 
+#include "HostWindow.h"
+#include "msgfrm.h"
 #include "uBaseFrm.h"
 
 #include <QHBoxLayout>
@@ -227,6 +229,64 @@ private slots:
         QCOMPARE(form.pos(), before);
         QTest::mouseDClick(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(200, 10));
         QVERIFY(!form.xImgMax->UsingPictureGroup2());
+    }
+
+    // Every window opens centred over the module's main window (the first of
+    // its windows still shown), else over the host's window, else on the
+    // work area of 1024 x 738; it is kept inside the work area.
+    void placedCentred_data()
+    {
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<QRect>("ownerGeometry");
+        QTest::addColumn<QPoint>("dialogAt"); // a 506 x 475 skinned dialog
+        QTest::addColumn<QPoint>("boxCentre"); // a message box
+        QTest::newRow("main window") << QStringLiteral("main") << QRect(20, 30, 700, 560) << QPoint(117, 72)
+                                     << QPoint(370, 310);
+        QTest::newRow("main window in the corner") << QStringLiteral("main") << QRect(0, 0, 300, 200) << QPoint(0, 0)
+                                                   << QPoint(150, 100);
+        QTest::newRow("host's window") << QStringLiteral("host") << QRect(600, 200, 300, 300) << QPoint(497, 113)
+                                       << QPoint(750, 350);
+        QTest::newRow("none") << QString() << QRect() << QPoint(259, 131) << QPoint(512, 369);
+    }
+    void placedCentred()
+    {
+        QFETCH(QString, over);
+        QFETCH(QRect, ownerGeometry);
+        QFETCH(QPoint, dialogAt);
+        QFETCH(QPoint, boxCentre);
+        setWorkAreaOverride(QRect(0, 0, 1024, 738));
+        std::unique_ptr<QWidget> owner;
+        std::unique_ptr<HostWindowBinding> binding;
+        if (over == QLatin1String("main")) {
+            auto main = std::make_unique<TfrmBase>();
+            main->resize(ownerGeometry.size());
+            main->show();
+            QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+            main->move(ownerGeometry.topLeft());
+            owner = std::move(main);
+        } else if (over == QLatin1String("host")) {
+            owner = std::make_unique<QWidget>();
+            owner->setGeometry(ownerGeometry);
+            owner->show();
+            QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
+            binding = std::make_unique<HostWindowBinding>(quintptr(owner->winId()));
+        }
+        if (owner)
+            QCOMPARE(owner->geometry(), ownerGeometry);
+
+        TfrmBase dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.frameGeometry(), QRect(dialogAt, QSize(506, 475)));
+        dialog.hide();
+
+        TfrmMsg box(mkInformation, QStringLiteral("保存成功！"), 0);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QRect frame = box.frameGeometry();
+        QVERIFY2(std::abs(frame.x() + frame.width() / 2 - boxCentre.x()) <= 1
+                     && std::abs(frame.y() + frame.height() / 2 - boxCentre.y()) <= 1,
+                 qPrintable(QStringLiteral("box at %1,%2").arg(frame.x()).arg(frame.y())));
     }
 
     void escapeDoesNotClose()
