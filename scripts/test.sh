@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test (windows offscreen,
-# a private PostgreSQL server on loopback started and stopped by the tests).
+# Installs what is needed, builds, and runs every test (windows offscreen and
+# on a private X desktop, a private PostgreSQL server on loopback, both started
+# and stopped by the tests).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/deps.sh"
