@@ -32,6 +32,18 @@ struct TCandidate
     QString Grade;           // allowance grade GGU004010 at the start date
 };
 
+// What a selection hands to the grid compiler (a successful Finish of the
+// wizard, or a batch described without windows); the receiver owns it.
+struct TBatchSelection
+{
+    QString StartDate;      // "YYYY-MM-DD"
+    QString ReasonCode;     // "00000_GGSSYS008_..."
+    QString ChangeBasis;    // trimmed, may be empty
+    TNamedList ChosenItems; // "{FieldName}={Caption}"
+    TNamedList AdjustValues; // "{GradeCode}.{FieldName}={Value}"
+    TNamedList SelectedPersons; // "{PersonId}={Department}", each with a tObj
+};
+
 class TPersonSelection
 {
 public:

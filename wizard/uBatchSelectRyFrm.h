@@ -45,17 +45,6 @@ public:
     QString Caption;
 };
 
-// What a successful Finish hands to the caller, who owns it from then on.
-struct TBatchSelection
-{
-    QString StartDate;      // "YYYY-MM-DD"
-    QString ReasonCode;     // "00000_GGSSYS008_..."
-    QString ChangeBasis;    // trimmed, may be empty
-    TNamedList ChosenItems; // "{FieldName}={Caption}"
-    TNamedList AdjustValues; // "{GradeCode}.{FieldName}={Value}"
-    TNamedList SelectedPersons; // "{PersonId}={Department}", each with a tObj
-};
-
 class TfrmBatchSelectRy : public TfrmBase
 {
     Q_OBJECT
