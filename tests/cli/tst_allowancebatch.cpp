@@ -166,6 +166,7 @@ private slots:
     void badInputEndsBeforeAnythingIsWritten();
     void strictFailsAUnitWithRefusedPersons();
     void reviewFileHasASheetPerUnit();
+    void exampleFileRunsOnTheDemoUnit();
 
 private:
     // A demo unit of 40 persons in a database of its own: a file in the
@@ -563,6 +564,22 @@ void tst_AllowanceBatch::reviewFileHasASheetPerUnit()
     // and a pair of rows each.
     QCOMPARE(lines.at(1), hostdb::kNeighbourUnitId + QStringLiteral(" 7 True"));
     QCOMPARE(neighbours.size(), 2);
+}
+
+// The example batch file of the repository previews on the demo unit: it
+// gives every grade of the unit's candidates a value.
+void tst_AllowanceBatch::exampleFileRunsOnTheDemoUnit()
+{
+    const QString connection = newDatabase(QStringLiteral("example"));
+    const Run r = runBatch({QStringLiteral("--connection"), connection, QStringLiteral(EXAMPLE_BATCH_FILE),
+                            QStringLiteral("--json")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QJsonObject unit =
+        QJsonDocument::fromJson(r.out.toUtf8()).object().value(QLatin1String("units")).toArray().at(0).toObject();
+    QCOMPARE(unit.value(QLatin1String("status")).toString(), QStringLiteral("previewed"));
+    QCOMPARE(unit.value(QLatin1String("grades_without_value")).toArray(), QJsonArray());
+    const DemoExpectation expected = demoExpectation(40);
+    QCOMPARE(unit.value(QLatin1String("persons")).toArray().size(), expected.candidates.size() - expected.refused.size());
 }
 
 QTEST_MAIN(tst_AllowanceBatch)
