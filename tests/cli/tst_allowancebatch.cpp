@@ -103,13 +103,13 @@ std::map<QString, std::pair<int, int>> gradeValues(db::Connection &c)
     return values;
 }
 
-QByteArray batchJson(const QStringList &units, const std::map<QString, std::pair<int, int>> &values,
+QByteArray batchJson(const QJsonValue &units, const std::map<QString, std::pair<int, int>> &values,
                      const QJsonValue &persons = QStringLiteral("all"))
 {
     QJsonObject perGrade;
     for (const auto &[grade, v] : values)
         perGrade.insert(grade, QJsonObject{{QStringLiteral("GZU009021"), v.first}, {QStringLiteral("交通补贴"), v.second}});
-    const QJsonObject batch{{QStringLiteral("units"), QJsonArray::fromStringList(units)},
+    const QJsonObject batch{{QStringLiteral("units"), units},
                             {QStringLiteral("reason"), QStringLiteral("工资调标")},
                             {QStringLiteral("start_date"), kStart},
                             {QStringLiteral("items"), QJsonArray{QStringLiteral("岗位津贴"), QStringLiteral("GZU009023")}},
@@ -167,6 +167,8 @@ private slots:
     void strictFailsAUnitWithRefusedPersons();
     void reviewFileHasASheetPerUnit();
     void exampleFileRunsOnTheDemoUnit();
+    void personsByIdOrDepartment_data();
+    void personsByIdOrDepartment();
 
 private:
     // A demo unit of 40 persons in a database of its own: a file in the
@@ -262,7 +264,7 @@ void tst_AllowanceBatch::previewLeavesTheDatabaseAsItWas()
     db::Connection c(connection);
     const QStringList before = sheetfixture::dumpTables(c);
     const QByteArray bytes = file.isEmpty() ? QByteArray() : fileHash(file);
-    const QString batch = writeBatch(QStringLiteral("preview.json"), batchJson({hostdb::kUnitId}, gradeValues(c)));
+    const QString batch = writeBatch(QStringLiteral("preview.json"), batchJson(QJsonArray{hostdb::kUnitId}, gradeValues(c)));
 
     const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--json")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -366,7 +368,7 @@ void tst_AllowanceBatch::saveLeavesWhatTheWindowsLeave()
     window.reset();
 
     // The program.
-    const QString batch = writeBatch(QStringLiteral("save.json"), batchJson({hostdb::kUnitId}, values));
+    const QString batch = writeBatch(QStringLiteral("save.json"), batchJson(QJsonArray{hostdb::kUnitId}, values));
     const Run r = runBatch({QStringLiteral("--connection"), commanded, batch, QStringLiteral("--save")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
     QVERIFY(r.out.contains(QStringLiteral("已保存")));
@@ -404,7 +406,7 @@ void tst_AllowanceBatch::failingUnitIsRolledBackTheOthersStay()
     QCOMPARE(sheetfixture::dumpTables(c), sheetfixture::dumpTables(a));
 
     const QString twoUnits =
-        writeBatch(QStringLiteral("two.json"), batchJson({hostdb::kUnitId, hostdb::kNeighbourUnitId}, values));
+        writeBatch(QStringLiteral("two.json"), batchJson(QJsonArray{hostdb::kUnitId, hostdb::kNeighbourUnitId}, values));
     const Run r = runBatch({QStringLiteral("--connection"), both, twoUnits, QStringLiteral("--save"), QStringLiteral("--json")});
     QCOMPARE(r.exitCode, 1);
     const QJsonArray units = QJsonDocument::fromJson(r.out.toUtf8()).object().value(QLatin1String("units")).toArray();
@@ -414,7 +416,7 @@ void tst_AllowanceBatch::failingUnitIsRolledBackTheOthersStay()
     QVERIFY2(units.at(1).toObject().value(QLatin1String("message")).toString().contains(key),
              qPrintable(units.at(1).toObject().value(QLatin1String("message")).toString()));
 
-    const QString firstOnly = writeBatch(QStringLiteral("first.json"), batchJson({hostdb::kUnitId}, values));
+    const QString firstOnly = writeBatch(QStringLiteral("first.json"), batchJson(QJsonArray{hostdb::kUnitId}, values));
     const Run first = runBatch({QStringLiteral("--connection"), alone, firstOnly, QStringLiteral("--save")});
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QCOMPARE(sheetfixture::dumpTables(c, kLeftOut), sheetfixture::dumpTables(a, kLeftOut));
@@ -514,7 +516,7 @@ void tst_AllowanceBatch::strictFailsAUnitWithRefusedPersons()
     const QString connection = newDatabase(QStringLiteral("strict"));
     db::Connection c(connection);
     const QStringList before = sheetfixture::dumpTables(c);
-    const QString batch = writeBatch(QStringLiteral("strict.json"), batchJson({hostdb::kUnitId}, gradeValues(c)));
+    const QString batch = writeBatch(QStringLiteral("strict.json"), batchJson(QJsonArray{hostdb::kUnitId}, gradeValues(c)));
     const Run strict =
         runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--save"), QStringLiteral("--strict")});
     QCOMPARE(strict.exitCode, 1);
@@ -527,8 +529,9 @@ void tst_AllowanceBatch::strictFailsAUnitWithRefusedPersons()
     QVERIFY(sheetfixture::dumpTables(c) != before);
 }
 
-// --report writes the review sheet of every unit: in the workbook a sheet
-// per unit with its persons, and the summary of the units.
+// --report writes the review sheet of every unit ("all": every unit that
+// has persons): in the workbook a sheet per unit with its persons, and the
+// summary of the units.
 void tst_AllowanceBatch::reviewFileHasASheetPerUnit()
 {
     QFETCH_GLOBAL(bool, server);
@@ -538,7 +541,7 @@ void tst_AllowanceBatch::reviewFileHasASheetPerUnit()
     db::Connection c(connection);
     const QStringList neighbours = addNeighbourPersons(c);
     const QString batch = writeBatch(QStringLiteral("report.json"),
-                                     batchJson({hostdb::kUnitId, hostdb::kNeighbourUnitId}, gradeValues(c)));
+                                     batchJson(QStringLiteral("all"), gradeValues(c)));
     const QString xlsx = m_dir.filePath(QStringLiteral("review.xlsx"));
     const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--report"), xlsx});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -580,6 +583,65 @@ void tst_AllowanceBatch::exampleFileRunsOnTheDemoUnit()
     QCOMPARE(unit.value(QLatin1String("grades_without_value")).toArray(), QJsonArray());
     const DemoExpectation expected = demoExpectation(40);
     QCOMPARE(unit.value(QLatin1String("persons")).toArray().size(), expected.candidates.size() - expected.refused.size());
+}
+
+void tst_AllowanceBatch::personsByIdOrDepartment_data()
+{
+    QTest::addColumn<bool>("byDepartment");
+    QTest::newRow("ids") << false;
+    QTest::newRow("departments") << true;
+}
+
+// Persons named by id, or by department, limit the batch to those of them
+// the admission checks admit; the others of the unit stay out.
+void tst_AllowanceBatch::personsByIdOrDepartment()
+{
+    QFETCH(bool, byDepartment);
+    static QString connection;
+    static bool madeFor = false;
+    QFETCH_GLOBAL(bool, server);
+    if (connection.isEmpty() || madeFor != server) {
+        connection = newDatabase(QStringLiteral("named"));
+        madeFor = server;
+    }
+    db::Connection c(connection);
+    const DemoExpectation demo = demoExpectation(40);
+    QStringList admitted = demo.candidates;
+    for (const QString &id : demo.refused)
+        admitted.removeAll(id);
+
+    QJsonValue persons;
+    QStringList expected;
+    if (byDepartment) {
+        db::Query q(c, QStringLiteral("select SSSS002, GGU002002 from GGU002 where SSSS002=") + db::quoted(admitted.front()));
+        const QString department = q.text(1).trimmed();
+        persons = QJsonObject{{QStringLiteral("departments"), QJsonArray{department}}};
+        db::Query all(c, QStringLiteral("select SSSS002 from GGU002 where GGU002002=") + db::quoted(department));
+        for (all.first(); !all.eof(); all.next())
+            if (admitted.contains(all.text(0).trimmed()))
+                expected << all.text(0).trimmed();
+    } else {
+        // Two admitted persons and one the checks refuse.
+        expected = QStringList{admitted.at(0), admitted.at(3)};
+        persons = QJsonArray{admitted.at(0), admitted.at(3), demo.refused.front()};
+    }
+    const QString batch = writeBatch(QStringLiteral("named.json"), batchJson(QJsonArray{hostdb::kUnitId}, gradeValues(c), persons));
+    const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--json")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QJsonObject unit =
+        QJsonDocument::fromJson(r.out.toUtf8()).object().value(QLatin1String("units")).toArray().at(0).toObject();
+    QStringList kept;
+    for (const QJsonValue &v : unit.value(QLatin1String("persons")).toArray())
+        kept << v.toObject().value(QLatin1String("id")).toString();
+    kept.sort();
+    expected.sort();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(kept, expected);
+    if (!byDepartment) {
+        const QJsonArray refused = unit.value(QLatin1String("refused")).toArray();
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.at(0).toObject().value(QLatin1String("id")).toString(), demo.refused.front());
+    }
 }
 
 QTEST_MAIN(tst_AllowanceBatch)
