@@ -1,9 +1,6 @@
 #include "wizard/uBatchSelectRyFrm.h"
 
 #include "db/Connection.h"
-#include "db/DbError.h"
-#include "db/Query.h"
-#include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
@@ -11,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 

@@ -17,7 +17,6 @@
 #include "wizard/SelectionStatements.h"
 #include "wizard/tObj.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <functional>
