@@ -566,7 +566,21 @@ void tst_AllowanceBatch::reviewFileHasASheetPerUnit()
     // The neighbour's two persons: the title, the header, a department row
     // and a pair of rows each.
     QCOMPARE(lines.at(1), hostdb::kNeighbourUnitId + QStringLiteral(" 7 True"));
-    QCOMPARE(neighbours.size(), 2);
+
+    // The .csv: one header, then every line led by its unit; the
+    // neighbour's lines are its department row and two pairs.
+    const QString csv = m_dir.filePath(QStringLiteral("review.csv"));
+    const Run c2 = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--report"), csv});
+    QVERIFY2(c2.exitCode == 0, qPrintable(c2.err));
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    QVERIFY(content.startsWith("\xEF\xBB\xBF"));
+    const QStringList csvLines = QString::fromUtf8(content.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(csvLines.front().startsWith(QStringLiteral("单位,")));
+    QCOMPARE(csvLines.filter(QRegularExpression(QLatin1Char('^') + hostdb::kNeighbourUnitId + QLatin1Char(','))).size(),
+             1 + 2 * int(neighbours.size()));
+    QCOMPARE(csvLines.filter(QRegularExpression(QStringLiteral("^%1,.*邻单位1").arg(hostdb::kNeighbourUnitId))).size(), 2);
 }
 
 // The example batch file of the repository previews on the demo unit: it
