@@ -8,16 +8,21 @@
 // leave the same records, which is checked on a dump of GZU009 and its
 // archive, time stamps aside. Printed: persons per second of each road and
 // the ratio of the program's time to the windows' (the goal: 1.1 or less).
+// Then the same on the PostgreSQL test server when it runs, every run on a
+// fresh copy of the filled database.
 //
 //   bench_allowancebatch [persons N] [runs R]   (defaults 10000 and 2)
 //
-// Run with QT_QPA_PLATFORM=offscreen from the build folder (the program is
-// looked for beside this one).
+// Run with QT_QPA_PLATFORM=offscreen; the program is looked for beside this
+// one. PostgreSQL is measured when the test server runs (bash
+// tests/pgserver.sh start build/pgtest); TEST_PG_STATE_DIR names its state
+// folder, build/pgtest under the current folder by default.
 
 #include "BatchBench.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "TestFixture.h"
 #include "wizard/uBatchSelectRyFrm.h"
@@ -39,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 using namespace batchbench;
 
@@ -82,11 +88,11 @@ struct Road
 
 // 选择业务人员 with the wizard filled in, every candidate moved, the values
 // typed per grade, Finish; then 保存.
-Road windowedRoad(const QString &connectionString, const GradeValues &values)
+Road windowedRoad(const QString &connectionString, int dbKind, const GradeValues &values)
 {
     Road road;
     db::Connection connection(connectionString);
-    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, DbKindJet);
+    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, dbKind);
     if (!window->GridCompiler)
         fail(QStringLiteral("the main window did not create the grid compiler"));
     QElapsedTimer clock;
@@ -137,11 +143,46 @@ Road programRoad(const QString &program, const QString &connectionString, const 
     return road;
 }
 
+// Both roads `runs` times, taking turns, each from the database `fresh`
+// makes anew; the best time of each, persons per second and the ratio.
+void compare(int runs, const std::function<QString()> &fresh, int dbKind, const GradeValues &values,
+             const QString &program, const QString &batch)
+{
+    Road windowed, commanded;
+    windowed.ms = commanded.ms = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        QString connectionString = fresh();
+        Road w = windowedRoad(connectionString, dbKind, values);
+        w.dump = dumpOf(connectionString);
+        connectionString = fresh();
+        Road c = programRoad(program, connectionString, batch);
+        c.dump = dumpOf(connectionString);
+        std::printf("  run %d: windows %.2f s, allowance-batch %.2f s\n", run + 1, w.ms / 1000, c.ms / 1000);
+        std::fflush(stdout);
+        if (w.dump != c.dump)
+            fail(QStringLiteral("the roads left different records"));
+        if (w.ms < windowed.ms)
+            windowed = w;
+        if (c.ms < commanded.ms)
+            commanded = c;
+    }
+    const auto rate = [](const Road &r) { return r.ms > 0 ? r.persons / (r.ms / 1000) : 0.0; };
+    std::printf("  windows (wizard to the end of 保存)   %6d persons %8.2f s %8.0f persons/s\n", windowed.persons,
+                windowed.ms / 1000, rate(windowed));
+    std::printf("  allowance-batch --save (the process) %6d persons %8.2f s %8.0f persons/s\n", commanded.persons,
+                commanded.ms / 1000, rate(commanded));
+    std::printf("  allowance-batch / windows: %.2f (goal 1.1 or less)\n", commanded.ms / windowed.ms);
+    std::printf("  dump of GZU009 and GZU009_ after either road: %s, the same\n", windowed.dump.constData());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     preferOffscreen();
+    if (qEnvironmentVariableIsEmpty("TEST_PG_STATE_DIR"))
+        qputenv("TEST_PG_STATE_DIR", "build/pgtest");
     QApplication app(argc, argv);
     const Sizes sizes = sizesFrom(argc, argv);
     // About 4 of every 5 demo persons are candidates the checks admit.
@@ -184,34 +225,42 @@ int main(int argc, char **argv)
                       .toJson());
         out.close();
 
-        std::printf("demo unit of %d persons on the database file; every candidate, 工资调标 from %s, 岗位津贴 and "
-                    "交通补贴 by grade; best of %d runs each, the roads taking turns\n",
+        std::printf("demo unit of %d persons; every candidate, 工资调标 from %s, 岗位津贴 and 交通补贴 by grade; "
+                    "best of %d runs each, the roads taking turns\n",
                     unitPersons, qPrintable(kStart), runs);
-        Road windowed, commanded;
-        windowed.ms = commanded.ms = 1e300;
-        for (int run = 0; run < runs; ++run) {
-            restore(pristine, file);
-            Road w = windowedRoad(connectionString, values);
-            w.dump = dumpOf(connectionString);
-            restore(pristine, file);
-            Road c = programRoad(program, connectionString, batch);
-            c.dump = dumpOf(connectionString);
-            std::printf("  run %d: windows %.2f s, allowance-batch %.2f s\n", run + 1, w.ms / 1000, c.ms / 1000);
-            std::fflush(stdout);
-            if (w.ms < windowed.ms)
-                windowed = w;
-            if (c.ms < commanded.ms)
-                commanded = c;
+        std::printf("\nthe database file\n");
+        compare(
+            runs, [&] { restore(pristine, file); return connectionString; }, DbKindJet, values, program, batch);
+
+        // The test server, when it runs: every run on a fresh copy of the
+        // filled database.
+        const QString conninfo = fixture::pgConnInfo();
+        std::unique_ptr<db::Connection> admin;
+        try {
+            if (!conninfo.isEmpty())
+                admin = std::make_unique<db::Connection>(fixture::pgConnectionString(QStringLiteral("postgres")));
+        } catch (const db::DbError &) {
+            admin.reset();
         }
-        const auto rate = [](const Road &r) { return r.ms > 0 ? r.persons / (r.ms / 1000) : 0.0; };
-        std::printf("windows (wizard to the end of 保存)   %6d persons %8.2f s %8.0f persons/s\n", windowed.persons,
-                    windowed.ms / 1000, rate(windowed));
-        std::printf("allowance-batch --save (the process) %6d persons %8.2f s %8.0f persons/s\n", commanded.persons,
-                    commanded.ms / 1000, rate(commanded));
-        std::printf("allowance-batch / windows: %.2f (goal 1.1 or less)\n", commanded.ms / windowed.ms);
-        std::printf("dump of GZU009 and GZU009_ after the windows %s, after allowance-batch %s: %s\n",
-                    windowed.dump.constData(), commanded.dump.constData(),
-                    windowed.dump == commanded.dump ? "the same" : "DIFFERENT");
+        if (!admin) {
+            std::printf("\nPostgreSQL: skipped, no test server runs (bash tests/pgserver.sh start build/pgtest)\n");
+            return 0;
+        }
+        const QString filled = QStringLiteral("bench_allowancebatch_filled");
+        {
+            db::Connection server(fixture::createPgDatabase(filled));
+            makeUnit(server, unitPersons, true);
+        }
+        const QString copy = QStringLiteral("bench_allowancebatch_run");
+        std::printf("\nPostgreSQL on loopback (reads sent ahead)\n");
+        compare(
+            runs,
+            [&] {
+                admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + copy + QStringLiteral(" WITH (FORCE)"));
+                admin->execute(QStringLiteral("CREATE DATABASE ") + copy + QStringLiteral(" TEMPLATE ") + filled);
+                return fixture::pgConnectionString(copy);
+            },
+            DbKindSqlServer, values, program, batch);
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
     }
