@@ -151,12 +151,19 @@ void compare(int runs, const std::function<QString()> &fresh, int dbKind, const 
     Road windowed, commanded;
     windowed.ms = commanded.ms = 1e300;
     for (int run = 0; run < runs; ++run) {
-        QString connectionString = fresh();
-        Road w = windowedRoad(connectionString, dbKind, values);
-        w.dump = dumpOf(connectionString);
-        connectionString = fresh();
-        Road c = programRoad(program, connectionString, batch);
-        c.dump = dumpOf(connectionString);
+        // Which road goes first changes from run to run: the server may
+        // still be writing out what the road before left.
+        Road w, c;
+        for (int turn = 0; turn < 2; ++turn) {
+            const QString connectionString = fresh();
+            if ((turn == 0) == (run % 2 == 0)) {
+                w = windowedRoad(connectionString, dbKind, values);
+                w.dump = dumpOf(connectionString);
+            } else {
+                c = programRoad(program, connectionString, batch);
+                c.dump = dumpOf(connectionString);
+            }
+        }
         std::printf("  run %d: windows %.2f s, allowance-batch %.2f s\n", run + 1, w.ms / 1000, c.ms / 1000);
         std::fflush(stdout);
         if (w.dump != c.dump)
@@ -226,7 +233,7 @@ int main(int argc, char **argv)
         out.close();
 
         std::printf("demo unit of %d persons; every candidate, 工资调标 from %s, 岗位津贴 and 交通补贴 by grade; "
-                    "best of %d runs each, the roads taking turns\n",
+                    "best of %d runs each, the roads taking turns (the first road of a run changes)\n",
                     unitPersons, qPrintable(kStart), runs);
         std::printf("\nthe database file\n");
         compare(
