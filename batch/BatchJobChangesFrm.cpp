@@ -1,15 +1,13 @@
 #include "batch/BatchJobChangesFrm.h"
 
+#include "batch/BatchRoad.h"
 #include "batch/OutputFile.h"
 #include "batch/ReviewSheet.h"
 #include "batch/SheetExport.h"
 #include "batch/SheetPrintPreviewFrm.h"
 
 #include "db/Connection.h"
-#include "db/DbError.h"
-#include "db/Transaction.h"
 #include "find/uFind.h"
-#include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
 #include "ui/uProgressFrm.h"
 #include "wizard/uBatchSelectRyFrm.h"
@@ -18,37 +16,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-#include <optional>
-
 int HintHidePause = 2500;
 QPointer<TfrmBatchJobChanges> frmBatchJobChanges;
-
-namespace {
-
-const QString kBatchTable = QStringLiteral("GZU009");
-
-// A window column of ConfigureColumns: empty table part, fields not named empty or zero.
-std::unique_ptr<TFieldObj> ownColumn(const QString &field, const QString &caption, quint8 dataKind, bool plain,
-                                     bool visible, int width, const QString &codeType = {})
-{
-    auto d = std::make_unique<TFieldObj>();
-    d->FieldCode = field;
-    d->Caption = caption;
-    d->DataKind = dataKind;
-    d->Plain = plain;
-    d->Visible = visible;
-    d->Width = width;
-    d->CodeType = codeType;
-    return d;
-}
-
-} // namespace
 
 QString fallbackConnectionString()
 {
@@ -261,9 +235,8 @@ void TfrmBatchJobChanges::FormShow()
     SetLoadedState(false);
     xImgMax->setUsingPictureGroup2(true);
     ConfigureColumns();
-    GridCompiler = std::make_unique<TGridCompileClass_Jt>(*Context.Connection, Context.UnitId, Context.UserId,
-                                                          advBatchJt, 0, 4, QStringLiteral("变动前"),
-                                                          QStringLiteral("变动后"), Context.DbKind);
+    GridCompiler =
+        TBatchRoad::CreateCompiler(*Context.Connection, Context.UnitId, Context.UserId, *advBatchJt, Context.DbKind);
 }
 
 void TfrmBatchJobChanges::FormActivate()
@@ -317,62 +290,7 @@ void TfrmBatchJobChanges::SetLoadedState(bool loaded)
 
 void TfrmBatchJobChanges::ConfigureColumns()
 {
-    // The definitions of GZU009 for the salary subsystem.
-    std::unique_ptr<TFieldList> list;
-    LoadFieldDefinitions(*Context.Connection, {kBatchTable + QStringLiteral("=GZ")}, Context.DbKind, false, list);
-
-    // The window's own columns, each moved to its place.
-    struct Own
-    {
-        const char *field;
-        const char *caption;
-        quint8 kind;
-        int width;
-        const char *codeType;
-    };
-    const Own own[] = {
-        {"FLAG", "", dkText, 25, ""},       {"BMNAME", "部门名称", dkText, 60, ""},
-        {"ORDER", "序号", dkText, 35, ""},  {"NAME", "姓名", dkText, 100, ""},
-        {"RECORDFLAG", "记录标志", dkText, 60, ""}, {"JINGXIAN", "警衔", dkCode, 80, "GGSSYS039"},
-    };
-    for (int i = 0; i < int(std::size(own)); ++i) {
-        auto d = ownColumn(QString::fromLatin1(own[i].field), QString::fromUtf8(own[i].caption), own[i].kind, true,
-                           true, own[i].width, QString::fromLatin1(own[i].codeType));
-        const QString key = d->ColumnKey();
-        list->append(key, std::move(d));
-        MoveListEntry(key, i + 1, *list);
-    }
-
-    // Adjusted definitions, each only where it exists.
-    auto adjust = [&](const QString &field, std::optional<bool> visible, int width, int position) {
-        const QString key = kBatchTable + QLatin1Char('=') + field;
-        TFieldObj *d = list->find(key);
-        if (!d)
-            return;
-        if (visible)
-            d->Visible = *visible;
-        d->Width = width;
-        if (position > 0)
-            MoveListEntry(key, position, *list);
-    };
-    adjust(QStringLiteral("SSSS020"), false, 0, 6);
-    adjust(QStringLiteral("GZU009005"), true, 100, 8);
-    adjust(QStringLiteral("GZU009004"), std::nullopt, 80, 9);
-    adjust(QStringLiteral("SSSS009"), false, 0, 0);
-    adjust(QStringLiteral("SSSS021"), false, 0, 0);
-    adjust(QStringLiteral("SSSS022"), true, 150, 0);
-
-    // Sort column and person id, hidden.
-    list->append(ownColumn(QStringLiteral("SHORT"), QStringLiteral("排序列"), dkText, false, false, 0));
-    list->append(ownColumn(QStringLiteral("RYID"), QStringLiteral("人员ID"), dkText, false, false, 500));
-
-    // Hidden entries behind all visible ones.
-    for (int i = list->count() - 1; i >= 0; --i)
-        if (!list->object(i)->Visible)
-            MoveListEntry(list->key(i), list->count(), *list);
-
-    // The grid's columns.
-    SetUpGridColumns(*advBatchJt, *list, 5, 0, true, false);
+    TBatchRoad::ConfigureColumns(*Context.Connection, *advBatchJt, Context.DbKind);
 }
 
 // ---- toolbar commands ------------------------------------------------------------
@@ -401,16 +319,10 @@ void TfrmBatchJobChanges::xImgSelectRyClick()
     // lists until the next selection, the window the persons for the load.
     TBatchSelection selection = wizard->takeOutputs();
     wizard.reset();
-    GridCompiler->StartDate = selection.StartDate;
-    GridCompiler->ReasonCode = selection.ReasonCode;
-    GridCompiler->ChangeBasis = selection.ChangeBasis;
-    GridCompiler->ChosenItems = std::move(selection.ChosenItems);
-    GridCompiler->AdjustValues = std::move(selection.AdjustValues);
     SelectedPersons = std::move(selection.SelectedPersons);
     SelectedCount = SelectedPersons.count();
     try {
-        GridCompiler->LoadPersons(SelectedPersons, GridCompiler->StartDate);
-        GridCompiler->ComputeAdjustments(SelectedCount);
+        TBatchRoad::LoadSelection(*GridCompiler, selection, SelectedPersons);
     } catch (...) {
         // The window stays in its empty state, ready for another selection:
         // the half-filled sheet goes, and so does the progress window.
@@ -429,25 +341,9 @@ void TfrmBatchJobChanges::xImgCshClick()
 
 void TfrmBatchJobChanges::xImgSaveClick()
 {
-    db::Connection &connection = *Context.Connection;
-    bool saved = false;
-    QString cause;
-    try {
-        // Rolls back unless the commit is reached.
-        db::Transaction transaction(connection);
-        // Two operators saving at once take turns: numbering, the engine's
-        // look-ups and the current flags see the other's committed records.
-        connection.lockForWriting(QStringLiteral("GZU009"));
-        if (GridCompiler->SaveRecords(SelectedCount, QStringLiteral("GZU009"))) {
-            transaction.commit();
-            saved = true;
-        } else {
-            cause = GridCompiler->SaveFailure;
-        }
-    } catch (const db::DbError &e) {
-        // Beginning, locking or committing failed: nothing was saved.
-        cause = e.text();
-    }
+    const TBatchRoad::SaveOutcome outcome = TBatchRoad::Save(*Context.Connection, *GridCompiler, SelectedCount);
+    const bool saved = outcome.saved;
+    const QString &cause = outcome.cause;
     if (!saved) {
         // The sheet stays as it is, for another attempt; the cause on a
         // line of its own, since a save refused for a value or a key fails
@@ -471,19 +367,8 @@ void TfrmBatchJobChanges::xImgFindClick()
 // What identifies the loaded batch on paper and in files.
 static ReviewSheetContext reviewContext(const TfrmBatchJobChanges &w)
 {
-    const TGridCompileClass_Jt &compiler = *w.GridCompiler;
-    ReviewSheetContext context;
-    context.Unit = w.Context.UnitId;
-    const QString reason = compiler.Codes->GetCodeName(compiler.ReasonCode);
-    context.Reason = reason.isEmpty() ? compiler.ReasonCode : reason;
-    context.StartDate = compiler.StartDate;
-    const QString basis = compiler.Codes->GetCodeName(compiler.ChangeBasis);
-    context.Basis = basis.isEmpty() ? compiler.ChangeBasis : basis;
-    context.Operator = w.Context.UserId;
-    context.ExportTime = GetServerDateTime(*w.Context.Connection, w.Context.DbKind);
-    if (context.ExportTime.isEmpty())
-        context.ExportTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return context;
+    return TBatchRoad::ReviewContext(*w.Context.Connection, *w.GridCompiler, w.Context.UnitId, w.Context.UserId,
+                                     w.Context.DbKind);
 }
 
 void TfrmBatchJobChanges::xImgExportClick()

@@ -158,6 +158,204 @@ QString SheetExport::proposedFileName(const ReviewSheetContext &context, const Q
     return parts.join(QLatin1Char('_')) + suffix;
 }
 
+namespace {
+
+// The formats every sheet of a workbook shares, made once per workbook.
+struct BookFormats
+{
+    explicit BookFormats(Workbook &book)
+        : cells(book)
+    {
+        title = book.format([](lxw_format *f) {
+            format_set_bold(f);
+            format_set_align(f, LXW_ALIGN_LEFT);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        });
+        header = book.format([](lxw_format *f) {
+            cellFrame(f);
+            format_set_bold(f);
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_text_wrap(f);
+            format_set_bg_color(f, kHeaderFill);
+        });
+        department = book.format([](lxw_format *f) {
+            cellFrame(f);
+            format_set_bold(f);
+            format_set_align(f, LXW_ALIGN_LEFT);
+        });
+        total = book.format([](lxw_format *f) {
+            cellFrame(f);
+            format_set_bold(f);
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_num_format(f, "0.00");
+        });
+        totalCount = book.format([](lxw_format *f) {
+            cellFrame(f);
+            format_set_bold(f);
+            format_set_align(f, LXW_ALIGN_CENTER);
+        });
+    }
+    lxw_format *title = nullptr;
+    lxw_format *header = nullptr;
+    lxw_format *department = nullptr;
+    lxw_format *total = nullptr;
+    lxw_format *totalCount = nullptr;
+    CellFormats cells;
+};
+
+// The sheet row by row as on screen, under the batch's title line.
+void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QByteArray &titleText, BookFormats &formats)
+{
+    const auto &columns = sheet.columns();
+    const lxw_col_t last = lxw_col_t(std::max<std::size_t>(columns.size(), 1) - 1);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        worksheet_set_column_pixels(detail, lxw_col_t(c), lxw_col_t(c), columns[c].width, nullptr);
+    worksheet_freeze_panes(detail, 2, lxw_col_t(sheet.fixedColumnCount()));
+    worksheet_set_landscape(detail);
+    worksheet_set_paper(detail, 9); // A4
+    worksheet_repeat_rows(detail, 1, 1);
+
+    // Rows go out strictly in order: the merge of a pair's number and
+    // name is recorded once its second row is written, its blank cells
+    // written by hand with the anchor's format.
+    worksheet_set_row(detail, 0, 24, nullptr);
+    if (last > 0)
+        worksheet_merge_range(detail, 0, 0, 0, last, titleText.constData(), formats.title);
+    else
+        worksheet_write_string(detail, 0, 0, titleText.constData(), formats.title);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        worksheet_write_string(detail, 1, lxw_col_t(c), utf8(columns[c].caption).constData(), formats.header);
+
+    struct PendingMerge
+    {
+        lxw_row_t first;
+        lxw_row_t last;
+        lxw_col_t column;
+        QByteArray text;
+        lxw_format *format;
+    };
+    std::vector<PendingMerge> pending;
+    lxw_row_t x = 2;
+    for (int r = sheet.firstDataRow(); r < sheet.rowCount(); ++r) {
+        const ReviewSheet::RowKind kind = sheet.rowKind(r);
+        if (kind == ReviewSheet::RowKind::None)
+            continue;
+        if (kind == ReviewSheet::RowKind::Department) {
+            const QByteArray label = utf8(sheet.departmentLabel(r));
+            if (last > 0)
+                worksheet_merge_range(detail, x, 0, x, last, label.constData(), formats.department);
+            else
+                worksheet_write_string(detail, x, 0, label.constData(), formats.department);
+        } else {
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                lxw_format *f = formats.cells.get(columns[c].kind, sheet.shade(r, int(c)));
+                const int span = sheet.rowSpan(r, int(c));
+                if (span == 0) {
+                    worksheet_write_blank(detail, x, lxw_col_t(c), f);
+                    continue;
+                }
+                writeCell(detail, x, lxw_col_t(c), sheet, r, int(c), f);
+                if (span > 1)
+                    pending.push_back({x, x + lxw_row_t(span) - 1, lxw_col_t(c), utf8(sheet.text(r, int(c))), f});
+            }
+        }
+        // Merges whose last row this was: their first cell is written
+        // already and stays as it is.
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (it->last != x) {
+                ++it;
+                continue;
+            }
+            worksheet_merge_range(detail, it->first, it->column, it->last, it->column, it->text.constData(),
+                                  it->format);
+            it = pending.erase(it);
+        }
+        ++x;
+    }
+}
+
+// Persons and sums per row (departments of a unit, or units of a batch) and
+// for all of them, with a bar chart of the totals. `sheetName` is the name
+// of the worksheet, which the chart's series refer to.
+void writeSummary(lxw_workbook *workbook, lxw_worksheet *summary, const QByteArray &sheetName,
+                  const std::vector<ReviewSheet::Sums> &sums, const ReviewSheet::Sums &unit,
+                  const QByteArray &titleText, const char *firstCaption, const char *chartTitle, BookFormats &f)
+{
+    const char *const captions[] = {firstCaption, "人数", "变动前津补贴合计", "变动后津补贴合计", "增资额合计"};
+    const int widths[] = {160, 60, 130, 130, 110};
+    for (int c = 0; c < 5; ++c)
+        worksheet_set_column_pixels(summary, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+    worksheet_set_row(summary, 0, 24, nullptr);
+    worksheet_merge_range(summary, 0, 0, 0, 4, titleText.constData(), f.title);
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(summary, 1, lxw_col_t(c), captions[c], f.header);
+    lxw_format *text = f.cells.get(ReviewSheet::ColumnKind::Text, {});
+    lxw_format *count = f.cells.get(ReviewSheet::ColumnKind::Order, {});
+    lxw_format *number = f.cells.get(ReviewSheet::ColumnKind::Number, {});
+    lxw_row_t row = 2;
+    for (const ReviewSheet::Sums &s : sums) {
+        worksheet_write_string(summary, row, 0, utf8(s.department).constData(), text);
+        worksheet_write_number(summary, row, 1, s.persons, count);
+        worksheet_write_number(summary, row, 2, s.before, number);
+        worksheet_write_number(summary, row, 3, s.after, number);
+        worksheet_write_number(summary, row, 4, s.increase, number);
+        ++row;
+    }
+    worksheet_write_string(summary, row, 0, "合计", f.totalCount);
+    worksheet_write_number(summary, row, 1, unit.persons, f.totalCount);
+    worksheet_write_number(summary, row, 2, unit.before, f.total);
+    worksheet_write_number(summary, row, 3, unit.after, f.total);
+    worksheet_write_number(summary, row, 4, unit.increase, f.total);
+
+    if (!sums.empty()) {
+        lxw_chart *chart = workbook_add_chart(workbook, LXW_CHART_COLUMN);
+        const lxw_row_t firstRow = 2, lastRow = lxw_row_t(1 + sums.size());
+        const struct
+        {
+            const char *name;
+            lxw_col_t column;
+        } series[] = {{"变动前", 2}, {"变动后", 3}};
+        for (const auto &s : series) {
+            lxw_chart_series *cs = chart_add_series(chart, nullptr, nullptr);
+            chart_series_set_categories(cs, sheetName.constData(), firstRow, 0, lastRow, 0);
+            chart_series_set_values(cs, sheetName.constData(), firstRow, s.column, lastRow, s.column);
+            chart_series_set_name(cs, s.name);
+        }
+        chart_title_set_name(chart, chartTitle);
+        chart_axis_set_name(chart->y_axis, "金额");
+        chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+        lxw_chart_options placement{};
+        placement.x_scale = 1.6;
+        placement.y_scale = 1.4;
+        worksheet_insert_chart_opt(summary, 1, 6, chart, &placement);
+    }
+}
+
+// Closes the workbook into the output file's temporary file.
+void closeBook(Workbook &book, OutputFile &file)
+{
+    errno = 0;
+    if (const lxw_error e = book.close(); e != LXW_NO_ERROR) {
+        const int cause = errno;
+        if (cause)
+            file.fail(cause);
+        throw OutputFileError(
+            QStringLiteral("写入文件“%1”失败：%2").arg(file.target(), QString::fromUtf8(lxw_strerror(e))));
+    }
+}
+
+// A worksheet name the format takes: at most 31 characters, none of []:*?/\.
+QString worksheetName(const QString &name, int index)
+{
+    QString out;
+    for (const QChar c : name)
+        out += QStringLiteral("[]:*?/\\").contains(c) ? QLatin1Char('_') : c;
+    out = out.left(31).trimmed();
+    return out.isEmpty() ? QStringLiteral("单位%1").arg(index + 1) : out;
+}
+
+} // namespace
+
 void SheetExport::writeXlsx(const QString &path) const
 {
     OutputFile file(path);
@@ -168,167 +366,49 @@ void SheetExport::writeXlsx(const QString &path) const
             file.fail(errno);
         lxw_worksheet *detail = workbook_add_worksheet(book.get(), detailSheetName().toUtf8().constData());
         lxw_worksheet *summary = workbook_add_worksheet(book.get(), summarySheetName().toUtf8().constData());
-
-        lxw_format *title = book.format([](lxw_format *f) {
-            format_set_bold(f);
-            format_set_align(f, LXW_ALIGN_LEFT);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-        });
-        lxw_format *header = book.format([](lxw_format *f) {
-            cellFrame(f);
-            format_set_bold(f);
-            format_set_align(f, LXW_ALIGN_CENTER);
-            format_set_text_wrap(f);
-            format_set_bg_color(f, kHeaderFill);
-        });
-        lxw_format *department = book.format([](lxw_format *f) {
-            cellFrame(f);
-            format_set_bold(f);
-            format_set_align(f, LXW_ALIGN_LEFT);
-        });
-        lxw_format *total = book.format([](lxw_format *f) {
-            cellFrame(f);
-            format_set_bold(f);
-            format_set_align(f, LXW_ALIGN_CENTER);
-            format_set_num_format(f, "0.00");
-        });
-        lxw_format *totalCount = book.format([](lxw_format *f) {
-            cellFrame(f);
-            format_set_bold(f);
-            format_set_align(f, LXW_ALIGN_CENTER);
-        });
-        CellFormats cells(book);
-
-        // ---- 变动明细 ----
-        const auto &columns = m_sheet.columns();
-        const lxw_col_t last = lxw_col_t(std::max<std::size_t>(columns.size(), 1) - 1);
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            worksheet_set_column_pixels(detail, lxw_col_t(c), lxw_col_t(c), columns[c].width, nullptr);
-        worksheet_freeze_panes(detail, 2, lxw_col_t(m_sheet.fixedColumnCount()));
-        worksheet_set_landscape(detail);
-        worksheet_set_paper(detail, 9); // A4
-        worksheet_repeat_rows(detail, 1, 1);
-
-        // Rows go out strictly in order: the merge of a pair's number and
-        // name is recorded once its second row is written, its blank cells
-        // written by hand with the anchor's format.
-        worksheet_set_row(detail, 0, 24, nullptr);
+        BookFormats formats(book);
         const QByteArray titleText = utf8(m_context.titleLine());
-        if (last > 0)
-            worksheet_merge_range(detail, 0, 0, 0, last, titleText.constData(), title);
-        else
-            worksheet_write_string(detail, 0, 0, titleText.constData(), title);
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            worksheet_write_string(detail, 1, lxw_col_t(c), utf8(columns[c].caption).constData(), header);
+        writeDetail(detail, m_sheet, titleText, formats);
+        writeSummary(book.get(), summary, summarySheetName().toUtf8(), m_sheet.departmentSums(), m_sheet.unitSums(),
+                     titleText, "部门", "各部门津补贴合计（变动前后）", formats);
+        closeBook(book, file);
+    }
+    file.commit();
+}
 
-        struct PendingMerge
-        {
-            lxw_row_t first;
-            lxw_row_t last;
-            lxw_col_t column;
-            QByteArray text;
-            lxw_format *format;
-        };
-        std::vector<PendingMerge> pending;
-        lxw_row_t x = 2;
-        for (int r = m_sheet.firstDataRow(); r < m_sheet.rowCount(); ++r) {
-            const ReviewSheet::RowKind kind = m_sheet.rowKind(r);
-            if (kind == ReviewSheet::RowKind::None)
-                continue;
-            if (kind == ReviewSheet::RowKind::Department) {
-                const QByteArray label = utf8(m_sheet.departmentLabel(r));
-                if (last > 0)
-                    worksheet_merge_range(detail, x, 0, x, last, label.constData(), department);
-                else
-                    worksheet_write_string(detail, x, 0, label.constData(), department);
-            } else {
-                for (std::size_t c = 0; c < columns.size(); ++c) {
-                    lxw_format *f = cells.get(columns[c].kind, m_sheet.shade(r, int(c)));
-                    const int span = m_sheet.rowSpan(r, int(c));
-                    if (span == 0) {
-                        worksheet_write_blank(detail, x, lxw_col_t(c), f);
-                        continue;
-                    }
-                    writeCell(detail, x, lxw_col_t(c), m_sheet, r, int(c), f);
-                    if (span > 1)
-                        pending.push_back({x, x + lxw_row_t(span) - 1, lxw_col_t(c), utf8(m_sheet.text(r, int(c))), f});
-                }
-            }
-            // Merges whose last row this was: their first cell is written
-            // already and stays as it is.
-            for (auto it = pending.begin(); it != pending.end();) {
-                if (it->last != x) {
-                    ++it;
-                    continue;
-                }
-                worksheet_merge_range(detail, it->first, it->column, it->last, it->column, it->text.constData(),
-                                      it->format);
-                it = pending.erase(it);
-            }
-            ++x;
+void SheetExport::writeXlsxBook(const QString &path, const std::vector<Part> &parts)
+{
+    OutputFile file(path);
+    file.releaseDevice();
+    {
+        Workbook book(file.temporaryPath());
+        if (!book.get())
+            file.fail(errno);
+        BookFormats formats(book);
+        std::vector<ReviewSheet::Sums> sums;
+        ReviewSheet::Sums all;
+        QStringList names;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            QString name = worksheetName(parts[i].name, int(i));
+            // Two parts of one name (cut to the same 31 characters) get a number.
+            for (int k = 2; names.contains(name, Qt::CaseInsensitive); ++k)
+                name = worksheetName(parts[i].name, int(i)).left(27) + QStringLiteral("(%1)").arg(k);
+            names << name;
+            lxw_worksheet *detail = workbook_add_worksheet(book.get(), name.toUtf8().constData());
+            writeDetail(detail, *parts[i].sheet, utf8(parts[i].context.titleLine()), formats);
+            ReviewSheet::Sums s = parts[i].sheet->unitSums();
+            s.department = parts[i].name;
+            all.persons += s.persons;
+            all.before += s.before;
+            all.after += s.after;
+            all.increase += s.increase;
+            sums.push_back(s);
         }
-
-        // ---- 汇总 ----
-        const std::vector<ReviewSheet::Sums> sums = m_sheet.departmentSums();
-        const ReviewSheet::Sums unit = m_sheet.unitSums();
-        static const char *const captions[] = {"部门", "人数", "变动前津补贴合计", "变动后津补贴合计", "增资额合计"};
-        const int widths[] = {160, 60, 130, 130, 110};
-        for (int c = 0; c < 5; ++c)
-            worksheet_set_column_pixels(summary, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
-        worksheet_set_row(summary, 0, 24, nullptr);
-        worksheet_merge_range(summary, 0, 0, 0, 4, titleText.constData(), title);
-        for (int c = 0; c < 5; ++c)
-            worksheet_write_string(summary, 1, lxw_col_t(c), captions[c], header);
-        lxw_format *text = cells.get(ReviewSheet::ColumnKind::Text, {});
-        lxw_format *count = cells.get(ReviewSheet::ColumnKind::Order, {});
-        lxw_format *number = cells.get(ReviewSheet::ColumnKind::Number, {});
-        lxw_row_t row = 2;
-        for (const ReviewSheet::Sums &s : sums) {
-            worksheet_write_string(summary, row, 0, utf8(s.department).constData(), text);
-            worksheet_write_number(summary, row, 1, s.persons, count);
-            worksheet_write_number(summary, row, 2, s.before, number);
-            worksheet_write_number(summary, row, 3, s.after, number);
-            worksheet_write_number(summary, row, 4, s.increase, number);
-            ++row;
-        }
-        worksheet_write_string(summary, row, 0, "合计", totalCount);
-        worksheet_write_number(summary, row, 1, unit.persons, totalCount);
-        worksheet_write_number(summary, row, 2, unit.before, total);
-        worksheet_write_number(summary, row, 3, unit.after, total);
-        worksheet_write_number(summary, row, 4, unit.increase, total);
-
-        if (!sums.empty()) {
-            lxw_chart *chart = workbook_add_chart(book.get(), LXW_CHART_COLUMN);
-            const QByteArray sheetName = summarySheetName().toUtf8();
-            const lxw_row_t firstRow = 2, lastRow = lxw_row_t(1 + sums.size());
-            const struct
-            {
-                const char *name;
-                lxw_col_t column;
-            } series[] = {{"变动前", 2}, {"变动后", 3}};
-            for (const auto &s : series) {
-                lxw_chart_series *cs = chart_add_series(chart, nullptr, nullptr);
-                chart_series_set_categories(cs, sheetName.constData(), firstRow, 0, lastRow, 0);
-                chart_series_set_values(cs, sheetName.constData(), firstRow, s.column, lastRow, s.column);
-                chart_series_set_name(cs, s.name);
-            }
-            chart_title_set_name(chart, "各部门津补贴合计（变动前后）");
-            chart_axis_set_name(chart->y_axis, "金额");
-            chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
-            lxw_chart_options placement{};
-            placement.x_scale = 1.6;
-            placement.y_scale = 1.4;
-            worksheet_insert_chart_opt(summary, 1, 6, chart, &placement);
-        }
-
-        errno = 0;
-        if (const lxw_error e = book.close(); e != LXW_NO_ERROR) {
-            const int cause = errno;
-            if (cause)
-                file.fail(cause);
-            throw OutputFileError(QStringLiteral("写入文件“%1”失败：%2")
-                                      .arg(file.target(), QString::fromUtf8(lxw_strerror(e))));
-        }
+        lxw_worksheet *summary = workbook_add_worksheet(book.get(), summarySheetName().toUtf8().constData());
+        const QByteArray title = parts.empty() ? QByteArray() : utf8(parts.front().context.titleLine());
+        writeSummary(book.get(), summary, summarySheetName().toUtf8(), sums, all, title, "单位",
+                     "各单位津补贴合计（变动前后）", formats);
+        closeBook(book, file);
     }
     file.commit();
 }
@@ -342,9 +422,29 @@ void SheetExport::writeCsv(const QString &path) const
 
 void SheetExport::writeCsvTo(OutputFile &file) const
 {
+    writeCsvSheet(file, m_sheet, true, nullptr);
+}
+
+void SheetExport::writeCsvBook(const QString &path, const std::vector<Part> &parts)
+{
+    OutputFile file(path);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        writeCsvSheet(file, *parts[i].sheet, i == 0, &parts[i].name);
+    if (parts.empty()) {
+        errno = 0;
+        if (file.device().write("\xEF\xBB\xBF", 3) != 3)
+            file.fail(errno);
+    }
+    file.commit();
+}
+
+void SheetExport::writeCsvSheet(OutputFile &file, const ReviewSheet &sheet, bool first, const QString *unit)
+{
     QFile &out = file.device();
-    const auto &columns = m_sheet.columns();
-    const int departmentColumn = m_sheet.columnOf(QStringLiteral("BMNAME"));
+    const auto &columns = sheet.columns();
+    const int departmentColumn = sheet.columnOf(QStringLiteral("BMNAME"));
+    // A file of several units names each line's unit in a first column.
+    const QString unitField = unit ? csvField(csvSafe(*unit)) + QLatin1Char(',') : QString();
     QString line;
     auto flush = [&] {
         line += QStringLiteral("\r\n");
@@ -354,31 +454,36 @@ void SheetExport::writeCsvTo(OutputFile &file) const
             file.fail(errno);
         line.clear();
     };
-    errno = 0;
-    if (out.write("\xEF\xBB\xBF", 3) != 3)
-        file.fail(errno);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (c)
-            line += QLatin1Char(',');
-        line += csvField(csvSafe(columns[c].caption));
+    if (first) {
+        errno = 0;
+        if (out.write("\xEF\xBB\xBF", 3) != 3)
+            file.fail(errno);
+        if (unit)
+            line += QStringLiteral("单位,");
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c)
+                line += QLatin1Char(',');
+            line += csvField(csvSafe(columns[c].caption));
+        }
+        flush();
     }
-    flush();
-    for (int r = m_sheet.firstDataRow(); r < m_sheet.rowCount(); ++r) {
-        const ReviewSheet::RowKind kind = m_sheet.rowKind(r);
+    for (int r = sheet.firstDataRow(); r < sheet.rowCount(); ++r) {
+        const ReviewSheet::RowKind kind = sheet.rowKind(r);
         if (kind == ReviewSheet::RowKind::None)
             continue;
+        line += unitField;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (c)
                 line += QLatin1Char(',');
             QString value;
             if (kind == ReviewSheet::RowKind::Department)
-                value = int(c) == std::max(departmentColumn, 0) ? m_sheet.departmentLabel(r) : QString();
+                value = int(c) == std::max(departmentColumn, 0) ? sheet.departmentLabel(r) : QString();
             else if (int(c) == departmentColumn)
                 // A line stands alone: it names the person's department,
                 // which the screen shows only in the department row.
-                value = m_sheet.personDepartment(r);
+                value = sheet.personDepartment(r);
             else
-                value = m_sheet.text(r, int(c));
+                value = sheet.text(r, int(c));
             if (columns[c].kind == ReviewSheet::ColumnKind::Text)
                 value = csvSafe(value);
             line += csvField(value);

@@ -19,6 +19,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class OutputFile;
 
 class SheetExport
@@ -28,6 +30,19 @@ public:
 
     void writeXlsx(const QString &path) const;
     void writeCsv(const QString &path) const;
+
+    // The review sheets of several batches (a batch per unit) in one file:
+    // the .xlsx with a sheet per part as 变动明细 is, named after the part,
+    // and a 汇总 of the parts' sums; the .csv with the lines of every part
+    // one after the other, each led by the part's name in a column 单位.
+    struct Part
+    {
+        const ReviewSheet *sheet = nullptr;
+        ReviewSheetContext context;
+        QString name;
+    };
+    static void writeXlsxBook(const QString &path, const std::vector<Part> &parts);
+    static void writeCsvBook(const QString &path, const std::vector<Part> &parts);
 
     // "{unit}_{reason}_{start date}" with characters a file name cannot
     // hold replaced, followed by the suffix (".xlsx").
@@ -39,6 +54,7 @@ public:
 
 private:
     void writeCsvTo(OutputFile &file) const;
+    static void writeCsvSheet(OutputFile &file, const ReviewSheet &sheet, bool first, const QString *unit);
 
     const ReviewSheet &m_sheet;
     ReviewSheetContext m_context;

@@ -1,9 +1,6 @@
 #include "wizard/uBatchSelectRyFrm.h"
 
 #include "db/Connection.h"
-#include "db/DbError.h"
-#include "db/Query.h"
-#include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
@@ -11,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -32,9 +27,6 @@ Q_DECLARE_METATYPE(TTzFieldObj)
 using namespace kit;
 
 namespace {
-
-const QString kFinalApproved = QStringLiteral("00000_GGSSYS002_004");
-const QDate kEarliestStart(2006, 7, 1);
 
 const QStringList kPersonHeaders = {
     QStringLiteral("显示序号"), QStringLiteral("工作部门"), QStringLiteral("姓    名"), QStringLiteral("人员ID"),
@@ -77,11 +69,6 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
-
-bool lessNoCase(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-}
 
 } // namespace
 
@@ -130,71 +117,6 @@ QStringList commaTextTerms(const QString &text)
         }
     }
     return terms;
-}
-
-bool isWholeNumber(const QString &text)
-{
-    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (text.size() <= start)
-        return false;
-    for (qsizetype i = start; i < text.size(); ++i)
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-QDate readYearMonthDay(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return {};
-    int values[3];
-    for (int i = 0; i < 3; ++i) {
-        const QString part = parts.at(i).trimmed();
-        if (part.isEmpty() || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
-            return {};
-        values[i] = part.toInt();
-    }
-    return QDate(values[0], values[1], values[2]);
-}
-
-QString candidateStatement(const QString &startDate, const QString &unitId)
-{
-    const QString month = db::quoted(startDate.left(7));
-    const QString date = db::quoted(startDate);
-    const QString unit = db::quoted(unitId);
-    return QStringLiteral(" Select GGU002.SSSS002 as SSSS002,GGU002001,GGU002002,GGU002003,GGU009001,GGU002013,GGU004010  "
-                       "from GGU002,GGU009,( Select SSSS002,GGU003002  from GGU003  where SSSS003=( Select top 1 "
-                       "AA.SSSS003  from GGU003 as AA where AA.SSSS002=GGU003.SSSS002 and AA.GGU003001<=")
-        + month
-        + QStringLiteral(" order by AA.GGU003001 desc,AA.SSSS003 desc) AND SSSS001=") + unit
-        + QStringLiteral(") as ZG,( Select SSSS002,GGU004010  from GGU004  where SSSS003=( Select top 1 AA.SSSS003  "
-                         "from GGU004 as AA where AA.SSSS002=GGU004.SSSS002 and AA.GGU004009<=")
-        + date
-        + QStringLiteral(" order by AA.GGU004009 desc,AA.SSSS003 desc) AND SSSS001=") + unit
-        + QStringLiteral(") as Zj Where GGU002.SSSS002=ZG.SSSS002  and GGU002.SSSS002=ZJ.SSSS002 and "
-                         "GGU002.GGU002002=GGU009.GGU009002 and GGU002.SSSS001=GGU009.SSSS001 and ZG.GGU003002 LIKE "
-                         "'00000_GGSSYS003_001%' and GGU002.SSSS001=")
-        + unit + QStringLiteral(" order by GGU009001,GGU002001");
-}
-
-QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
-                            const QString &table)
-{
-    return QStringLiteral(" Select top 1 SSSS002,SSSS009,SSSS003 from ") + table + QStringLiteral(" where SSSS002=")
-           + db::quoted(personId) + QStringLiteral(" and ") + table + QStringLiteral("004=") + db::quoted(startDate)
-           + QStringLiteral(" and ") + table + QStringLiteral("005=") + db::quoted(reasonCode);
-}
-
-QString laterApprovedStatement(const QString &personId, const QString &startDate, const QString &seqNo,
-                               const QString &table)
-{
-    // SeqNo goes in as digits: it was written from an integer read back.
-    return QStringLiteral(" Select top 1 SSSS002 from ") + table + QStringLiteral(" where SSSS002=")
-           + db::quoted(personId) + QStringLiteral(" and ((") + table + QStringLiteral("004>") + db::quoted(startDate)
-           + QStringLiteral(") or (") + table + QStringLiteral("004=") + db::quoted(startDate)
-           + QStringLiteral(" and SSSS003>") + QString::number(seqNo.toLongLong()) + QStringLiteral(")) and SSSS009=")
-           + db::quoted(kFinalApproved);
 }
 
 // ---------------------------------------------------------------------------
@@ -534,12 +456,7 @@ void TfrmBatchSelectRy::FormShow()
 void TfrmBatchSelectRy::FillReasons()
 {
     cbBdyy->clear();
-    const TBdyyObj reasons[] = {
-        {QStringLiteral("00000_GGSSYS008_029"), QStringLiteral("地方津补贴改革")},
-        {QStringLiteral("00000_GGSSYS008_010"), QStringLiteral("工资调标")},
-        {QStringLiteral("00000_GGSSYS008_018"), QStringLiteral("手工添加")},
-    };
-    for (const TBdyyObj &r : reasons)
+    for (const TBdyyObj &r : TBatchParameters::Reasons())
         cbBdyy->addItem(r.Caption, QVariant::fromValue(r));
     cbBdyy->setCurrentIndex(0);
 }
@@ -552,16 +469,11 @@ void TfrmBatchSelectRy::FillItemTree()
     root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
     root->setCheckState(0, Qt::Unchecked);
     root->setData(0, Qt::UserRole, QVariant::fromValue(TTzFieldObj{QString(), rootCaption}));
-    db::Query q(*Connection_,
-                QStringLiteral(" Select * from S003  where S003001='GZU009' and S003025<>0 and "
-                               "S003027='00000_GGSSYS006_004' order by S003013"));
-    for (q.first(); !q.eof(); q.next()) {
-        const QString field = q.text(u"S003002").trimmed();
-        const QString caption = q.text(u"S003004").trimmed();
-        auto *item = new QTreeWidgetItem(root, {caption});
+    for (const TTzFieldObj &field : TBatchParameters::AllowanceItems(*Connection_)) {
+        auto *item = new QTreeWidgetItem(root, {field.Caption});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
-        item->setData(0, Qt::UserRole, QVariant::fromValue(TTzFieldObj{field, caption}));
+        item->setData(0, Qt::UserRole, QVariant::fromValue(field));
     }
     root->setExpanded(true);
 }
@@ -619,32 +531,21 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
         ReasonCode_ = reason.Code;
         ChangeBasis_ = edtBdYj->text().trimmed();
 
-        const QString typed = gzDateText().trimmed();
-        if (QString(typed).remove(QLatin1Char('-')).trimmed().isEmpty()) {
-            info(QStringLiteral("请输入起薪时间!"));
+        QString date;
+        if (const auto fault = TBatchParameters::ReadStartDate(gzDateText(), date);
+            fault != TBatchParameters::DateFault::None) {
+            info(TBatchParameters::DateFaultMessage(fault));
             focusDate();
             allowChange = false;
             return;
         }
-        const QDate date = readYearMonthDay(typed);
-        if (!date.isValid()) {
-            info(QStringLiteral("输入的起薪时间有误,请重新输入!"));
-            focusDate();
-            allowChange = false;
-            return;
-        }
-        if (date < kEarliestStart) {
-            info(QStringLiteral("起薪时间不允许小于\"2006-07-01\""));
-            focusDate();
-            allowChange = false;
-            return;
-        }
-        medtGzDate->setText(date.toString(QStringLiteral("yyyy-MM-dd")));
+        medtGzDate->setText(date);
         StartDate_ = gzDateText().trimmed();
+        m_admission.reset();
 
         CollectChosenItems();
         if (ChosenItems_.isEmpty()) {
-            info(QStringLiteral("请选择需要批量维护的津补贴指标!"));
+            info(TBatchParameters::NoItemsMessage());
             chkFieldTv->setFocus();
             allowChange = false;
             return;
@@ -658,7 +559,7 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
         for (int r = 1; r < advYxGrid->rowCount() && !anyPerson; ++r)
             anyPerson = !advYxGrid->text(r, colPersonId).isEmpty();
         if (!anyPerson) {
-            info(QStringLiteral("请选中需要作此业务的人员!"));
+            info(TBatchParameters::NoPersonsMessage());
             allowChange = false;
             return;
         }
@@ -688,8 +589,8 @@ void TfrmBatchSelectRy::wz_GuidFinishClick()
                 continue;
             const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
             const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
-            info(QStringLiteral("“%1”对应“%2”的值“%3”不是整数，请重新输入！")
-                     .arg(grade ? grade->Caption : QString(), item ? item->Caption : QString(), value));
+            info(TBatchParameters::NotWholeNumberMessage(grade ? grade->Caption : QString(),
+                                                         item ? item->Caption : QString(), value));
             advRzGrid->setCurrentCell(j, i);
             advRzGrid->setFocus();
             return;
@@ -701,7 +602,7 @@ void TfrmBatchSelectRy::wz_GuidFinishClick()
         done(mrOk);
         return;
     }
-    info(QStringLiteral("请输入“津补贴职级对应指标”的“值”！"));
+    info(TBatchParameters::NoValuesMessage());
 }
 
 void TfrmBatchSelectRy::wz_GuidCancelClick()
@@ -788,40 +689,36 @@ void TfrmBatchSelectRy::LoadCandidates()
     // The selected grid is empty again, and its caption says so.
     RzGroupBox2->setTitle(QStringLiteral("已选人员："));
 
-    CodeDictionary->LoadCodes(QStringLiteral("GGSSYS004"));
-    CodeDictionary->LoadCodes(QStringLiteral("GGSSYS009"));
+    TPersonSelection::LoadCodeTypes(*CodeDictionary);
 
-    db::Query q(*Connection_, candidateStatement(StartDate_, UnitId_));
-
-    QSet<QString> selected;
+    QStringList selected;
     for (int r = 1; r < advYxGrid->rowCount(); ++r)
         if (!advYxGrid->text(r, colPersonId).isEmpty())
-            selected.insert(advYxGrid->text(r, colPersonId));
+            selected << advYxGrid->text(r, colPersonId);
 
-    showProgress(q.rowCount() + 1);
     struct ProgressGuard {
         TfrmBatchSelectRy *form;
         ~ProgressGuard() { form->hideProgress(); }
     } progressGuard{this};
+    const std::vector<TCandidate> candidates = TPersonSelection::LoadCandidates(
+        *Connection_, *CodeDictionary, StartDate_, UnitId_, selected, [this](int records) { showProgress(records + 1); },
+        [this] {
+            ProgressBar1->setValue(ProgressBar1->value() + 1);
+            QCoreApplication::processEvents();
+        });
 
     bool first = true;
-    for (q.first(); !q.eof(); q.next()) {
-        const QString id = q.text(u"SSSS002").trimmed();
-        if (!id.isEmpty() && !selected.contains(id)) {
-            const int row = first ? 1 : advBxGrid->sheet().appendRow();
-            first = false;
-            const QString wageType = q.text(u"GGU002013").trimmed();
-            advBxGrid->setText(row, colOrder, q.text(u"GGU002001").trimmed());
-            advBxGrid->setText(row, colDepartment, q.text(u"GGU002002").trimmed());
-            advBxGrid->setText(row, colName, q.text(u"GGU002003").trimmed());
-            advBxGrid->setText(row, colPersonId, id);
-            advBxGrid->setText(row, colWageTypeName, CodeDictionary->GetCodeName(wageType).trimmed());
-            advBxGrid->setText(row, colDepartmentOrder, q.text(u"GGU009001").trimmed());
-            advBxGrid->setText(row, colWageType, wageType);
-            advBxGrid->setText(row, colGrade, q.text(u"GGU004010").trimmed());
-        }
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-        QCoreApplication::processEvents();
+    for (const TCandidate &c : candidates) {
+        const int row = first ? 1 : advBxGrid->sheet().appendRow();
+        first = false;
+        advBxGrid->setText(row, colOrder, c.Order);
+        advBxGrid->setText(row, colDepartment, c.Department);
+        advBxGrid->setText(row, colName, c.Name);
+        advBxGrid->setText(row, colPersonId, c.PersonId);
+        advBxGrid->setText(row, colWageTypeName, c.WageTypeName);
+        advBxGrid->setText(row, colDepartmentOrder, c.DepartmentOrder);
+        advBxGrid->setText(row, colWageType, c.WageType);
+        advBxGrid->setText(row, colGrade, c.Grade);
     }
 }
 
@@ -871,87 +768,23 @@ void TfrmBatchSelectRy::btnYxFindClick()
     FilterByName(advYxGrid, edtYxFind->text().trimmed());
 }
 
+TAdmissionCheck &TfrmBatchSelectRy::admission()
+{
+    if (!m_admission)
+        m_admission = std::make_unique<TAdmissionCheck>(*Connection_, StartDate_, ReasonCode_, kAllowanceTable);
+    return *m_admission;
+}
+
 bool TfrmBatchSelectRy::FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table,
                                              QString &seqNo, bool &approved)
 {
-    seqNo = QStringLiteral("0");
-    approved = false;
-    db::Query q(*Connection_, sameReasonStatement(personId, startDate, ReasonCode_, table));
-    if (q.isEmpty())
-        return false;
-    approved = q.text(u"SSSS009").trimmed() == kFinalApproved;
-    seqNo = QString::number(q.integer(u"SSSS003"));
-    return true;
+    return admission().FindSameReasonRecord(personId, startDate, table, seqNo, approved);
 }
 
 bool TfrmBatchSelectRy::HasLaterApprovedRecord(const QString &personId, const QString &startDate,
                                                const QString &seqNo, const QString &table)
 {
-    db::Query q(*Connection_, laterApprovedStatement(personId, startDate, seqNo, table));
-    return !q.isEmpty();
-}
-
-// 0 admitted, 1 refused for a final-approved record of the same reason,
-// 2 refused for a later final-approved record.
-bool TfrmBatchSelectRy::admitted(int row, int &refusal)
-{
-    const QString personId = advBxGrid->text(row, colPersonId);
-    QString seqNo;
-    bool approved = false;
-    refusal = 0;
-    bool found = false;
-    if (const auto kept = m_firstChecks.constFind(personId); kept != m_firstChecks.cend()) {
-        const FirstCheck check = *kept;
-        m_firstChecks.erase(kept);
-        if (check.failed)
-            throw db::DbError(check.error);
-        found = check.found;
-        approved = check.approved;
-        seqNo = check.seqNo;
-    } else {
-        found = FindSameReasonRecord(personId, StartDate_, kAllowanceTable, seqNo, approved);
-    }
-    if (found && approved)
-        refusal = 1;
-    else if (HasLaterApprovedRecord(personId, StartDate_, seqNo, kAllowanceTable))
-        refusal = 2;
-    return refusal == 0;
-}
-
-void TfrmBatchSelectRy::prefetchAdmissions(int row, int count)
-{
-    m_firstChecks.clear();
-    if (!Connection_ || !Connection_->canPrefetch())
-        return;
-    QStringList persons;
-    for (int r = row; r >= 1 && r > row - count; --r) {
-        if (!advBxGrid->sheet().isRowShown(r) || advBxGrid->text(r, colPersonId).isEmpty())
-            continue;
-        const QString personId = advBxGrid->text(r, colPersonId);
-        // A person twice in the list is checked one by one from there on.
-        if (persons.contains(personId))
-            break;
-        persons << personId;
-    }
-    QStringList first;
-    for (const QString &personId : std::as_const(persons))
-        first << sameReasonStatement(personId, StartDate_, ReasonCode_, kAllowanceTable);
-    Connection_->prefetch(first);
-    QStringList second;
-    for (const QString &personId : std::as_const(persons)) {
-        FirstCheck check;
-        try {
-            check.found = FindSameReasonRecord(personId, StartDate_, kAllowanceTable, check.seqNo, check.approved);
-        } catch (const db::DbError &e) {
-            // Raised when the person's turn comes, as one by one.
-            check.failed = true;
-            check.error = e.text();
-        }
-        m_firstChecks.insert(personId, check);
-        if (!check.failed && !(check.found && check.approved))
-            second << laterApprovedStatement(personId, StartDate_, check.seqNo, kAllowanceTable);
-    }
-    Connection_->prefetch(second);
+    return admission().HasLaterApprovedRecord(personId, startDate, seqNo, table);
 }
 
 void TfrmBatchSelectRy::btn_ToRightClick()
@@ -962,13 +795,9 @@ void TfrmBatchSelectRy::btn_ToRightClick()
         advBxGrid->setFocus();
         return;
     }
-    int refusal = 0;
-    if (!admitted(row, refusal)) {
-        info(refusal == 1
-                 ? QStringLiteral("所选人员在执行时间【%1】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
-                       .arg(StartDate_)
-                 : QStringLiteral("所选人员在执行时间【%1】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
-                       .arg(StartDate_));
+    if (const auto refusal = admission().Check(advBxGrid->text(row, colPersonId));
+        refusal != TAdmissionCheck::Refusal::None) {
+        info(TAdmissionCheck::RefusalMessage(refusal, StartDate_));
         return;
     }
     MoveToSelected(row, true);
@@ -988,34 +817,22 @@ void TfrmBatchSelectRy::btn_ToRightALLClick()
         SheetGrid::UpdateLock lockBx(advBxGrid);
         SheetGrid::UpdateLock lockYx(advYxGrid);
         // The checks travel in blocks where the connection can send them
-        // ahead; what is left of a block is forgotten however the loop ends.
-        constexpr int kBlock = 500;
-        const auto forget = qScopeGuard([this] {
-            m_firstChecks.clear();
-            if (Connection_)
-                Connection_->dropPrefetched();
-        });
-        int blockLeft = 0;
-        for (int r = advBxGrid->rowCount() - 1; r >= 1; --r) {
-            ProgressBar1->setValue(ProgressBar1->value() + 1);
-            QCoreApplication::processEvents();
-            if (blockLeft-- == 0) {
-                prefetchAdmissions(r, kBlock);
-                blockLeft = kBlock - 1;
-            }
-            if (!advBxGrid->sheet().isRowShown(r) || advBxGrid->text(r, colPersonId).isEmpty())
-                continue;
-            int refusal = 0;
-            if (admitted(r, refusal)) {
-                MoveToSelected(r, false);
-                continue;
-            }
-            const QString name = advBxGrid->text(r, colName);
-            refusals << (refusal == 1
-                             ? QStringLiteral("人员【%1】,在执行时间【%2】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
-                             : QStringLiteral("人员【%1】,在执行时间【%2】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！"))
-                            .arg(name, StartDate_);
-        }
+        // ahead.
+        admission().CheckRows(
+            advBxGrid->rowCount() - 1, 1,
+            [this](int r) {
+                return advBxGrid->sheet().isRowShown(r) ? advBxGrid->text(r, colPersonId) : QString();
+            },
+            [&](int r, TAdmissionCheck::Refusal refusal) {
+                if (refusal == TAdmissionCheck::Refusal::None)
+                    MoveToSelected(r, false);
+                else
+                    refusals << TAdmissionCheck::RefusalLine(refusal, advBxGrid->text(r, colName), StartDate_);
+            },
+            [this] {
+                ProgressBar1->setValue(ProgressBar1->value() + 1);
+                QCoreApplication::processEvents();
+            });
         SortPersons(advYxGrid);
     }
     if (!refusals.isEmpty()) {
@@ -1103,21 +920,17 @@ void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
 
 void TfrmBatchSelectRy::CollectGrades()
 {
-    GradeList_.clear();
-    for (int r = 1; r < advYxGrid->rowCount(); ++r) {
-        if (advYxGrid->text(r, colPersonId).isEmpty())
-            continue;
-        const QString grade = advYxGrid->text(r, colGrade);
-        const auto at = std::lower_bound(GradeList_.begin(), GradeList_.end(), grade, lessNoCase);
-        if (at != GradeList_.end() && at->compare(grade, Qt::CaseInsensitive) == 0)
-            continue;
-        GradeList_.insert(at, grade);
-    }
+    std::vector<QString> grades;
+    for (int r = 1; r < advYxGrid->rowCount(); ++r)
+        if (!advYxGrid->text(r, colPersonId).isEmpty())
+            grades.push_back(advYxGrid->text(r, colGrade));
+    GradeList_ = TPersonSelection::CollectGrades(grades);
 }
 
 void TfrmBatchSelectRy::LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
 {
-    std::stable_sort(gradeList.begin(), gradeList.end(), lessNoCase);
+    std::stable_sort(gradeList.begin(), gradeList.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     SheetGrid::UpdateLock lock(grid);
     grid->sheet().clear();
     grid->setRowCount(int(gradeList.size()) + 1);
@@ -1142,34 +955,35 @@ void TfrmBatchSelectRy::LayoutValueGrid(SheetGrid *grid, const TNamedList &chose
 
 void TfrmBatchSelectRy::BuildAdjustValues()
 {
-    AdjustValues_.clear();
+    // The grid holds a column per chosen item and a row per grade, in the
+    // order of both lists.
+    TNamedList items;
     for (int i = 1; i < advRzGrid->columnCount(); ++i) {
         const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
-        for (int j = 1; j < advRzGrid->rowCount(); ++j) {
-            const QString value = advRzGrid->text(j, i).trimmed();
-            if (value.isEmpty())
-                continue;
-            const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
-            AdjustValues_.append((grade ? grade->Key : QString()) + QLatin1Char('.') + (item ? item->Key : QString()),
-                                 value);
-        }
+        items.append(item ? item->Key : QString(), item ? item->Caption : QString());
     }
+    QStringList grades;
+    for (int j = 1; j < advRzGrid->rowCount(); ++j) {
+        const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
+        grades << (grade ? grade->Key : QString());
+    }
+    AdjustValues_ = TPersonSelection::BuildAdjustValues(
+        items, grades, [this](int item, int grade) { return advRzGrid->text(grade + 1, item + 1); });
 }
 
 void TfrmBatchSelectRy::BuildSelectedPersons()
 {
-    SelectedPersons_.clear();
+    std::vector<TCandidate> persons;
     for (int r = 1; r < advYxGrid->rowCount(); ++r) {
         if (advYxGrid->text(r, colPersonId).isEmpty())
             continue;
-        auto person = std::make_unique<tObj>();
-        person->PersonId = advYxGrid->text(r, colPersonId);
-        person->Department = advYxGrid->text(r, colDepartment);
-        person->WageType = advYxGrid->text(r, colWageType);
-        person->Name = advYxGrid->text(r, colName);
-        person->Grade = advYxGrid->text(r, colGrade);
-        const QString id = person->PersonId;
-        const QString department = person->Department;
-        SelectedPersons_.append(id, department, std::move(person));
+        TCandidate c;
+        c.PersonId = advYxGrid->text(r, colPersonId);
+        c.Department = advYxGrid->text(r, colDepartment);
+        c.WageType = advYxGrid->text(r, colWageType);
+        c.Name = advYxGrid->text(r, colName);
+        c.Grade = advYxGrid->text(r, colGrade);
+        persons.push_back(std::move(c));
     }
+    SelectedPersons_ = TPersonSelection::BuildSelectedPersons(persons);
 }

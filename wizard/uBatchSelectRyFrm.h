@@ -11,9 +11,12 @@
 #include "host/GetCodeClass.h"
 #include "host/NamedList.h"
 #include "ui/uBaseFrm.h"
+#include "wizard/AdmissionCheck.h"
+#include "wizard/BatchParameters.h"
+#include "wizard/PersonSelection.h"
+#include "wizard/SelectionStatements.h"
 #include "wizard/tObj.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -32,21 +35,6 @@ namespace db {
 class Connection;
 }
 
-// Change reason attached to each entry of the reason combo.
-struct TBdyyObj
-{
-    QString Code;
-    QString Caption;
-};
-
-// Allowance item attached to each node of the item tree (the root's field
-// name is empty).
-struct TTzFieldObj
-{
-    QString FieldName;
-    QString Caption;
-};
-
 // Header cell of the value grid: the item's field name or the grade code.
 class TGridObj : public CellObject
 {
@@ -54,17 +42,6 @@ public:
     TGridObj(QString key, QString caption) : Key(std::move(key)), Caption(std::move(caption)) {}
     QString Key;
     QString Caption;
-};
-
-// What a successful Finish hands to the caller, who owns it from then on.
-struct TBatchSelection
-{
-    QString StartDate;      // "YYYY-MM-DD"
-    QString ReasonCode;     // "00000_GGSSYS008_..."
-    QString ChangeBasis;    // trimmed, may be empty
-    TNamedList ChosenItems; // "{FieldName}={Caption}"
-    TNamedList AdjustValues; // "{GradeCode}.{FieldName}={Value}"
-    TNamedList SelectedPersons; // "{PersonId}={Department}", each with a tObj
 };
 
 class TfrmBatchSelectRy : public TfrmBase
@@ -176,24 +153,9 @@ private:
     QWidget *searchStrip(QLineEdit *&edit, TxImageButton *&button, const QString &editName,
                          const QString &buttonName);
     void focusDate();
-    bool admitted(int row, int &refusal);
-    // Sends the admission checks of up to `count` candidate rows from `row`
-    // upwards (the order moving all takes them) ahead of their turn, where
-    // the connection can: the first check of every person of the block
-    // together, then the second of those who need it. admitted() then takes
-    // the answers, which are the answers the checks get one by one: moving
-    // persons writes nothing.
-    void prefetchAdmissions(int row, int count);
-    // The first check of a person as the block read it, or the error it met.
-    struct FirstCheck
-    {
-        bool found = false;
-        bool approved = false;
-        QString seqNo;
-        bool failed = false;
-        QString error;
-    };
-    QHash<QString, FirstCheck> m_firstChecks;
+    // The admission checks of this batch's start date and reason.
+    TAdmissionCheck &admission();
+    std::unique_ptr<TAdmissionCheck> m_admission;
     void copyPersonRow(SheetGrid *from, int row, SheetGrid *to);
     void showProgress(int maximum);
     void hideProgress();
@@ -221,23 +183,3 @@ private:
 // may be enclosed in double quotes (a doubled quote inside stands for one),
 // a "," at the very end adds an empty term.
 QStringList commaTextTerms(const QString &text);
-
-// Reads "Y-M-D" (blanks around the parts allowed); an invalid date when the
-// text is not a calendar date.
-QDate readYearMonthDay(const QString &text);
-
-// True for a whole number as the value grid takes it: an optional "-"
-// followed by digits.
-bool isWholeNumber(const QString &text);
-
-// The statements of the wizard, values quoted.
-// The unit's persons in service at the start month with their allowance grade
-// at the start date, in department and display order.
-QString candidateStatement(const QString &startDate, const QString &unitId);
-// A person's allowance record of the start date and change reason.
-QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
-                            const QString &table);
-// A final-approved record after the start date, or on it with a sequence
-// number above seqNo.
-QString laterApprovedStatement(const QString &personId, const QString &startDate, const QString &seqNo,
-                               const QString &table);

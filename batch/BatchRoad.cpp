@@ -1,0 +1,158 @@
+#include "batch/BatchRoad.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Transaction.h"
+#include "grid/SheetGrid.h"
+#include "host/FieldDefinitions.h"
+#include "host/GetCodeClass.h"
+#include "host/HostServices.h"
+#include "wizard/PersonSelection.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace {
+
+const QString kBatchTable = QStringLiteral("GZU009");
+
+// A column of the window's own in ConfigureColumns: empty table part, fields not named empty or zero.
+std::unique_ptr<TFieldObj> ownColumn(const QString &field, const QString &caption, quint8 dataKind, bool plain,
+                                     bool visible, int width, const QString &codeType = {})
+{
+    auto d = std::make_unique<TFieldObj>();
+    d->FieldCode = field;
+    d->Caption = caption;
+    d->DataKind = dataKind;
+    d->Plain = plain;
+    d->Visible = visible;
+    d->Width = width;
+    d->CodeType = codeType;
+    return d;
+}
+
+} // namespace
+
+void TBatchRoad::ConfigureColumns(db::Connection &connection, SheetGrid &grid, int dbKind)
+{
+    // The definitions of GZU009 for the salary subsystem.
+    std::unique_ptr<TFieldList> list;
+    LoadFieldDefinitions(connection, {kBatchTable + QStringLiteral("=GZ")}, dbKind, false, list);
+
+    // The window's own columns, each moved to its place.
+    struct Own
+    {
+        const char *field;
+        const char *caption;
+        quint8 kind;
+        int width;
+        const char *codeType;
+    };
+    const Own own[] = {
+        {"FLAG", "", dkText, 25, ""},       {"BMNAME", "部门名称", dkText, 60, ""},
+        {"ORDER", "序号", dkText, 35, ""},  {"NAME", "姓名", dkText, 100, ""},
+        {"RECORDFLAG", "记录标志", dkText, 60, ""}, {"JINGXIAN", "警衔", dkCode, 80, "GGSSYS039"},
+    };
+    for (int i = 0; i < int(std::size(own)); ++i) {
+        auto d = ownColumn(QString::fromLatin1(own[i].field), QString::fromUtf8(own[i].caption), own[i].kind, true,
+                           true, own[i].width, QString::fromLatin1(own[i].codeType));
+        const QString key = d->ColumnKey();
+        list->append(key, std::move(d));
+        MoveListEntry(key, i + 1, *list);
+    }
+
+    // Adjusted definitions, each only where it exists.
+    auto adjust = [&](const QString &field, std::optional<bool> visible, int width, int position) {
+        const QString key = kBatchTable + QLatin1Char('=') + field;
+        TFieldObj *d = list->find(key);
+        if (!d)
+            return;
+        if (visible)
+            d->Visible = *visible;
+        d->Width = width;
+        if (position > 0)
+            MoveListEntry(key, position, *list);
+    };
+    adjust(QStringLiteral("SSSS020"), false, 0, 6);
+    adjust(QStringLiteral("GZU009005"), true, 100, 8);
+    adjust(QStringLiteral("GZU009004"), std::nullopt, 80, 9);
+    adjust(QStringLiteral("SSSS009"), false, 0, 0);
+    adjust(QStringLiteral("SSSS021"), false, 0, 0);
+    adjust(QStringLiteral("SSSS022"), true, 150, 0);
+
+    // Sort column and person id, hidden.
+    list->append(ownColumn(QStringLiteral("SHORT"), QStringLiteral("排序列"), dkText, false, false, 0));
+    list->append(ownColumn(QStringLiteral("RYID"), QStringLiteral("人员ID"), dkText, false, false, 500));
+
+    // Hidden entries behind all visible ones.
+    for (int i = list->count() - 1; i >= 0; --i)
+        if (!list->object(i)->Visible)
+            MoveListEntry(list->key(i), list->count(), *list);
+
+    // The grid's columns.
+    SetUpGridColumns(grid, *list, 5, 0, true, false);
+}
+
+std::unique_ptr<TGridCompileClass_Jt> TBatchRoad::CreateCompiler(db::Connection &connection, const QString &unitId,
+                                                                 const QString &userId, SheetGrid &grid, int dbKind)
+{
+    return std::make_unique<TGridCompileClass_Jt>(connection, unitId, userId, &grid, 0, 4, QStringLiteral("变动前"),
+                                                  QStringLiteral("变动后"), dbKind);
+}
+
+void TBatchRoad::LoadSelection(TGridCompileClass_Jt &compiler, TBatchSelection &selection,
+                               const TNamedList &selectedPersons)
+{
+    compiler.StartDate = selection.StartDate;
+    compiler.ReasonCode = selection.ReasonCode;
+    compiler.ChangeBasis = selection.ChangeBasis;
+    compiler.ChosenItems = std::move(selection.ChosenItems);
+    compiler.AdjustValues = std::move(selection.AdjustValues);
+    compiler.LoadPersons(selectedPersons, compiler.StartDate);
+    compiler.ComputeAdjustments(selectedPersons.count());
+}
+
+TBatchRoad::SaveOutcome TBatchRoad::Save(db::Connection &connection, TGridCompileClass_Jt &compiler, int count,
+                                         bool keep)
+{
+    SaveOutcome outcome;
+    try {
+        // Rolls back unless the commit is reached.
+        db::Transaction transaction(connection);
+        // Two operators saving at once take turns: numbering, the engine's
+        // look-ups and the current flags see the other's committed records.
+        connection.lockForWriting(Table());
+        if (compiler.SaveRecords(count, Table())) {
+            if (keep)
+                transaction.commit();
+            else
+                transaction.rollback();
+            outcome.saved = true;
+        } else {
+            outcome.cause = compiler.SaveFailure;
+        }
+    } catch (const db::DbError &e) {
+        // Beginning, locking or ending the transaction failed: nothing was saved.
+        outcome.saved = false;
+        outcome.cause = e.text();
+    }
+    return outcome;
+}
+
+ReviewSheetContext TBatchRoad::ReviewContext(db::Connection &connection, const TGridCompileClass_Jt &compiler,
+                                             const QString &unitId, const QString &userId, int dbKind)
+{
+    ReviewSheetContext context;
+    context.Unit = unitId;
+    const QString reason = compiler.Codes->GetCodeName(compiler.ReasonCode);
+    context.Reason = reason.isEmpty() ? compiler.ReasonCode : reason;
+    context.StartDate = compiler.StartDate;
+    const QString basis = compiler.Codes->GetCodeName(compiler.ChangeBasis);
+    context.Basis = basis.isEmpty() ? compiler.ChangeBasis : basis;
+    context.Operator = userId;
+    context.ExportTime = GetServerDateTime(connection, dbKind);
+    if (context.ExportTime.isEmpty())
+        context.ExportTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return context;
+}

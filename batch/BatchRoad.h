@@ -1,0 +1,60 @@
+#pragma once
+// TBatchRoad: the road of one batch through the salary sheet, apart from any
+// window: the sheet's columns from the field definitions of GZU009, the
+// grid compiler on that sheet, the load and computation of a selection, the
+// save inside its own transaction, and what identifies the batch on paper
+// and in files. The main window and the batch without windows walk it
+// alike, so that both leave the same records.
+
+#include "batch/ReviewSheet.h"
+#include "batch/uGridOppClassPub_Jt.h"
+
+#include <QString>
+
+#include <memory>
+
+class SheetGrid;
+struct TBatchSelection;
+namespace db {
+class Connection;
+}
+
+class TBatchRoad
+{
+public:
+    // The allowance table a batch writes.
+    static QString Table() { return QStringLiteral("GZU009"); }
+
+    // Lays out the sheet's columns: the window's own columns, the definitions
+    // of GZU009 for the salary subsystem with their adjustments, the hidden
+    // sort column and person id.
+    static void ConfigureColumns(db::Connection &connection, SheetGrid &grid, int dbKind);
+
+    // The grid compiler on a sheet laid out by ConfigureColumns, with the
+    // captions of the before and after rows.
+    static std::unique_ptr<TGridCompileClass_Jt> CreateCompiler(db::Connection &connection, const QString &unitId,
+                                                                const QString &userId, SheetGrid &grid, int dbKind);
+
+    // Gives the compiler the selection's parameters and lists (it keeps the
+    // item and value lists until the next selection), then loads the
+    // selected persons and computes their after rows.
+    static void LoadSelection(TGridCompileClass_Jt &compiler, TBatchSelection &selection,
+                              const TNamedList &selectedPersons);
+
+    // The save of the loaded sheet in a transaction of its own: the write
+    // lock on the table, every after row saved, then the end of the
+    // transaction, a commit when `keep` and a rollback otherwise (a preview
+    // that writes nothing). Saved is false after any error, with its cause
+    // for the operator; nothing of such a save stays.
+    struct SaveOutcome
+    {
+        bool saved = false;
+        QString cause;
+    };
+    static SaveOutcome Save(db::Connection &connection, TGridCompileClass_Jt &compiler, int count, bool keep = true);
+
+    // What identifies the loaded batch on paper and in files; the time is the
+    // server's, or this machine's when the server gives none.
+    static ReviewSheetContext ReviewContext(db::Connection &connection, const TGridCompileClass_Jt &compiler,
+                                            const QString &unitId, const QString &userId, int dbKind);
+};

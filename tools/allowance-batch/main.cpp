@@ -1,0 +1,224 @@
+// allowance-batch: changes the allowances of many persons, for one unit or
+// many, from a batch file and without windows, with the rules and the road
+// the module's windows take.
+//
+//   allowance-batch --connection STRING [--dbkind N] [--user ID] BATCH.json
+//                   [--preview|--save] [--report FILE.xlsx|FILE.csv] [--json] [--strict]
+//
+// Preview (the default) computes and saves every unit inside a transaction
+// that is rolled back: the database stays as it was. --save commits each unit
+// in a transaction of its own. Exit codes: 0 every unit done, 1 a unit failed
+// (it was rolled back; the others went on), 2 bad input (nothing written).
+// The sheet the grid compiler needs is a widget: the program runs Qt on its
+// offscreen platform and shows no window.
+
+#include "tools/allowance-batch/AllowanceBatch.h"
+#include "tools/allowance-batch/BatchFile.h"
+#include "tools/allowance-batch/BatchOutput.h"
+#include "tools/allowance-batch/ProgressLine.h"
+
+#include "batch/OutputFile.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "host/PlugContext.h"
+#include "ui/KitCommon.h"
+#include "ui/msgfrm.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBadInput = 2;
+
+void say(std::FILE *out, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+    std::fflush(out);
+}
+
+int badInput(const QString &text)
+{
+    say(stderr, QStringLiteral("allowance-batch: ") + text + QLatin1Char('\n'));
+    return kBadInput;
+}
+
+// The connection string as messages show it: passwords left out.
+QString shownConnection(QString text)
+{
+    static const QRegularExpression keyed(QStringLiteral("((?:password|pwd)\\s*=\\s*)([^;\\s]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression uri(QStringLiteral("(://[^:/@]*:)([^@]*)(@)"));
+    text.replace(keyed, QStringLiteral("\\1***"));
+    text.replace(uri, QStringLiteral("\\1***\\3"));
+    return text;
+}
+
+QString fileFault(const QString &file, const TBatchFileError &e)
+{
+    // "FILE: 键 "KEY" 值 "VALUE": MESSAGE", the parts there are.
+    QStringList where;
+    if (!e.key().isEmpty())
+        where << QStringLiteral("键 \"%1\"").arg(e.key());
+    if (!e.value().isEmpty() || !e.key().isEmpty())
+        where << QStringLiteral("值 \"%1\"").arg(e.value());
+    where << e.message();
+    const QString message = where.takeLast();
+    return file + QStringLiteral(": ") + (where.isEmpty() ? message : where.join(QLatin1Char(' ')) + QStringLiteral(": ") + message);
+}
+
+// Qt's own notes about the offscreen platform (no raise(), no runtime
+// folder) are no concern of the batch; its errors still reach standard error.
+void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        say(stderr, text + QLatin1Char('\n'));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(qtMessages);
+    // The grid compiler's sheet and progress window are widgets; they are
+    // never shown on a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("allowance-batch"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Changes the allowances of many persons from a batch file."));
+    parser.addHelpOption();
+    const QCommandLineOption connectionOption(QStringLiteral("connection"),
+                                              QStringLiteral("The host's connection string."), QStringLiteral("STRING"));
+    const QCommandLineOption dbKindOption(QStringLiteral("dbkind"),
+                                          QStringLiteral("1 SQL Server, 2 database file (from the connection)."),
+                                          QStringLiteral("N"));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Operator id (system)."),
+                                        QStringLiteral("ID"), QStringLiteral("system"));
+    const QCommandLineOption previewOption(QStringLiteral("preview"),
+                                           QStringLiteral("Compute everything, write nothing (the default)."));
+    const QCommandLineOption saveOption(QStringLiteral("save"), QStringLiteral("Commit each unit."));
+    const QCommandLineOption reportOption(QStringLiteral("report"),
+                                          QStringLiteral("Write the review sheets to FILE.xlsx or FILE.csv."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the outcome as JSON."));
+    const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                          QStringLiteral("Refused persons fail their unit."));
+    parser.addOptions(
+        {connectionOption, dbKindOption, userOption, previewOption, saveOption, reportOption, jsonOption, strictOption});
+    parser.addPositionalArgument(QStringLiteral("BATCH.json"), QStringLiteral("The batch file."));
+    if (!parser.parse(QCoreApplication::arguments()))
+        return badInput(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        say(stdout, parser.helpText());
+        return 0;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return badInput(QStringLiteral("需要恰好一个批量文件（BATCH.json）"));
+    if (!parser.isSet(connectionOption) || parser.value(connectionOption).trimmed().isEmpty())
+        return badInput(QStringLiteral("缺少 --connection"));
+    if (parser.isSet(previewOption) && parser.isSet(saveOption))
+        return badInput(QStringLiteral("--preview 与 --save 只能选一个"));
+    const bool save = parser.isSet(saveOption);
+    const bool strict = parser.isSet(strictOption);
+    const QString userId = parser.value(userOption);
+    const QString reportPath = parser.value(reportOption);
+    if (!reportPath.isEmpty()) {
+        const QFileInfo report(reportPath);
+        const QString suffix = report.suffix().toLower();
+        if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("csv"))
+            return badInput(QStringLiteral("--report \"%1\": 应为 .xlsx 或 .csv 文件").arg(reportPath));
+        if (!report.absoluteDir().exists())
+            return badInput(QStringLiteral("--report \"%1\": 文件夹不存在").arg(reportPath));
+    }
+    std::optional<int> dbKind;
+    if (parser.isSet(dbKindOption)) {
+        bool ok = false;
+        const int n = parser.value(dbKindOption).toInt(&ok);
+        if (!ok || (n != DbKindSqlServer && n != DbKindJet))
+            return badInput(QStringLiteral("--dbkind \"%1\": 应为 1 或 2").arg(parser.value(dbKindOption)));
+        dbKind = n;
+    }
+
+    // No message box may wait for a click: whatever the road would show
+    // goes to standard error.
+    kit::setMsgBoxHandler([](quint8, const QString &text, qint32) {
+        say(stderr, text + QLatin1Char('\n'));
+        return qint32(1);
+    });
+    kit::setStandardErrorHandler([](const QString &text) { say(stderr, text + QLatin1Char('\n')); });
+
+    const QString batchPath = positional.front();
+    TBatchFile file;
+    try {
+        file = TBatchFile::Read(batchPath);
+    } catch (const TBatchFileError &e) {
+        return badInput(fileFault(batchPath, e));
+    }
+
+    const QString connectionString = parser.value(connectionOption);
+    std::unique_ptr<db::Connection> connection;
+    try {
+        connection = std::make_unique<db::Connection>(connectionString);
+    } catch (const db::DbError &e) {
+        return badInput(QStringLiteral("--connection \"%1\": 无法打开连接：%2")
+                            .arg(shownConnection(connectionString), e.text()));
+    }
+    if (!dbKind)
+        dbKind = connection->engine() == db::Engine::Sqlite ? DbKindJet : DbKindSqlServer;
+
+    try {
+        file.Resolve(*connection);
+    } catch (const TBatchFileError &e) {
+        return badInput(fileFault(batchPath, e));
+    } catch (const db::DbError &e) {
+        return badInput(QStringLiteral("%1: 读取数据库失败：%2").arg(batchPath, e.text()));
+    }
+
+    TAllowanceBatch::Options options;
+    options.Save = save;
+    options.Strict = strict;
+    options.KeepSheets = !reportPath.isEmpty();
+    TAllowanceBatch batch(*connection, *dbKind, userId, file, options);
+    std::unique_ptr<TProgressLine> progress;
+    if (isatty(STDERR_FILENO)) {
+        progress = std::make_unique<TProgressLine>(stderr);
+        batch.UnitStarted = [&progress](const QString &unit, int index, int count) {
+            progress->setUnit(unit, index, count);
+        };
+    }
+    const std::vector<TUnitOutcome> outcomes = batch.Run();
+    if (progress)
+        progress->finish();
+
+    const TBatchOutput output(outcomes, batch.NotCandidates(), save);
+    if (parser.isSet(jsonOption)) {
+        const QByteArray json = output.Json();
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        std::fflush(stdout);
+    } else {
+        say(stdout, output.Text());
+    }
+    int exitCode = output.ExitCode(strict);
+    if (!reportPath.isEmpty()) {
+        try {
+            output.WriteReview(reportPath);
+        } catch (const OutputFileError &e) {
+            say(stderr, QStringLiteral("allowance-batch: --report: ") + e.message() + QLatin1Char('\n'));
+            exitCode = std::max(exitCode, 1);
+        }
+    }
+    return exitCode;
+}

@@ -1,0 +1,85 @@
+#include "wizard/BatchParameters.h"
+
+#include "db/Query.h"
+#include "wizard/SelectionStatements.h"
+
+#include <algorithm>
+
+const std::vector<TBdyyObj> &TBatchParameters::Reasons()
+{
+    static const std::vector<TBdyyObj> reasons = {
+        {QStringLiteral("00000_GGSSYS008_029"), QStringLiteral("地方津补贴改革")},
+        {QStringLiteral("00000_GGSSYS008_010"), QStringLiteral("工资调标")},
+        {QStringLiteral("00000_GGSSYS008_018"), QStringLiteral("手工添加")},
+    };
+    return reasons;
+}
+
+TBatchParameters::DateFault TBatchParameters::ReadStartDate(const QString &typed, QString &startDate)
+{
+    const QString text = typed.trimmed();
+    if (QString(text).remove(QLatin1Char('-')).trimmed().isEmpty())
+        return DateFault::Empty;
+    const QDate date = readYearMonthDay(text);
+    if (!date.isValid())
+        return DateFault::Invalid;
+    if (date < EarliestStart())
+        return DateFault::TooEarly;
+    startDate = date.toString(QStringLiteral("yyyy-MM-dd"));
+    return DateFault::None;
+}
+
+QString TBatchParameters::DateFaultMessage(DateFault fault)
+{
+    switch (fault) {
+    case DateFault::Empty:
+        return QStringLiteral("请输入起薪时间!");
+    case DateFault::Invalid:
+        return QStringLiteral("输入的起薪时间有误,请重新输入!");
+    case DateFault::TooEarly:
+        return QStringLiteral("起薪时间不允许小于\"2006-07-01\"");
+    case DateFault::None:
+        break;
+    }
+    return {};
+}
+
+std::vector<TTzFieldObj> TBatchParameters::AllowanceItems(db::Connection &connection)
+{
+    std::vector<TTzFieldObj> items;
+    db::Query q(connection, allowanceItemsStatement());
+    for (q.first(); !q.eof(); q.next())
+        items.push_back({q.text(u"S003002").trimmed(), q.text(u"S003004").trimmed()});
+    return items;
+}
+
+QString TBatchParameters::NotWholeNumberMessage(const QString &grade, const QString &item, const QString &value)
+{
+    return QStringLiteral("“%1”对应“%2”的值“%3”不是整数，请重新输入！").arg(grade, item, value);
+}
+
+QDate readYearMonthDay(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('-'));
+    if (parts.size() != 3)
+        return {};
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        const QString part = parts.at(i).trimmed();
+        if (part.isEmpty() || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
+            return {};
+        values[i] = part.toInt();
+    }
+    return QDate(values[0], values[1], values[2]);
+}
+
+bool isWholeNumber(const QString &text)
+{
+    const qsizetype start = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() <= start)
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The parameters of one batch and their checks, apart from any window: the
+// three change reasons, the reading of the start-of-pay date with the
+// module's own messages, the allowance items a batch may change, and the
+// whole numbers the value grid takes. The wizard's first and last pages and
+// the batch without windows decide with these, so that a rule changes once.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// Change reason attached to each entry of the reason combo.
+struct TBdyyObj
+{
+    QString Code;
+    QString Caption;
+};
+
+// Allowance item attached to each node of the item tree (the root's field
+// name is empty).
+struct TTzFieldObj
+{
+    QString FieldName;
+    QString Caption;
+};
+
+class TBatchParameters
+{
+public:
+    // The reasons a batch may carry, in the order offered; the first is the
+    // one preselected.
+    static const std::vector<TBdyyObj> &Reasons();
+
+    // Why a typed start date is refused.
+    enum class DateFault { None, Empty, Invalid, TooEarly };
+    // Reads the start date as typed (blanks and "-" separators; blanks
+    // stand for places not typed). With no fault, startDate is the date as
+    // "YYYY-MM-DD".
+    static DateFault ReadStartDate(const QString &typed, QString &startDate);
+    // The message the operator gets for a refused date.
+    static QString DateFaultMessage(DateFault fault);
+    // The first start date a batch may have.
+    static QDate EarliestStart() { return QDate(2006, 7, 1); }
+
+    // The allowance items a batch may change, in the order offered, trimmed.
+    static std::vector<TTzFieldObj> AllowanceItems(db::Connection &connection);
+
+    // The messages of a batch without items, persons or values.
+    static QString NoItemsMessage() { return QStringLiteral("请选择需要批量维护的津补贴指标!"); }
+    static QString NoPersonsMessage() { return QStringLiteral("请选中需要作此业务的人员!"); }
+    static QString NoValuesMessage() { return QStringLiteral("请输入“津补贴职级对应指标”的“值”！"); }
+    // The message for a value that is not a whole number.
+    static QString NotWholeNumberMessage(const QString &grade, const QString &item, const QString &value);
+};
+
+// Reads "Y-M-D" (blanks around the parts allowed); an invalid date when the
+// text is not a calendar date.
+QDate readYearMonthDay(const QString &text);
+
+// True for a whole number as the value grid takes it: an optional "-"
+// followed by digits.
+bool isWholeNumber(const QString &text);

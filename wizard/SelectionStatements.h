@@ -1,0 +1,20 @@
+#pragma once
+// The statements of the participant selection, values quoted: the unit's
+// candidates, the two admission checks of a person and the allowance items
+// offered. The wizard's pages and the batch without windows send the same
+// texts, so that both see the same persons and the same refusals.
+
+#include <QString>
+
+// The unit's persons in service at the start month with their allowance grade
+// at the start date, in department and display order.
+QString candidateStatement(const QString &startDate, const QString &unitId);
+// A person's allowance record of the start date and change reason.
+QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
+                            const QString &table);
+// A final-approved record after the start date, or on it with a sequence
+// number above seqNo.
+QString laterApprovedStatement(const QString &personId, const QString &startDate, const QString &seqNo,
+                               const QString &table);
+// The allowance items of GZU009 that a batch may change, in their order.
+QString allowanceItemsStatement();
