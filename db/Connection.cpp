@@ -321,6 +321,25 @@ bool pgParameter(const QVariant &v, QByteArray &text)
 {
     if (v.isNull())
         return false;
+    // Qt's driver binds a null text or time as NULL, not as an empty one.
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        if (static_cast<const QString *>(v.constData())->isNull())
+            return false;
+        break;
+    case QMetaType::QByteArray:
+        if (static_cast<const QByteArray *>(v.constData())->isNull())
+            return false;
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        if (!v.toDateTime().isValid() && !v.toDate().isValid() && !v.toTime().isValid())
+            return false;
+        break;
+    default:
+        break;
+    }
     switch (v.metaType().id()) {
     case QMetaType::Bool:
         text = v.toBool() ? "true" : "false";

@@ -599,6 +599,34 @@ void tst_Connection::writesSentTogether()
     QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='Z'")).integer(u"n"), 5);
     QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='B'")).integer(u"n"),
              fault.isEmpty() ? 2 : 0);
+
+    // A post that waits binds its values as the post sent on its own binds
+    // them: a null text stays NULL, an empty one empty, numbers exact.
+    if (!fault.isEmpty())
+        return;
+    const auto postRow = [&](const QString &guid, bool deferred) {
+        db::Transaction post(*c_);
+        c_->setWritesDeferred(deferred);
+        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        q.append();
+        q.setText(u"GUID", guid);
+        q.setText(u"SSSS002", QString());
+        q.setText(u"s", QStringLiteral(""));
+        q.setNumber(u"n", 0.1);
+        q.setInteger(u"i", -7);
+        q.setBoolean(u"b", true);
+        q.post();
+        c_->setWritesDeferred(false);
+        post.commit();
+        db::Query back(*c_, QStringLiteral("select SSSS002, s, n, i, b from t where GUID=") + db::quoted(guid));
+        QStringList seen;
+        for (int col = 0; col < back.columnCount(); ++col)
+            seen << (back.value(col).isNull() ? QStringLiteral("NULL") : back.text(col));
+        return seen;
+    };
+    QCOMPARE(postRow(QStringLiteral("W"), true), postRow(QStringLiteral("V"), false));
+    if (together)
+        QCOMPARE(postRow(QStringLiteral("U"), true).value(0), QStringLiteral("NULL"));
 }
 
 void tst_Connection::secondStatementIsRefused()
