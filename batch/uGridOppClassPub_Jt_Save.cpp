@@ -406,11 +406,14 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
         // learns whom and what it concerns, as a retry fails the same way.
         QString text = errorText(e);
         // Writes of persons before still waiting went first: a failure of
-        // theirs is the one met first.
-        try {
-            Connection.flushWrites();
-        } catch (const db::DbError &sent) {
-            text = sentFailure(sent);
+        // theirs is the one met first. After a failed read the server takes
+        // no more, and the read's failure is the one to tell.
+        if (!Connection.transactionAborted()) {
+            try {
+                Connection.flushWrites();
+            } catch (const db::DbError &sent) {
+                text = sentFailure(sent);
+            }
         }
         SaveFailure = person.isEmpty() ? text : person + QStringLiteral("：") + text;
         return false;

@@ -964,6 +964,11 @@ bool Connection::writesDeferred() const noexcept
            && PQstatus(m_pg) == CONNECTION_OK;
 }
 
+bool Connection::transactionAborted() const noexcept
+{
+    return m_pg && PQtransactionStatus(m_pg) == PQTRANS_INERROR;
+}
+
 void Connection::deferWrite(const QString &engineStatement, const std::vector<QVariant> *values,
                             const QString &noRowError)
 {

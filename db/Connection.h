@@ -101,6 +101,10 @@ public:
     void setWriteTag(const QString &tag) { m_writeTag = tag; }
     void flushWrites();
     const QString &failedWriteTag() const noexcept { return m_failedWriteTag; }
+    // True when a statement failed inside the transaction on a server that
+    // then refuses everything up to the rollback (PostgreSQL), so that
+    // writes still waiting can only fail.
+    bool transactionAborted() const noexcept;
     // On by default; off, every statement travels on its own (the road the
     // other engines take), so that both roads can be compared.
     void setPipelining(bool on) noexcept { m_pipelining = on; }
