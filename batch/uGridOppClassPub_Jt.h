@@ -138,6 +138,15 @@ public:
     // that is not a plain number ends the recalculation with TConversionError.
     void CellChanging(int oldRow, int oldColumn, int newRow, int newColumn, bool &allow);
     void RecalculateRow(int row);
+    // The same for many rows at once, each row's increase after its
+    // formulas: the formula statements of one column go out together where
+    // the connection can send reads ahead. The error raised is the one the
+    // rows met first, taken one after another.
+    void RecalculateRows(const std::vector<int> &rows, bool withIncrease);
+    // The new text of an after row's cell of the allowance table that the
+    // operator leaves, when it differs from the value stored for it; the
+    // cell's definition in definition.
+    bool ChangedCell(int row, int column, QString &newValue, const TFieldObj *&definition);
     // The formula's arithmetic with every operand replaced by its cell's text
     // ("0" for an empty cell or an operand naming no column).
     QString SubstituteOperands(const QString &formula, int row) const;

@@ -3,12 +3,16 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 
+#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/FieldDefinitions.h"
 
+#include <QScopeGuard>
+
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -26,61 +30,118 @@ bool isOperator(QChar ch)
 
 } // namespace
 
-void TGridCompileClass_Jt::CellChanging(int oldRow, int oldColumn, int, int, bool &)
+bool TGridCompileClass_Jt::ChangedCell(int row, int column, QString &newValue, const TFieldObj *&definition)
 {
     // Only after rows.
     const int nameColumn = ColumnIndex(QString(), QStringLiteral("NAME"));
     if (nameColumn < 0)
-        return;
-    const auto *info = Grid->sheet().objectAs<TRyCellInfoObj>(oldRow, nameColumn);
+        return false;
+    const auto *info = Grid->sheet().objectAs<TRyCellInfoObj>(row, nameColumn);
     if (!info || info->RowKind != rkAfter)
-        return;
+        return false;
     // Only columns of the allowance table.
-    const TFieldObj *d = ColumnDefinition(oldColumn);
+    const TFieldObj *d = ColumnDefinition(column);
     if (!d || d->TableCode != kTable)
-        return;
-    const QString oldValue = storedValue(oldRow, oldColumn);
-    QString newValue = Grid->text(oldRow, oldColumn).trimmed();
+        return false;
+    definition = d;
+    const QString oldValue = storedValue(row, column);
+    newValue = Grid->text(row, column).trimmed();
     if (d->DataKind == dkDate && QString(newValue).remove(QLatin1Char('-')).trimmed().isEmpty()) {
         // An untouched date mask counts as no date.
         newValue.clear();
-        Grid->setText(oldRow, oldColumn, QString());
+        Grid->setText(row, column, QString());
     }
     // A coded or Yes/No cell shows a name; its value is the stored one.
     if (d->DataKind == dkCode || d->DataKind == dkYesNo)
         newValue = oldValue;
-    if (oldValue == newValue)
+    return oldValue != newValue;
+}
+
+void TGridCompileClass_Jt::CellChanging(int oldRow, int oldColumn, int, int, bool &)
+{
+    QString newValue;
+    const TFieldObj *d = nullptr;
+    if (!ChangedCell(oldRow, oldColumn, newValue, d))
         return;
-    if (d->DataKind == dkInteger || d->DataKind == dkDecimal) {
-        RecalculateRow(oldRow);
-        ApplyIncreaseRule(oldRow);
-    }
+    if (d->DataKind == dkInteger || d->DataKind == dkDecimal)
+        RecalculateRows({oldRow}, true);
     if (auto *value = CellValue(oldRow, oldColumn))
         value->Value = newValue;
 }
 
 void TGridCompileClass_Jt::RecalculateRow(int row)
 {
+    RecalculateRows({row}, false);
+}
+
+void TGridCompileClass_Jt::RecalculateRows(const std::vector<int> &rows, bool withIncrease)
+{
+    // The rows before the first that failed go on; the failure kept is the
+    // one of the earliest row, each row's steps taken in their order.
+    size_t failedAt = rows.size();
+    std::exception_ptr failure;
+    const auto fail = [&](size_t i) {
+        if (i < failedAt) {
+            failedAt = i;
+            failure = std::current_exception();
+        }
+    };
+    // Answers of a column not taken after a failure are not kept.
+    const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
     for (const int column : formulaColumns_) {
         const TFieldObj *d = ColumnDefinition(column);
-        const QString expression = SubstituteOperands(d ? d->Formula : QString(), row);
-        QString result;
-        if (!expression.isEmpty()) {
-            // One statement per formula and row; nothing is cached, so the
-            // engine's arithmetic (whole-number division included) decides.
+        std::vector<QString> expressions(rows.size()), statements(rows.size());
+        QStringList ahead;
+        for (size_t i = 0; i < failedAt; ++i) {
             try {
-                db::Query query(Connection, QStringLiteral("Select ") + expression + QStringLiteral(" as AA"));
-                result = query.text(u"AA").trimmed();
-            } catch (const db::DbError &e) {
-                // A division by zero or a broken formula: the operator
-                // learns which column's formula it was.
-                throw db::DbError(QStringLiteral("%1（%2）：%3").arg(d ? d->Caption : QString(), expression, e.text()));
+                expressions[i] = SubstituteOperands(d ? d->Formula : QString(), rows[i]);
+                if (!expressions[i].isEmpty()) {
+                    statements[i] = QStringLiteral("Select ") + expressions[i] + QStringLiteral(" as AA");
+                    ahead << statements[i];
+                }
+            } catch (...) {
+                fail(i);
             }
-            if (db::isPlainNumber(result) && result.toDouble() == 0)
-                result.clear();
         }
-        setStoredText(row, column, result);
+        if (ahead.size() > 1 && Connection.canPrefetch())
+            Connection.prefetch(ahead);
+        for (size_t i = 0; i < failedAt; ++i) {
+            QString result;
+            if (!statements[i].isEmpty()) {
+                // One statement per formula and row; nothing is cached, so
+                // the engine's arithmetic (whole-number division included)
+                // decides.
+                try {
+                    try {
+                        db::Query query(Connection, statements[i]);
+                        result = query.text(u"AA").trimmed();
+                    } catch (const db::DbError &e) {
+                        // A division by zero or a broken formula: the
+                        // operator learns which column's formula it was.
+                        throw db::DbError(QStringLiteral("%1（%2）：%3")
+                                              .arg(d ? d->Caption : QString(), expressions[i], e.text()));
+                    }
+                } catch (...) {
+                    fail(i);
+                    continue;
+                }
+                if (db::isPlainNumber(result) && result.toDouble() == 0)
+                    result.clear();
+            }
+            setStoredText(rows[i], column, result);
+        }
     }
+    if (withIncrease) {
+        for (size_t i = 0; i < failedAt; ++i) {
+            try {
+                ApplyIncreaseRule(rows[i]);
+            } catch (...) {
+                fail(i);
+            }
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 const std::vector<TGridCompileClass_Jt::FormulaPiece> &TGridCompileClass_Jt::parsedFormula(const QString &formula) const

@@ -368,36 +368,68 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
             if (const QString name = entry.name.toCaseFolded(); !adjustValues.contains(name))
                 adjustValues.insert(name, entry.value);
 
-        // Every after row.
+        // Every after row, in blocks: the values of a block first, then the
+        // recalculation its trigger starts, whose formula statements go out
+        // together where the connection can send reads ahead. Rows do not
+        // read each other, so each ends as it would on its own.
+        std::vector<int> afterRows;
         for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
             const TRyCellInfoObj *info = RowInfo(r);
-            if (!info || info->RowKind != rkAfter)
-                continue;
-            const QString gradePrefix = (info->Grade + QLatin1Char('.')).toCaseFolded();
-            for (const Item &item : items)
-                setStoredText(r, item.column, adjustValues.value(gradePrefix + item.foldedField));
-            setStoredText(r, remarkColumn, remark);
-            setStoredText(r, startColumn, StartDate);
-            setStoredText(r, reasonColumn, reasonName, ReasonCode);
-            setStoredText(r, basisColumn, basisName, ChangeBasis);
-            setStoredText(r, stateColumn, stateName, kStateNew);
-            if (triggerColumn >= 0) {
-                // A stored value that differs from any text makes the move
-                // off the cell recalculate the row.
-                TGridCellObj *stored = CellValue(r, triggerColumn);
-                if (stored)
-                    stored->Value = QStringLiteral("-1000");
-                bool allow = true;
-                CellChanging(r, triggerColumn, r, triggerColumn, allow);
+            if (info && info->RowKind == rkAfter)
+                afterRows.push_back(r);
+        }
+        for (size_t b = 0; b < afterRows.size(); b += kReadBlock) {
+            const size_t e = std::min(afterRows.size(), b + kReadBlock);
+            struct Moved
+            {
+                int row;
+                QString newValue;
+            };
+            std::vector<Moved> moved;
+            std::vector<int> recalculated;
+            for (size_t i = b; i < e; ++i) {
+                const int r = afterRows[i];
+                const TRyCellInfoObj *info = RowInfo(r);
+                const QString gradePrefix = (info->Grade + QLatin1Char('.')).toCaseFolded();
+                for (const Item &item : items)
+                    setStoredText(r, item.column, adjustValues.value(gradePrefix + item.foldedField));
+                setStoredText(r, remarkColumn, remark);
+                setStoredText(r, startColumn, StartDate);
+                setStoredText(r, reasonColumn, reasonName, ReasonCode);
+                setStoredText(r, basisColumn, basisName, ChangeBasis);
+                setStoredText(r, stateColumn, stateName, kStateNew);
+                if (triggerColumn >= 0) {
+                    // A stored value that differs from any text makes the
+                    // move off the cell recalculate the row.
+                    if (TGridCellObj *stored = CellValue(r, triggerColumn))
+                        stored->Value = QStringLiteral("-1000");
+                    QString newValue;
+                    const TFieldObj *d = nullptr;
+                    if (ChangedCell(r, triggerColumn, newValue, d)) {
+                        if (d->DataKind == dkInteger || d->DataKind == dkDecimal)
+                            recalculated.push_back(r);
+                        moved.push_back({r, newValue});
+                    }
+                }
+            }
+            RecalculateRows(recalculated, true);
+            for (const Moved &m : moved)
+                if (auto *value = CellValue(m.row, triggerColumn))
+                    value->Value = m.newValue;
+            for (size_t i = b; i < e; ++i) {
+                const int r = afterRows[i];
                 // A coded trigger keeps its stored value through the move;
                 // in every case it ends as the cell's text.
-                if (stored && stored->Value == QLatin1String("-1000"))
-                    stored->Value = Grid->text(r, triggerColumn);
+                if (triggerColumn >= 0) {
+                    TGridCellObj *stored = CellValue(r, triggerColumn);
+                    if (stored && stored->Value == QLatin1String("-1000"))
+                        stored->Value = Grid->text(r, triggerColumn);
+                }
+                progress.step([&](int done) {
+                    return QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText
+                           + QStringLiteral(" 人,已计算 ") + QString::number(done) + QStringLiteral(" 人");
+                });
             }
-            progress.step([&](int done) {
-                return QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人,已计算 ")
-                       + QString::number(done) + QStringLiteral(" 人");
-            });
         }
 
         if (Grid->rowCount() > HeaderRow + 1)

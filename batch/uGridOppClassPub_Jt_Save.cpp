@@ -15,11 +15,20 @@
 #include "ui/uProgressFrm.h"
 
 #include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
 
 namespace {
 
 const QString kStateNew = QStringLiteral("00000_GGSSYS002_001");
 const QString kSourceDefault = QStringLiteral("00000_GGSSYS005_001");
+
+// Persons whose reads travel together where the connection can send them
+// ahead, and whose writes then travel together.
+constexpr size_t kSaveBlock = 500;
 
 // "{Table}.{Field}={Value}" for every column of the query's current row (the
 // edit buffer while editing), values trimmed, in the order the record is read.
@@ -43,16 +52,29 @@ int TGridCompileClass_Jt::NextSequence(const QString &table, const QString &pers
 bool TGridCompileClass_Jt::UpdateCurrentFlags()
 {
     const QString unit = db::quoted(UnitId);
-    return Connection.guarded([&] {
-        Connection.execute(QStringLiteral(" Update GZU009 Set SSSS007=0 WHERE SSSS001=") + unit);
-        Connection.execute(
-            QStringLiteral("update GZU009 set ssss007=1 where [GUID] IN (Select [GUID] from GZU009,(Select  "
-                           "AA.SSSS002 AS SSSS002,Max(AA.SSSS003) as MAXXH from (Select A.* from  GZU009 AS "
-                           "A,(Select SSSS002,Max(GZU009004) as A1 from GZU009 where SSSS001=")
-            + unit
-            + QStringLiteral(" group by SSSS002) AS B where A.SSSS002=B.SSSS002 AND A.GZU009004=B.A1) as AA group "
-                             "by AA.SSSS002) AS BB where GZU009.SSSS002=BB.SSSS002 AND GZU009.SSSS003=BB.MAXXH)"));
-    });
+    const int failuresBefore = Connection.guardedFailures();
+    if (!Connection.guarded([&] {
+            Connection.execute(QStringLiteral(" Update GZU009 Set SSSS007=0 WHERE SSSS001=") + unit);
+            Connection.execute(
+                QStringLiteral("update GZU009 set ssss007=1 where [GUID] IN (Select [GUID] from GZU009,(Select  "
+                               "AA.SSSS002 AS SSSS002,Max(AA.SSSS003) as MAXXH from (Select A.* from  GZU009 AS "
+                               "A,(Select SSSS002,Max(GZU009004) as A1 from GZU009 where SSSS001=")
+                + unit
+                + QStringLiteral(" group by SSSS002) AS B where A.SSSS002=B.SSSS002 AND A.GZU009004=B.A1) as AA "
+                                 "group by AA.SSSS002) AS BB where GZU009.SSSS002=BB.SSSS002 AND "
+                                 "GZU009.SSSS003=BB.MAXXH)"));
+        }))
+        return false;
+    // Where writes travel together, the two go out now, so that their
+    // failure is told as theirs.
+    try {
+        Connection.flushWrites();
+    } catch (const db::DbError &) {
+        if (Connection.guardedFailures() == failuresBefore)
+            throw;
+        return false;
+    }
+    return true;
 }
 
 bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
@@ -68,6 +90,23 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     // The person being saved, for the cause of a failure.
     QString person;
     const int failuresBefore = Connection.guardedFailures();
+
+    // On a server the writes of a block of persons travel together; the
+    // answers kept for the block go with the save.
+    Connection.setWritesDeferred(true);
+    const auto undefer = qScopeGuard([this] {
+        Connection.setWritesDeferred(false);
+        Connection.setWriteTag(QString());
+        Connection.dropPrefetched();
+    });
+    // A write that failed when sent together: whose it was and why, told as
+    // the same failure is told when it is sent on its own.
+    const auto sentFailure = [&](const db::DbError &e) {
+        person = Connection.failedWriteTag();
+        if (Connection.guardedFailures() != failuresBefore)
+            return QStringLiteral("后续记录的关联更新失败：") + Connection.lastGuardedError();
+        return e.text();
+    };
     try {
         TAbnormityClass engine(Connection, DbKind, UserId, UnitId);
 
@@ -96,130 +135,267 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
         // would cost a round trip per person.
         const QString saveTime = GetServerDateTime(Connection, DbKind);
 
+        const auto recordStatement = [&](const QString &personId) {
+            return QStringLiteral(" Select top 1 * from ") + table + QStringLiteral(" where SSSS002=")
+                   + db::quoted(personId) + QStringLiteral(" and GZU009004=") + startDate
+                   + QStringLiteral(" and GZU009005=") + reasonCode
+                   + QStringLiteral(" order by GZU009004 desc,SSSS003 desc");
+        };
+        const QStringList keySources{table, table + QLatin1Char('_')};
+        const auto keyStatement = [&](const QString &source, const QString &guid) {
+            return QStringLiteral(" Select top 1 SSSS002 from ") + source + QStringLiteral(" where [GUID]=")
+                   + db::quoted(guid);
+        };
+        const auto personText = [](const TRyCellInfoObj &info) {
+            return QStringLiteral("%1（%2）").arg(info.PersonName, info.PersonId);
+        };
+
+        std::vector<int> afterRows;
         for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
             const TRyCellInfoObj *info = RowInfo(r);
-            if (!info || info->RowKind != rkAfter)
-                continue;
-            const QString &personId = info->PersonId;
-            person = QStringLiteral("%1（%2）").arg(info->PersonName, personId);
+            if (info && info->RowKind == rkAfter)
+                afterRows.push_back(r);
+        }
 
-            // The person's record of this start date and reason, or a new one.
-            db::Query record(Connection, QStringLiteral(" Select top 1 * from ") + table
-                                             + QStringLiteral(" where SSSS002=") + db::quoted(personId)
-                                             + QStringLiteral(" and GZU009004=") + startDate
-                                             + QStringLiteral(" and GZU009005=") + reasonCode
-                                             + QStringLiteral(" order by GZU009004 desc,SSSS003 desc"));
-            record.setTable(table);
-            QStringList oldValues;
-            const bool isNew = record.isEmpty();
-            if (isNew) {
-                record.append();
-            } else {
-                oldValues = recordValues(record, table);
-                record.edit();
-            }
+        // What a person's save reads before it writes: the record of the
+        // start date and reason and, for a new one, its number and whether
+        // its key is free. Each person's look-ups concern rows of that
+        // person only, so within a block of distinct persons they answer
+        // alike before and after the others' writes; the one exception is a
+        // new record's key, which a new record of another person of the
+        // block may take, and the block's own new keys count for that. A
+        // failing look-up is raised where the person's save would have sent
+        // it.
+        struct Plan
+        {
+            int row = 0;
+            std::unique_ptr<db::Query> record;
+            std::exception_ptr recordFailure;
+            int sequence = 0;
+            std::exception_ptr keyFailure;
+        };
 
-            // The sheet's values, by data kind.
-            for (const WriteColumn &w : writes) {
-                const TFieldObj &d = *w.definition;
-                switch (d.DataKind) {
-                case dkCode: {
-                    const TGridCellObj *stored = CellValue(r, w.column);
-                    record.setText(d.FieldCode, stored ? stored->Value.trimmed() : QString());
-                    break;
-                }
-                case dkInteger:
-                case dkDecimal:
-                case dkFormula:
-                case dkNumeric: {
-                    const QString text = Grid->text(r, w.column).trimmed();
-                    if (text.isEmpty())
-                        record.setInteger(d.FieldCode, 0);
-                    else
-                        record.setText(d.FieldCode, plainNumberText(text, d.Caption));
-                    break;
-                }
-                case dkYesNo: {
-                    // The truth the cell shows (是/否, or a raw value put in
-                    // by the batch); an empty or unreadable cell leaves the
-                    // column as it is rather than turn it false.
-                    if (const std::optional<bool> truth = yesNoTruth(Grid->text(r, w.column)))
-                        record.setBoolean(d.FieldCode, *truth);
-                    break;
-                }
-                default: {
-                    const QString text = Grid->text(r, w.column).trimmed();
-                    if (!text.isEmpty())
-                        record.setText(d.FieldCode, text);
-                    break;
-                }
+        // Where nothing is sent ahead every person is a block of its own,
+        // read and written one after another. Elsewhere the blocks grow from
+        // one person to their full size, so that the first persons' writes
+        // go out (and a first person that cannot be saved fails) after few
+        // reads.
+        size_t blockSize = 1;
+        for (size_t b = 0; b < afterRows.size();) {
+            const size_t limit = Connection.canPrefetch() ? blockSize : 1;
+            blockSize = std::min(kSaveBlock, blockSize * 2);
+            // A block of distinct persons.
+            std::vector<Plan> plans;
+            {
+                QSet<QString> ids;
+                for (size_t e = b; e < afterRows.size() && plans.size() < limit; ++e) {
+                    const QString &id = RowInfo(afterRows[e])->PersonId;
+                    if (ids.contains(id))
+                        break;
+                    ids.insert(id);
+                    plans.emplace_back().row = afterRows[e];
                 }
             }
+            b += plans.size();
+            // The persons planned: no look-up is sent for those after the
+            // first whose look-up failed, as the save ends there.
+            size_t planned = plans.size();
+            const auto infoOf = [&](size_t i) -> const TRyCellInfoObj & { return *RowInfo(plans[i].row); };
 
-            // Keys of a new record; the version of an updated one.
-            if (isNew) {
-                record.setText(u"SSSS002", personId);
-                record.setText(u"SSSS001", UnitId);
-                record.setInteger(u"SSSS003", NextSequence(table, personId));
-                record.setInteger(u"SSSS004", 0);
-                const QString guid = record.text(u"SSSS002") + record.text(u"SSSS003");
-                // The key is the person followed by the number, so another
-                // person can have made it already ("1"+"23" and "12"+"3"),
-                // also in a record since archived: a second record of one
-                // key is never written.
-                for (const QString &source : {table, table + QLatin1Char('_')}) {
-                    db::Query taken(Connection, QStringLiteral(" Select top 1 SSSS002 from ") + source
-                                                    + QStringLiteral(" where [GUID]=") + db::quoted(guid));
-                    if (!taken.isEmpty())
-                        throw db::DbError(QStringLiteral("新记录的编号 %1 已被人员 %2 的记录（%3）占用")
-                                              .arg(guid, taken.text(u"SSSS002").trimmed(), source));
+            if (Connection.canPrefetch()) {
+                QStringList ahead;
+                for (size_t i = 0; i < planned; ++i)
+                    ahead << recordStatement(infoOf(i).PersonId);
+                Connection.prefetch(ahead, true);
+            }
+            for (size_t i = 0; i < planned; ++i) {
+                try {
+                    plans[i].record = std::make_unique<db::Query>(Connection, recordStatement(infoOf(i).PersonId));
+                } catch (...) {
+                    plans[i].recordFailure = std::current_exception();
+                    planned = i + 1;
                 }
-                record.setText(u"GUID", guid);
-            } else {
-                record.setInteger(u"SSSS004", record.integer(u"SSSS004") + 1);
+            }
+            const auto isNew = [&](size_t i) { return plans[i].record && plans[i].record->isEmpty(); };
+
+            if (Connection.canPrefetch()) {
+                QStringList ahead;
+                for (size_t i = 0; i < planned; ++i)
+                    if (isNew(i))
+                        ahead << NextSequenceStatements(table, infoOf(i).PersonId);
+                Connection.prefetch(ahead, true);
+            }
+            for (size_t i = 0; i < planned; ++i) {
+                if (!isNew(i))
+                    continue;
+                try {
+                    plans[i].sequence = NextSequence(table, infoOf(i).PersonId);
+                } catch (...) {
+                    plans[i].keyFailure = std::current_exception();
+                    planned = i + 1;
+                }
             }
 
-            // The fixed values, the time last.
-            const TRyCellInfoObj *before = RowInfo(r - 1);
-            record.setText(u"GZU009005", ReasonCode);
-            record.setText(u"GZU009006", ChangeBasis);
-            record.setInteger(u"SSSS005", 0);
-            record.setInteger(u"SSSS006", -1);
-            // A new record follows the record the before row showed. An
-            // updated record keeps its place in the chain: the before row
-            // usually shows that very record, and pointing it at itself (or
-            // at a record that follows it) would cut the chain in two.
-            if (isNew)
-                record.setText(u"SSSS008", before ? before->SourceGuid.trimmed() : QString());
-            record.setText(u"SSSS009", kStateNew);
-            for (const char16_t *empty : {u"SSSS012", u"SSSS017", u"SSSS018", u"SSSS019", u"SSSS021", u"SSSS023"})
-                record.setText(QStringView(empty), QString());
-            record.setBoolean(u"SSSS013", false);
-            record.setBoolean(u"SSSS014", false);
-            record.setText(u"SSSS015", UserId);
-            record.setText(u"SSSS020", kSourceDefault);
-            record.setText(u"SSSS016", saveTime);
+            const auto guidOf = [&](size_t i) { return infoOf(i).PersonId + QString::number(plans[i].sequence); };
+            if (Connection.canPrefetch()) {
+                QStringList ahead;
+                for (size_t i = 0; i < planned; ++i)
+                    if (isNew(i) && !plans[i].keyFailure)
+                        for (const QString &source : keySources)
+                            ahead << keyStatement(source, guidOf(i));
+                Connection.prefetch(ahead, true);
+            }
+            // The keys the block's new records take, and whose they are.
+            QHash<QString, QString> blockKeys;
+            for (size_t i = 0; i < planned; ++i) {
+                if (!isNew(i) || plans[i].keyFailure)
+                    continue;
+                const QString guid = guidOf(i);
+                try {
+                    // The key is the person followed by the number, so
+                    // another person can have made it already ("1"+"23" and
+                    // "12"+"3"), also in a record since archived: a second
+                    // record of one key is never written.
+                    for (const QString &source : keySources) {
+                        db::Query taken(Connection, keyStatement(source, guid));
+                        QString holder = taken.isEmpty() ? QString() : taken.text(u"SSSS002").trimmed();
+                        if (taken.isEmpty() && source == table && blockKeys.contains(guid))
+                            holder = blockKeys.value(guid);
+                        if (!taken.isEmpty() || !holder.isEmpty())
+                            throw db::DbError(
+                                QStringLiteral("新记录的编号 %1 已被人员 %2 的记录（%3）占用").arg(guid, holder, source));
+                    }
+                    blockKeys.insert(guid, infoOf(i).PersonId);
+                } catch (...) {
+                    plans[i].keyFailure = std::current_exception();
+                    planned = i + 1;
+                }
+            }
 
-            // The engine first, then the record itself.
-            const QStringList newValues = recordValues(record, table);
-            QString prompt;
-            const int changeCode = engine.CheckChange(table, oldValues, newValues, changedFields, prompt);
-            engine.ApplyChange(table, oldValues, newValues, changeCode);
-            // A relinking or archive statement that failed inside its guard
-            // let the engine go on; committing would keep the change half
-            // applied (a follower left on the old predecessor), so the save
-            // ends here.
-            if (Connection.guardedFailures() != failuresBefore)
-                throw db::DbError(QStringLiteral("后续记录的关联更新失败：") + Connection.lastGuardedError());
-            record.post();
+            for (size_t i = 0; i < planned; ++i) {
+                Plan &plan = plans[i];
+                const int r = plan.row;
+                const TRyCellInfoObj *info = RowInfo(r);
+                const QString &personId = info->PersonId;
+                person = personText(*info);
+                Connection.setWriteTag(person);
+                if (plan.recordFailure)
+                    std::rethrow_exception(plan.recordFailure);
 
-            progress.step([&](int done) {
-                return QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 ,已保存 ")
-                       + QString::number(done) + QStringLiteral(" 人");
-            });
+                // The person's record of this start date and reason, or a new one.
+                db::Query &record = *plan.record;
+                record.setTable(table);
+                QStringList oldValues;
+                const bool isNew = record.isEmpty();
+                if (isNew) {
+                    record.append();
+                } else {
+                    oldValues = recordValues(record, table);
+                    record.edit();
+                }
+
+                // The sheet's values, by data kind.
+                for (const WriteColumn &w : writes) {
+                    const TFieldObj &d = *w.definition;
+                    switch (d.DataKind) {
+                    case dkCode: {
+                        const TGridCellObj *stored = CellValue(r, w.column);
+                        record.setText(d.FieldCode, stored ? stored->Value.trimmed() : QString());
+                        break;
+                    }
+                    case dkInteger:
+                    case dkDecimal:
+                    case dkFormula:
+                    case dkNumeric: {
+                        const QString text = Grid->text(r, w.column).trimmed();
+                        if (text.isEmpty())
+                            record.setInteger(d.FieldCode, 0);
+                        else
+                            record.setText(d.FieldCode, plainNumberText(text, d.Caption));
+                        break;
+                    }
+                    case dkYesNo: {
+                        // The truth the cell shows (是/否, or a raw value put
+                        // in by the batch); an empty or unreadable cell leaves
+                        // the column as it is rather than turn it false.
+                        if (const std::optional<bool> truth = yesNoTruth(Grid->text(r, w.column)))
+                            record.setBoolean(d.FieldCode, *truth);
+                        break;
+                    }
+                    default: {
+                        const QString text = Grid->text(r, w.column).trimmed();
+                        if (!text.isEmpty())
+                            record.setText(d.FieldCode, text);
+                        break;
+                    }
+                    }
+                }
+
+                // Keys of a new record, checked above; the version of an
+                // updated one.
+                if (isNew) {
+                    record.setText(u"SSSS002", personId);
+                    record.setText(u"SSSS001", UnitId);
+                    if (plan.keyFailure)
+                        std::rethrow_exception(plan.keyFailure);
+                    record.setInteger(u"SSSS003", plan.sequence);
+                    record.setInteger(u"SSSS004", 0);
+                    record.setText(u"GUID", record.text(u"SSSS002") + record.text(u"SSSS003"));
+                } else {
+                    record.setInteger(u"SSSS004", record.integer(u"SSSS004") + 1);
+                }
+
+                // The fixed values, the time last.
+                const TRyCellInfoObj *before = RowInfo(r - 1);
+                record.setText(u"GZU009005", ReasonCode);
+                record.setText(u"GZU009006", ChangeBasis);
+                record.setInteger(u"SSSS005", 0);
+                record.setInteger(u"SSSS006", -1);
+                // A new record follows the record the before row showed. An
+                // updated record keeps its place in the chain: the before row
+                // usually shows that very record, and pointing it at itself
+                // (or at a record that follows it) would cut the chain in two.
+                if (isNew)
+                    record.setText(u"SSSS008", before ? before->SourceGuid.trimmed() : QString());
+                record.setText(u"SSSS009", kStateNew);
+                for (const char16_t *empty : {u"SSSS012", u"SSSS017", u"SSSS018", u"SSSS019", u"SSSS021", u"SSSS023"})
+                    record.setText(QStringView(empty), QString());
+                record.setBoolean(u"SSSS013", false);
+                record.setBoolean(u"SSSS014", false);
+                record.setText(u"SSSS015", UserId);
+                record.setText(u"SSSS020", kSourceDefault);
+                record.setText(u"SSSS016", saveTime);
+
+                // The engine first, then the record itself.
+                const QStringList newValues = recordValues(record, table);
+                QString prompt;
+                const int changeCode = engine.CheckChange(table, oldValues, newValues, changedFields, prompt);
+                engine.ApplyChange(table, oldValues, newValues, changeCode);
+                // A relinking or archive statement that failed inside its
+                // guard let the engine go on; committing would keep the
+                // change half applied (a follower left on the old
+                // predecessor), so the save ends here.
+                if (Connection.guardedFailures() != failuresBefore)
+                    throw db::DbError(QStringLiteral("后续记录的关联更新失败：") + Connection.lastGuardedError());
+                record.post();
+                plan.record.reset();
+
+                progress.step([&](int done) {
+                    return QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 ,已保存 ")
+                           + QString::number(done) + QStringLiteral(" 人");
+                });
+            }
+            // The block's writes go out together where they wait.
+            try {
+                Connection.flushWrites();
+            } catch (const db::DbError &e) {
+                throw db::DbError(sentFailure(e));
+            }
+            Connection.dropPrefetched();
         }
 
         person.clear();
+        Connection.setWriteTag(QString());
         // A unit left without current records must not be committed either.
         if (!UpdateCurrentFlags()) {
             SaveFailure = QStringLiteral("当前记录标志的更新失败：") + Connection.lastGuardedError();
@@ -228,7 +404,17 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     } catch (const std::exception &e) {
         // Every error ends the save; the caller rolls back. The operator
         // learns whom and what it concerns, as a retry fails the same way.
-        const QString text = errorText(e);
+        QString text = errorText(e);
+        // Writes of persons before still waiting went first: a failure of
+        // theirs is the one met first. After a failed read the server takes
+        // no more, and the read's failure is the one to tell.
+        if (!Connection.transactionAborted()) {
+            try {
+                Connection.flushWrites();
+            } catch (const db::DbError &sent) {
+                text = sentFailure(sent);
+            }
+        }
         SaveFailure = person.isEmpty() ? text : person + QStringLiteral("：") + text;
         return false;
     } catch (...) {

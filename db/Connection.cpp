@@ -4,6 +4,7 @@
 #include "db/Quoting.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -100,6 +101,21 @@ struct KeptAnswer {
 // order they were sent.
 struct Connection::Prefetched {
     std::unordered_map<QString, std::deque<KeptAnswer>> answers;
+    // Those a caller keeps across its own writes.
+    std::unordered_map<QString, std::deque<KeptAnswer>> keptAcrossWrites;
+};
+
+// Writes waiting for the next flush.
+struct Connection::Deferred {
+    struct Write {
+        QByteArray text;  // in the engine's dialect, placeholders numbered
+        std::vector<QByteArray> values;
+        std::vector<bool> nulls;
+        QString tag;
+        QString savepoint;   // set inside a guarded sequence
+        QString noRowError;  // set when touching no row is a failure
+    };
+    std::vector<Write> writes;
 };
 
 namespace {
@@ -299,6 +315,170 @@ bool pgPipeline(PGconn *pg, const std::vector<QByteArray> &texts, std::vector<Ke
     return true;
 }
 
+// A value bound to a post, as text the server reads into the column's type:
+// the same text Qt's driver puts into the statement on the other road.
+bool pgParameter(const QVariant &v, QByteArray &text)
+{
+    if (v.isNull())
+        return false;
+    // Qt's driver binds a null text or time as NULL, not as an empty one.
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        if (static_cast<const QString *>(v.constData())->isNull())
+            return false;
+        break;
+    case QMetaType::QByteArray:
+        if (static_cast<const QByteArray *>(v.constData())->isNull())
+            return false;
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        if (!v.toDateTime().isValid() && !v.toDate().isValid() && !v.toTime().isValid())
+            return false;
+        break;
+    default:
+        break;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        text = v.toBool() ? "true" : "false";
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        text = QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        text = QByteArray::number(v.toULongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest).toUtf8();
+        break;
+    case QMetaType::QDateTime:
+        text = v.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        break;
+    case QMetaType::QDate:
+        text = v.toDate().toString(Qt::ISODate).toUtf8();
+        break;
+    case QMetaType::QTime:
+        text = v.toTime().toString(Qt::ISODateWithMs).toUtf8();
+        break;
+    default:
+        text = v.toString().toUtf8();
+    }
+    return true;
+}
+
+// "?" placeholders outside quoted texts numbered as the server takes them.
+QByteArray pgNumberedPlaceholders(const QString &statement)
+{
+    QString out;
+    out.reserve(statement.size() + 16);
+    int number = 0;
+    QChar quote;
+    for (const QChar c : statement) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++number);
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+// The outcome of one message of a write pipeline.
+struct SentOutcome {
+    enum { Pending, Done, Failed, Skipped } state = Pending;
+    QString error;
+    long touched = 0;
+};
+
+// Sends the messages in one pipeline closed by one sync and reads every
+// outcome: after the first failure the server skips the rest. The socket is
+// driven both ways without blocking, as for the reads. False when the
+// pipeline could not be run at all.
+bool pgWritePipeline(PGconn *pg, const std::vector<const QByteArray *> &texts,
+                     const std::vector<std::vector<const char *>> &values, std::vector<SentOutcome> &outcomes)
+{
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg) || PQsetnonblocking(pg, 1) != 0)
+        return false;
+    struct Restore {
+        PGconn *pg;
+        ~Restore()
+        {
+            if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
+                PQexitPipelineMode(pg);
+            PQsetnonblocking(pg, 0);
+        }
+    } restore{pg};
+    if (PQenterPipelineMode(pg) != 1)
+        return false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::vector<const char *> &v = values[i];
+        if (PQsendQueryParams(pg, texts[i]->constData(), int(v.size()), nullptr, v.empty() ? nullptr : v.data(),
+                              nullptr, nullptr, 0)
+            != 1)
+            return false;
+    }
+    if (PQpipelineSync(pg) != 1)
+        return false;
+    outcomes.assign(texts.size(), {});
+    size_t next = 0;
+    bool answered = false;
+    bool synced = false;
+    while (!synced) {
+        const int flushed = PQflush(pg);
+        if (flushed < 0)
+            return false;
+        pollfd fd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+        if (poll(&fd, 1, -1) < 0 && errno != EINTR)
+            return false;
+        if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && PQconsumeInput(pg) != 1)
+            return false;
+        while (!synced && !PQisBusy(pg)) {
+            PGresult *result = PQgetResult(pg);
+            if (!result) {
+                if (answered) {
+                    answered = false;
+                    ++next;
+                }
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_PIPELINE_SYNC) {
+                synced = true;
+            } else if (next < outcomes.size()) {
+                answered = true;
+                SentOutcome &o = outcomes[next];
+                if (status == PGRES_PIPELINE_ABORTED) {
+                    o.state = SentOutcome::Skipped;
+                } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK
+                           || status == PGRES_SINGLE_TUPLE) {
+                    if (o.state == SentOutcome::Pending)
+                        o.state = SentOutcome::Done;
+                    o.touched += atol(PQcmdTuples(result));
+                } else {
+                    o.state = SentOutcome::Failed;
+                    o.error = pgErrorText(result, pg);
+                }
+            }
+            PQclear(result);
+        }
+    }
+    return true;
+}
+
 QString liteError(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
@@ -402,6 +582,7 @@ void jetDivisor(sqlite3_context *context, int, sqlite3_value **arguments)
 Connection::Connection(const QString &connectionString)
     : connectionString_(connectionString)
     , m_prefetched(std::make_unique<Prefetched>())
+    , m_deferred(std::make_unique<Deferred>())
     , cache_(std::make_unique<Cache>())
 {
     static std::atomic<int> serial{0};
@@ -526,6 +707,8 @@ auto Connection::withStatementGuard(Run &&run) -> decltype(run())
 void Connection::fetch(const QString &engineStatement, std::vector<QString> &names, std::vector<QVariant> &cells,
                        size_t &rows)
 {
+    // A read sees every write made before it.
+    flushWrites();
     withStatementGuard([&] {
         names.clear();
         cells.clear();
@@ -567,7 +750,12 @@ void Connection::fetch(const QString &engineStatement, std::vector<QString> &nam
 
 int Connection::executeNative(const QString &engineStatement)
 {
-    dropPrefetched();
+    forgetAnswers(false);
+    if (writesDeferred()) {
+        deferWrite(engineStatement, nullptr, QString());
+        return -1;
+    }
+    flushWrites();
     return withStatementGuard([&] {
         ++m_roundTrips;
         if (lite_) {
@@ -583,9 +771,15 @@ int Connection::executeNative(const QString &engineStatement)
     });
 }
 
-int Connection::executePrepared(const QString &engineStatement, const std::vector<QVariant> &values)
+int Connection::executePrepared(const QString &engineStatement, const std::vector<QVariant> &values,
+                                const QString &noRowError)
 {
-    dropPrefetched();
+    forgetAnswers(false);
+    if (writesDeferred()) {
+        deferWrite(engineStatement, &values, noRowError);
+        return -1;
+    }
+    flushWrites();
     return withStatementGuard([&] {
         ++m_roundTrips;
         if (lite_) {
@@ -601,7 +795,10 @@ int Connection::executePrepared(const QString &engineStatement, const std::vecto
                 liteBind(lite_, stmt, int(i) + 1, values[i]);
             liteRun(lite_, stmt);
             sqlite3_reset(stmt);
-            return sqlite3_changes(lite_);
+            const int touched = sqlite3_changes(lite_);
+            if (touched == 0 && !noRowError.isEmpty())
+                throw DbError(noRowError);
+            return touched;
         }
         auto it = cache_->queries.find(engineStatement);
         if (it == cache_->queries.end()) {
@@ -622,7 +819,10 @@ int Connection::executePrepared(const QString &engineStatement, const std::vecto
             query.bindValue(int(i), values[i]);
         if (!query.exec())
             throw DbError(errorText(query.lastError()));
-        return query.numRowsAffected();
+        const int touched = query.numRowsAffected();
+        if (touched == 0 && !noRowError.isEmpty())
+            throw DbError(noRowError);
+        return touched;
     });
 }
 
@@ -634,7 +834,7 @@ int Connection::execute(const QString &statement)
 
 void Connection::control(const QString &statement)
 {
-    dropPrefetched();
+    forgetAnswers(false);
     ++m_roundTrips;
     if (lite_) {
         LiteStatement stmt = litePrepare(lite_, statement);
@@ -649,6 +849,7 @@ void Connection::control(const QString &statement)
 void Connection::begin()
 {
     dropPrefetched();
+    m_deferred->writes.clear();
     if (inTransaction_)
         throw DbError(QStringLiteral("A transaction is already active on this connection."));
     if (engine_ == Engine::Sqlite) {
@@ -666,6 +867,9 @@ void Connection::commit()
     dropPrefetched();
     if (!inTransaction_)
         throw DbError(QStringLiteral("No transaction is active on this connection."));
+    // The writes still waiting belong to the transaction; one that fails
+    // fails the commit, and the caller rolls back.
+    flushWrites();
     if (engine_ == Engine::Sqlite) {
         control(QStringLiteral("COMMIT"));
     } else {
@@ -682,6 +886,7 @@ void Connection::commit()
 void Connection::rollback()
 {
     dropPrefetched();
+    m_deferred->writes.clear();
     if (!inTransaction_)
         return;
     inTransaction_ = false;
@@ -702,10 +907,11 @@ bool Connection::canPrefetch() const noexcept
            && PQstatus(m_pg) == CONNECTION_OK && PQtransactionStatus(m_pg) != PQTRANS_ACTIVE && !PQisBusy(m_pg);
 }
 
-void Connection::prefetch(const QStringList &statements)
+void Connection::prefetch(const QStringList &statements, bool keptAcrossWrites)
 {
     if (!canPrefetch() || statements.isEmpty())
         return;
+    flushWrites();
     std::vector<KeptAnswer> kept(size_t(statements.size()));
     std::vector<QByteArray> texts;
     std::vector<size_t> sentAt;
@@ -732,28 +938,152 @@ void Connection::prefetch(const QStringList &statements)
         for (size_t k = 0; k < sentAt.size(); ++k)
             kept[sentAt[k]] = std::move(answers[k]);
     }
+    auto &into = keptAcrossWrites ? m_prefetched->keptAcrossWrites : m_prefetched->answers;
     for (qsizetype i = 0; i < statements.size(); ++i)
-        m_prefetched->answers[statements[i]].push_back(std::move(kept[size_t(i)]));
+        into[statements[i]].push_back(std::move(kept[size_t(i)]));
 }
 
 void Connection::dropPrefetched() noexcept
 {
-    if (m_prefetched && !m_prefetched->answers.empty())
+    forgetAnswers(true);
+}
+
+void Connection::forgetAnswers(bool keptAcrossWrites) noexcept
+{
+    if (!m_prefetched)
+        return;
+    if (!m_prefetched->answers.empty())
         m_prefetched->answers.clear();
+    if (keptAcrossWrites && !m_prefetched->keptAcrossWrites.empty())
+        m_prefetched->keptAcrossWrites.clear();
+}
+
+bool Connection::writesDeferred() const noexcept
+{
+    return m_deferWrites && m_pg && m_pipelining && engine_ == Engine::PostgreSql && inTransaction_
+           && PQstatus(m_pg) == CONNECTION_OK;
+}
+
+bool Connection::transactionAborted() const noexcept
+{
+    return m_pg && PQtransactionStatus(m_pg) == PQTRANS_INERROR;
+}
+
+void Connection::deferWrite(const QString &engineStatement, const std::vector<QVariant> *values,
+                            const QString &noRowError)
+{
+    Deferred::Write write;
+    write.text = values ? pgNumberedPlaceholders(engineStatement) : engineStatement.toUtf8();
+    if (values) {
+        write.values.resize(values->size());
+        write.nulls.resize(values->size());
+        for (size_t i = 0; i < values->size(); ++i)
+            write.nulls[i] = !pgParameter((*values)[i], write.values[i]);
+    }
+    write.tag = m_writeTag;
+    if (guardDepth_ > 0)
+        write.savepoint = QStringLiteral("guard_%1").arg(++savepointSerial_);
+    write.noRowError = noRowError;
+    m_deferred->writes.push_back(std::move(write));
+}
+
+void Connection::flushWrites()
+{
+    if (m_deferred->writes.empty())
+        return;
+    std::vector<Deferred::Write> writes;
+    writes.swap(m_deferred->writes);
+
+    // Each write, inside a savepoint of its own when it was guarded.
+    std::vector<QByteArray> controls;
+    controls.reserve(writes.size() * 2);
+    for (const Deferred::Write &w : writes) {
+        if (!w.savepoint.isEmpty()) {
+            controls.push_back(QStringLiteral("SAVEPOINT %1").arg(w.savepoint).toUtf8());
+            controls.push_back(QStringLiteral("RELEASE SAVEPOINT %1").arg(w.savepoint).toUtf8());
+        }
+    }
+    std::vector<const QByteArray *> texts;
+    std::vector<std::vector<const char *>> values;
+    std::vector<size_t> writeOf;  // the write each message belongs to
+    std::vector<bool> isWrite;
+    size_t nextControl = 0;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const Deferred::Write &w = writes[i];
+        if (!w.savepoint.isEmpty()) {
+            texts.push_back(&controls[nextControl++]);
+            values.emplace_back();
+            writeOf.push_back(i);
+            isWrite.push_back(false);
+        }
+        texts.push_back(&w.text);
+        std::vector<const char *> bound(w.values.size());
+        for (size_t k = 0; k < w.values.size(); ++k)
+            bound[k] = w.nulls[k] ? nullptr : w.values[k].constData();
+        values.push_back(std::move(bound));
+        writeOf.push_back(i);
+        isWrite.push_back(true);
+        if (!w.savepoint.isEmpty()) {
+            texts.push_back(&controls[nextControl++]);
+            values.emplace_back();
+            writeOf.push_back(i);
+            isWrite.push_back(false);
+        }
+    }
+
+    ++m_roundTrips;
+    std::vector<SentOutcome> outcomes;
+    if (!pgWritePipeline(m_pg, texts, values, outcomes)) {
+        const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+        m_failedWriteTag = writes.front().tag;
+        throw DbError(text.isEmpty() ? QStringLiteral("The writes sent together were not answered") : text);
+    }
+    for (size_t m = 0; m < outcomes.size(); ++m) {
+        const SentOutcome &o = outcomes[m];
+        const Deferred::Write &w = writes[writeOf[m]];
+        QString error;
+        bool serverFailed = false;
+        if (o.state == SentOutcome::Failed) {
+            error = o.error;
+            serverFailed = true;
+        } else if (o.state != SentOutcome::Done) {
+            error = QStringLiteral("The writes sent together were not answered");
+            serverFailed = true;
+        } else if (isWrite[m] && o.touched == 0 && !w.noRowError.isEmpty()) {
+            error = w.noRowError;
+        } else {
+            continue;
+        }
+        m_failedWriteTag = w.tag;
+        if (!w.savepoint.isEmpty()) {
+            // The guarded write had no effect and the transaction goes on,
+            // as when it fails on its own.
+            if (serverFailed) {
+                control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + w.savepoint);
+                control(QStringLiteral("RELEASE SAVEPOINT ") + w.savepoint);
+            }
+            ++guardedFailures_;
+            lastGuardedError_ = error;
+        }
+        throw DbError(error);
+    }
 }
 
 bool Connection::takePrefetched(const QString &statement, std::vector<QString> &names, std::vector<QVariant> &cells,
                                 size_t &rows)
 {
-    if (m_prefetched->answers.empty())
-        return false;
-    const auto it = m_prefetched->answers.find(statement);
-    if (it == m_prefetched->answers.end())
-        return false;
+    auto *from = &m_prefetched->answers;
+    auto it = from->find(statement);
+    if (it == from->end()) {
+        from = &m_prefetched->keptAcrossWrites;
+        it = from->find(statement);
+        if (it == from->end())
+            return false;
+    }
     KeptAnswer answer = std::move(it->second.front());
     it->second.pop_front();
     if (it->second.empty())
-        m_prefetched->answers.erase(it);
+        from->erase(it);
     if (answer.failed)
         throw DbError(answer.error);
     names = std::move(answer.names);

@@ -71,9 +71,40 @@ public:
     // that takes it, the others are answered on their own. Inside a guarded
     // sequence, on any other engine or with pipelining off, nothing is sent
     // ahead and the queries go out one by one.
+    // A caller that knows its own writes cannot change these answers (a
+    // save reading a block of persons, each writing only rows of its own)
+    // passes keptAcrossWrites: its answers are forgotten only at transaction
+    // control and dropPrefetched(). Writes waiting to be sent go out first.
     bool canPrefetch() const noexcept;
-    void prefetch(const QStringList &statements);
+    void prefetch(const QStringList &statements, bool keptAcrossWrites = false);
     void dropPrefetched() noexcept;
+
+    // Writes sent together. While deferred, inside a transaction on
+    // PostgreSQL reached through libpq with pipelining on, every command
+    // and post passes the statement hook at once (a hook's error is raised
+    // at once, as before) and waits; the waiting writes go out in one
+    // pipeline, in the order made, when flushWrites() is called, before any
+    // read that is not kept, and before the commit. execute() then returns
+    // -1 (not yet known); a post of an edited row that finds no row fails
+    // at the flush with the text it fails with on its own. The first write
+    // that fails ends the flush: the writes after it are not run and the
+    // flush throws DbError with the engine's text, naming in
+    // failedWriteTag() the tag that was set when the write was made. A
+    // write made inside a guarded sequence keeps its savepoint: its failure
+    // leaves the transaction usable, with the writes before it in effect,
+    // and counts in guardedFailures() and lastGuardedError(). Any other
+    // failure leaves the transaction to be rolled back, as on its own.
+    // Rollback forgets the waiting writes. Elsewhere (other engines, no
+    // transaction, pipelining off) every write goes out at once, as always.
+    void setWritesDeferred(bool on) noexcept { m_deferWrites = on; }
+    bool writesDeferred() const noexcept;
+    void setWriteTag(const QString &tag) { m_writeTag = tag; }
+    void flushWrites();
+    const QString &failedWriteTag() const noexcept { return m_failedWriteTag; }
+    // True when a statement failed inside the transaction on a server that
+    // then refuses everything up to the rollback (PostgreSQL), so that
+    // writes still waiting can only fail.
+    bool transactionAborted() const noexcept;
     // On by default; off, every statement travels on its own (the road the
     // other engines take), so that both roads can be compared.
     void setPipelining(bool on) noexcept { m_pipelining = on; }
@@ -122,9 +153,14 @@ private:
                         size_t &rows);
     void fetch(const QString &engineStatement, std::vector<QString> &names, std::vector<QVariant> &cells, size_t &rows);
     int executeNative(const QString &engineStatement);
-    int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values);
+    int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values,
+                        const QString &noRowError = QString());
 
     void control(const QString &statement);
+    // A write kept for the next flush; values as the post binds them.
+    void deferWrite(const QString &engineStatement, const std::vector<QVariant> *values, const QString &noRowError);
+    // Forgets kept answers: those kept across writes too, or only the others.
+    void forgetAnswers(bool keptAcrossWrites) noexcept;
     // Runs one statement, inside a savepoint when a guarded sequence on
     // PostgreSQL needs one.
     template <typename Run>
@@ -145,6 +181,11 @@ private:
     bool m_pipelining = true;
     struct Prefetched;
     std::unique_ptr<Prefetched> m_prefetched;
+    struct Deferred;
+    std::unique_ptr<Deferred> m_deferred;
+    bool m_deferWrites = false;
+    QString m_writeTag;
+    QString m_failedWriteTag;
     // A database file is driven through SQLite's own interface on the handle
     // Qt opened: the generic driver costs more than the statement itself for
     // the point selects the sheet runs per person.

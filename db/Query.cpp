@@ -318,9 +318,13 @@ void Query::post()
     if (state_ == State::Edit)
         values.push_back(cells_[current_ * names_.size() + key]);
     connection_->beforeStatement(sql);
-    const int touched = connection_->executePrepared(sql, values);
-    if (state_ == State::Edit && touched == 0)
-        throw DbError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+    // An edited row that is gone fails the post (where writes travel
+    // together, when they are sent).
+    connection_->executePrepared(
+        sql, values,
+        state_ == State::Edit ? QStringLiteral("Row cannot be located for updating. Some values may have been changed "
+                                               "since it was last read.")
+                              : QString());
 
     // The posted row becomes the current row of the query.
     if (state_ == State::Insert) {

@@ -28,18 +28,24 @@ QString GetServerDateTime(db::Connection &connection, int dbKind)
     }
 }
 
-int GetNextSequence(db::Connection &connection, const QString &table, const QString &personId)
+QStringList NextSequenceStatements(const QString &table, const QString &personId)
 {
     const QString person = db::quoted(personId);
+    return {QStringLiteral(" Select max(SSSS003) as MaxID from ") + table + QStringLiteral(" where SSSS002=") + person,
+            QStringLiteral(" Select max(SSSS003) as MaxID from ") + table + QStringLiteral("_ where SSSS002=")
+                + person};
+}
+
+int GetNextSequence(db::Connection &connection, const QString &table, const QString &personId)
+{
+    const QStringList statements = NextSequenceStatements(table, personId);
     int next = 1;
     {
-        db::Query query(connection, QStringLiteral(" Select max(SSSS003) as MaxID from ") + table
-                                        + QStringLiteral(" where SSSS002=") + person);
+        db::Query query(connection, statements[0]);
         if (!query.isEmpty())
             next = int(query.integer(u"MaxID")) + 1;
     }
-    db::Query archive(connection, QStringLiteral(" Select max(SSSS003) as MaxID from ") + table
-                                      + QStringLiteral("_ where SSSS002=") + person);
+    db::Query archive(connection, statements[1]);
     if (!archive.isEmpty()) {
         const int archived = int(archive.integer(u"MaxID"));
         if (archived >= next)

@@ -2,6 +2,7 @@
 // Services the module shares with the host's other modules.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -19,6 +20,9 @@ QString GetServerDateTime(db::Connection &connection, int dbKind);
 // SSSS003 of the person in Table and in its archive "{Table}_", 1 when there
 // is none. Database errors go to the caller.
 int GetNextSequence(db::Connection &connection, const QString &table, const QString &personId);
+// The two reads GetNextSequence sends, in its order, for a caller that sends
+// them ahead.
+QStringList NextSequenceStatements(const QString &table, const QString &personId);
 
 // The host folder: the folder of the running program (the host, not the
 // module's library), with a trailing "/". Help file and add-ons live there.

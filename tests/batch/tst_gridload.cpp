@@ -588,8 +588,13 @@ void tst_GridLoad::serverReadsInBlocksAnswerAsOneByOne()
     const qint64 persons = 4 + extra;
     QCOMPARE(alone.loadTrips, persons);
     QCOMPARE(ahead.loadTrips, (persons + 499) / 500);
-    // The compute: the look-ups of updated records travel in blocks too.
-    QCOMPARE(ahead.computeTrips, alone.computeTrips - updated + (updated + 499) / 500);
+    // The compute: the look-ups of updated records travel in blocks too,
+    // and so do the formula statements, one round trip per formula column
+    // and block of 500 rows.
+    const qint64 formulaStatements = alone.computeTrips - updated;
+    QCOMPARE(formulaStatements % persons, qint64(0));
+    QVERIFY(formulaStatements > 0);
+    QCOMPARE(ahead.computeTrips, (updated + 499) / 500 + formulaStatements / persons * ((persons + 499) / 500));
 }
 
 void tst_GridLoad::computeWritesTheBatchValues()

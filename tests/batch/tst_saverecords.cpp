@@ -98,6 +98,8 @@ private slots:
     void newUpdatedAndRelinked();
     void keyTakenByAnotherPerson_data();
     void keyTakenByAnotherPerson();
+    void keyTakenWithinOneBlock_data();
+    void keyTakenWithinOneBlock();
     void nextSequenceCountsTheArchive_data();
     void nextSequenceCountsTheArchive();
     void storedValuesRoundTrip_data();
@@ -278,6 +280,54 @@ void tst_SaveRecords::keyTakenByAnotherPerson()
     transaction_->rollback();
     QCOMPARE(dumpTables(c), before);
     QVERIFY(!kit::frmProgress->isVisible());
+}
+
+// Two new records of one key ("12"+"3" and "1"+"23") among persons whose
+// reads are sent ahead together: the later one fails as it fails when every
+// statement travels on its own, naming the person who took the key first,
+// whichever comes first; nothing stays.
+void tst_SaveRecords::keyTakenWithinOneBlock_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("ahead");
+    QTest::addColumn<bool>("twelveFirst");
+    QTest::addColumn<QString>("cause");
+    for (const bool server : {false, true}) {
+        for (const bool ahead : {false, true}) {
+            if (ahead && !server)
+                continue;
+            const char *road = !server ? "file" : ahead ? "server, sent ahead" : "server, one by one";
+            QTest::addRow("%s, 12 first", road)
+                << server << ahead << true << "钱七（1）：新记录的编号 123 已被人员 12 的记录（GZU009）占用";
+            QTest::addRow("%s, 1 first", road)
+                << server << ahead << false << "赵六（12）：新记录的编号 123 已被人员 1 的记录（GZU009）占用";
+        }
+    }
+}
+
+void tst_SaveRecords::keyTakenWithinOneBlock()
+{
+    QFETCH(bool, ahead);
+    QFETCH(bool, twelveFirst);
+    QFETCH(QString, cause);
+    db::Connection &c = connection();
+    const QStringList before = dumpTables(c);
+    c.setPipelining(ahead);
+    const auto restore = qScopeGuard([&c] { c.setPipelining(true); });
+    // Persons before the two, so that both fall into one block of reads
+    // whatever the first blocks hold.
+    const Person twelve{QStringLiteral("12"), QStringLiteral("赵六"), QStringLiteral("办公室"), kGradeA};
+    const Person one{QStringLiteral("1"), QStringLiteral("钱七"), QStringLiteral("办公室"), kGradeA};
+    const TNamedList persons = selection({{"F1", "孙一", "办公室", kGradeA}, {"F2", "孙二", "办公室", kGradeA},
+                                          {"F3", "孙三", "办公室", kGradeA}, {"F4", "孙四", "办公室", kGradeA},
+                                          {"F5", "孙五", "办公室", kGradeA}, {"F6", "孙六", "办公室", kGradeA},
+                                          {"F7", "孙七", "办公室", kGradeA}, twelveFirst ? twelve : one,
+                                          twelveFirst ? one : twelve});
+    prepare(c, persons);
+    QVERIFY(!compiler_->SaveRecords(9, QStringLiteral("GZU009")));
+    QCOMPARE(compiler_->SaveFailure, cause);
+    transaction_->rollback();
+    QCOMPARE(dumpTables(c), before);
 }
 
 void tst_SaveRecords::nextSequenceCountsTheArchive_data()

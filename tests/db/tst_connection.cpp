@@ -74,6 +74,8 @@ private slots:
     void statementHookCanFailAStatement();
     void roundTripsCountEveryMessageToTheEngine();
     void readsSentAheadAnswerAsReadsOnTheirOwn();
+    void writesSentTogether_data();
+    void writesSentTogether();
     void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
@@ -490,6 +492,141 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
     c_->execute(QStringLiteral("delete from t where GUID='94'"));
     QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 3);
     tx.commit();
+}
+
+// Writes deferred inside a transaction: on PostgreSQL they wait and go out
+// in one round trip at the flush, the first failure ending it with the tag
+// that was set when the failing write was made; on the database file each
+// goes out at once, and the failure is raised where the write is made.
+// Either way the transaction ends the same: a guarded failure leaves it
+// usable, the writes before the failure in effect and none after it.
+void tst_Connection::writesSentTogether_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("no failure") << "" << QStringList{"A", "B", "C", "D", "E"} << "" << true;
+    // B2 repeats A: the guarded sequence ends there, C never runs.
+    QTest::newRow("guarded duplicate") << "guarded" << QStringList{"A", "B", "D", "E"} << "duplicate" << true;
+    QTest::newRow("edited row gone") << "gone" << QStringList{} << "Row cannot be located for updating" << false;
+}
+
+void tst_Connection::writesSentTogether()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, error);
+    QFETCH(bool, usable);
+    QFETCH_GLOBAL(QString, engine);
+    const bool together = engine == QLatin1StringView("postgres");
+    c_->execute(QStringLiteral("insert into t (GUID, n) values ('Z', 1)"));
+
+    db::Transaction tx(*c_);
+    c_->setWritesDeferred(true);
+    QCOMPARE(c_->writesDeferred(), together);
+    const qint64 trips = c_->roundTrips();
+    QString raised;
+    QString raisedTag;
+    const auto attempt = [&](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const db::DbError &e) {
+            raised = e.text();
+            raisedTag = c_->failedWriteTag();
+        }
+    };
+    const int failuresBefore = c_->guardedFailures();
+    attempt([&] {
+        c_->setWriteTag(QStringLiteral("first"));
+        c_->execute(QStringLiteral("insert into t (GUID, n) values ('A', 1)"));
+        c_->setWriteTag(QStringLiteral("second"));
+        c_->guarded([&] {
+            c_->execute(QStringLiteral("insert into t (GUID) values ('B')"));
+            c_->execute(fault == QLatin1StringView("guarded") ? QStringLiteral("insert into t (GUID) values ('A')")
+                                                              : QStringLiteral("insert into t (GUID) values ('C')"));
+            c_->execute(QStringLiteral("update t set n=2 where GUID='B'"));
+        });
+        c_->setWriteTag(QStringLiteral("third"));
+        db::Query z(*c_, QStringLiteral("select * from t where GUID='Z'"));
+        if (fault == QLatin1StringView("gone"))
+            c_->execute(QStringLiteral("delete from t where GUID='Z'"));
+        z.edit();
+        z.setInteger(u"n", 5);
+        z.post();
+        c_->setWriteTag(QStringLiteral("fourth"));
+        c_->execute(QStringLiteral("insert into t (GUID) values ('D')"));
+        c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
+        c_->flushWrites();
+    });
+    c_->setWritesDeferred(false);
+    c_->setWriteTag(QString());
+
+    if (together) {
+        // The writes before the read of Z go out with it, the rest at the
+        // flush: three round trips; a failure is told as the write's.
+        QVERIFY2(raised.contains(error, Qt::CaseInsensitive), qPrintable(raised));
+        QCOMPARE(raised.isEmpty(), error.isEmpty());
+        QCOMPARE(raisedTag, fault == QLatin1StringView("guarded") ? QStringLiteral("second")
+                            : fault == QLatin1StringView("gone")  ? QStringLiteral("third")
+                                                                  : QString());
+        if (fault.isEmpty())
+            QCOMPARE(c_->roundTrips() - trips, 3);
+    } else {
+        // On the database file the guarded failure ended its sequence at
+        // once and the other writes went on; the post failed where made.
+        QCOMPARE(raised.isEmpty(), fault != QLatin1StringView("gone"));
+        QVERIFY2(raised.contains(fault == QLatin1StringView("gone") ? error : QString()), qPrintable(raised));
+    }
+    QCOMPARE(c_->guardedFailures() - failuresBefore, fault == QLatin1StringView("guarded") ? 1 : 0);
+    if (!usable) {
+        tx.rollback();
+        QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 1);
+        return;
+    }
+    if (together && !fault.isEmpty()) {
+        // Past the failure nothing was sent: the rest is made again.
+        c_->execute(QStringLiteral("update t set n=5 where GUID='Z'"));
+        c_->execute(QStringLiteral("insert into t (GUID) values ('D')"));
+        c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
+    }
+    tx.commit();
+    db::Query q(*c_, QStringLiteral("select GUID, n from t order by GUID"));
+    QStringList stored;
+    for (q.first(); !q.eof(); q.next())
+        stored << q.text(u"GUID");
+    QCOMPARE(stored, keys + QStringList{QStringLiteral("Z")});
+    QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='Z'")).integer(u"n"), 5);
+    QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='B'")).integer(u"n"),
+             fault.isEmpty() ? 2 : 0);
+
+    // A post that waits binds its values as the post sent on its own binds
+    // them: a null text stays NULL, an empty one empty, numbers exact.
+    if (!fault.isEmpty())
+        return;
+    const auto postRow = [&](const QString &guid, bool deferred) {
+        db::Transaction post(*c_);
+        c_->setWritesDeferred(deferred);
+        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        q.append();
+        q.setText(u"GUID", guid);
+        q.setText(u"SSSS002", QString());
+        q.setText(u"s", QStringLiteral(""));
+        q.setNumber(u"n", 0.1);
+        q.setInteger(u"i", -7);
+        q.setBoolean(u"b", true);
+        q.post();
+        c_->setWritesDeferred(false);
+        post.commit();
+        db::Query back(*c_, QStringLiteral("select SSSS002, s, n, i, b from t where GUID=") + db::quoted(guid));
+        QStringList seen;
+        for (int col = 0; col < back.columnCount(); ++col)
+            seen << (back.value(col).isNull() ? QStringLiteral("NULL") : back.text(col));
+        return seen;
+    };
+    QCOMPARE(postRow(QStringLiteral("W"), true), postRow(QStringLiteral("V"), false));
+    if (together)
+        QCOMPARE(postRow(QStringLiteral("U"), true).value(0), QStringLiteral("NULL"));
 }
 
 void tst_Connection::secondStatementIsRefused()
