@@ -22,6 +22,7 @@
 
 #include "SheetFixture.h"
 #include "TestFixture.h"
+#include "WizardDriver.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -87,17 +88,8 @@ struct TypedValues
 // refused persons is closed), a value per grade, Finish.
 void driveWizard(TfrmBatchSelectRy *f, TypedValues &typed)
 {
-    f->cbBdyy->setCurrentIndex(1);
-    f->medtGzDate->setFocus();
-    f->medtGzDate->selectAll();
-    QTest::keyClick(f->medtGzDate, Qt::Key_Delete);
-    f->medtGzDate->home(false);
-    QTest::keyClicks(f->medtGzDate, QStringLiteral("20101001"));
-    QTreeWidgetItem *root = f->chkFieldTv->topLevelItem(0);
-    for (int i = 0; i < root->childCount(); ++i)
-        if (root->child(i)->text(0) == QStringLiteral("岗位津贴") || root->child(i)->text(0) == QStringLiteral("交通补贴"))
-            root->child(i)->setCheckState(0, Qt::Checked);
-    click(f->wz_Guid->NextButton());
+    wizarddriver::fillParametersPage(f, QStringLiteral("20101001"),
+                                     {QStringLiteral("岗位津贴"), QStringLiteral("交通补贴")});
     whenShown<TfrmHint>(f, [](TfrmHint *hint) { click(hint->xImgNo); });
     click(f->btn_ToRightALL);
     click(f->wz_Guid->NextButton());

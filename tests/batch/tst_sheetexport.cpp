@@ -56,25 +56,6 @@ using fixture::whenShown;
 const QString kPost = QStringLiteral("GZU009021");
 const QString kTraffic = QStringLiteral("GZU009023");
 
-// The first python3 on the search path that can read .xlsx files: a
-// private Python ahead of the system's may lack openpyxl.
-QString pythonWithOpenpyxl()
-{
-    static const QString found = [] {
-        const QStringList dirs = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        for (const QString &dir : dirs) {
-            const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {dir});
-            if (python.isEmpty())
-                continue;
-            QProcess p;
-            p.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                return python;
-        }
-        return QString();
-    }();
-    return found;
-}
 
 // Runs a program and gives its standard output; fails the test on an error.
 QByteArray run(const QString &program, const QStringList &args)
@@ -123,7 +104,7 @@ print(json.dumps({"bom": raw[:3] == b"\xef\xbb\xbf", "rows": rows}, ensure_ascii
 
 QJsonObject readWith(const char *script, const QString &file)
 {
-    const QByteArray out = run(pythonWithOpenpyxl(), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+    const QByteArray out = run(fixture::pythonWithOpenpyxl(), {QStringLiteral("-c"), QString::fromUtf8(script), file});
     return QJsonDocument::fromJson(out).object();
 }
 
@@ -209,7 +190,7 @@ void tst_SheetExport::initTestCase_data()
 
 void tst_SheetExport::initTestCase()
 {
-    QVERIFY2(!pythonWithOpenpyxl().isEmpty(), "python3 with openpyxl (python3-openpyxl) is needed");
+    QVERIFY2(!fixture::pythonWithOpenpyxl().isEmpty(), "python3 with openpyxl (python3-openpyxl) is needed");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils)");
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
     QFile f(file);

@@ -18,6 +18,7 @@
 
 #include "SheetFixture.h"
 #include "TestFixture.h"
+#include "WizardDriver.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -63,23 +64,6 @@ Run runBatch(const QStringList &arguments)
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
-}
-
-// The first python3 on the search path that can read .xlsx files: a
-// private Python ahead of the system's may lack openpyxl.
-QString pythonWithOpenpyxl()
-{
-    const QStringList dirs = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &dir : dirs) {
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {dir});
-        if (python.isEmpty())
-            continue;
-        QProcess p;
-        p.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return python;
-    }
-    return QString();
 }
 
 QByteArray fileHash(const QString &path)
@@ -338,17 +322,8 @@ void tst_AllowanceBatch::saveLeavesWhatTheWindowsLeave()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) {
-        f->cbBdyy->setCurrentIndex(1);
-        f->medtGzDate->setFocus();
-        f->medtGzDate->selectAll();
-        QTest::keyClick(f->medtGzDate, Qt::Key_Delete);
-        f->medtGzDate->home(false);
-        QTest::keyClicks(f->medtGzDate, QString(kStart).remove(QLatin1Char('-')));
-        QTreeWidgetItem *root = f->chkFieldTv->topLevelItem(0);
-        for (int i = 0; i < root->childCount(); ++i)
-            if (root->child(i)->text(0) == QStringLiteral("岗位津贴") || root->child(i)->text(0) == QStringLiteral("交通补贴"))
-                root->child(i)->setCheckState(0, Qt::Checked);
-        click(f->wz_Guid->NextButton());
+        wizarddriver::fillParametersPage(f, QString(kStart).remove(QLatin1Char('-')),
+                                         {QStringLiteral("岗位津贴"), QStringLiteral("交通补贴")});
         whenShown<TfrmHint>(f, [](TfrmHint *hint) { click(hint->xImgNo); });
         click(f->btn_ToRightALL);
         click(f->wz_Guid->NextButton());
@@ -546,7 +521,7 @@ void tst_AllowanceBatch::reviewFileHasASheetPerUnit()
     const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--report"), xlsx});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
-    const QString python = pythonWithOpenpyxl();
+    const QString python = fixture::pythonWithOpenpyxl();
     QVERIFY2(!python.isEmpty(), "no python3 with openpyxl");
     QProcess py;
     py.start(python,

@@ -19,16 +19,14 @@
 #include "wizard/uHintFrm.h"
 
 #include "TestFixture.h"
+#include "WizardDriver.h"
 
 #include <QFile>
-#include <QComboBox>
 #include <QFontMetrics>
-#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include <optional>
@@ -100,17 +98,7 @@ bool settlesCentred(QWidget *window, const QRect &over)
 // goes on to the persons' page.
 void toPersonsPage(TfrmBatchSelectRy *f)
 {
-    f->cbBdyy->setCurrentIndex(1);
-    f->medtGzDate->setFocus();
-    f->medtGzDate->selectAll();
-    QTest::keyClick(f->medtGzDate, Qt::Key_Delete);
-    f->medtGzDate->home(false);
-    QTest::keyClicks(f->medtGzDate, QStringLiteral("20101001"));
-    QTreeWidgetItem *root = f->chkFieldTv->topLevelItem(0);
-    for (int i = 0; i < root->childCount(); ++i)
-        if (root->child(i)->text(0) == QStringLiteral("岗位津贴"))
-            root->child(i)->setCheckState(0, Qt::Checked);
-    click(f->wz_Guid->NextButton());
+    wizarddriver::fillParametersPage(f, QStringLiteral("20101001"), {QStringLiteral("岗位津贴")});
 }
 
 } // namespace
