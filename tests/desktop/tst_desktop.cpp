@@ -304,8 +304,12 @@ void tst_Desktop::messageBoxCentredOverTheMainWindow()
         centred = QTest::qWaitFor([&] { return realFrame(m).size() != m->size(); }, 3000)
             && settlesCentred(m, over);
         seen = realFrame(m);
-        if (maximised)
+        if (maximised) {
+            // The X server shows what the box last painted: let it paint
+            // at its settled size before the screen is grabbed.
+            QTest::qWait(300);
             fixture::saveScreenGrab(QStringLiteral("desktop_message_box"));
+        }
         click(m->btnOk);
     });
     QCOMPARE(kit::ShowMsgBox(kit::mkInformation, QStringLiteral("保存成功！"), 0), qint32(kit::mrOk));
