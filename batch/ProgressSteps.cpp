@@ -31,6 +31,6 @@ void ProgressSteps::step(const std::function<QString(int done)> &caption)
         window_->setCaptionText(caption(done_));
         window_->setPartsComplete(done_);
         sinceShown_.restart();
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Person-by-person progress of the sheet's long steps (load, computation,
-// save) in the module's progress window. Pending window messages run after
-// every person, so that the window repaints and the toolbar stays live; the
-// caption and the bar change at most every few frames and for the last
-// part, as redrawing the caption for every person would cost more than the
-// person's own statements.
+// save) in the module's progress window. The caption and the bar change,
+// and pending window messages run (the window repaints, the toolbar stays
+// live), at most every few frames and for the last part: redrawing the
+// caption or running the event loop for every person would cost more than
+// the person's own statements.
 
 #include <QElapsedTimer>
 #include <QString>

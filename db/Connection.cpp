@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
+#include <mutex>
 #include <unordered_map>
 
 namespace db {
@@ -591,6 +592,13 @@ Connection::Connection(const QString &connectionString)
 
     switch (spec.kind) {
     case ConnectionSpec::Kind::DatabaseFile: {
+        // SQLite counts every allocation under a process-wide lock unless
+        // told otherwise before its first use; nothing here reads the counts,
+        // and the lock costs more than many a statement's own work. Once
+        // SQLite is in use (another connection or the host opened one) it
+        // refuses the setting and goes on counting.
+        static std::once_flag uncounted;
+        std::call_once(uncounted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         // mode=rw: a missing file is an error, as a missing Jet file is for
         // the host, never a fresh empty database.
@@ -718,6 +726,8 @@ void Connection::fetch(const QString &engineStatement, std::vector<QString> &nam
             LiteStatement stmt = litePrepare(lite_, engineStatement);
             const int columns = sqlite3_column_count(stmt.get());
             names.reserve(columns);
+            // Most reads are of one row: room for it at once.
+            cells.reserve(columns);
             for (int i = 0; i < columns; ++i)
                 names.push_back(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
             int rc;

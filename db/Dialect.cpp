@@ -78,18 +78,63 @@ std::vector<Token> tokenize(QStringView s)
     return out;
 }
 
+// True when the word starts at p[at], letters compared without regard to
+// case; word is lower case.
+bool wordAt(const char16_t *p, qsizetype at, qsizetype n, const char *word) noexcept
+{
+    for (qsizetype k = 0; word[k]; ++k) {
+        if (at + k >= n)
+            return false;
+        char16_t c = p[at + k];
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (c != char16_t(word[k]))
+            return false;
+    }
+    return true;
+}
+
 bool mayNeedRewrite(const QString &s, Engine engine)
 {
-    // Cheap screen: most statements carry none of the constructs at all.
-    static const QLatin1StringView markers[] = {
-        QLatin1StringView("top"), QLatin1StringView("getdate"), QLatin1StringView("right"),
-        QLatin1StringView("isnull"), QLatin1StringView("len")};
-    for (auto m : markers)
-        if (s.contains(m, Qt::CaseInsensitive))
-            return true;
-    if (engine == Engine::Sqlite && s.contains(QLatin1Char('/')))
-        return true;
-    return engine == Engine::PostgreSql && s.contains(QLatin1Char('['));
+    // Cheap screen: most statements carry none of the constructs at all. One
+    // pass over the text, as every statement sent passes here.
+    const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        switch (p[i]) {
+        case u't': case u'T':
+            if (wordAt(p, i, n, "top"))
+                return true;
+            break;
+        case u'g': case u'G':
+            if (wordAt(p, i, n, "getdate"))
+                return true;
+            break;
+        case u'r': case u'R':
+            if (wordAt(p, i, n, "right"))
+                return true;
+            break;
+        case u'i': case u'I':
+            if (wordAt(p, i, n, "isnull"))
+                return true;
+            break;
+        case u'l': case u'L':
+            if (wordAt(p, i, n, "len"))
+                return true;
+            break;
+        case u'/':
+            if (engine == Engine::Sqlite)
+                return true;
+            break;
+        case u'[':
+            if (engine == Engine::PostgreSql)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 class Rewriter

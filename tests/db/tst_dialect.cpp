@@ -55,6 +55,10 @@ void tst_Dialect::translate_data()
     QTest::newRow("getdate sqlite") << lite << "SELECT GETDATE() as AA" << "SELECT datetime('now','localtime') as AA";
     QTest::newRow("getdate postgres") << pg << "SELECT GETDATE() as AA" << "SELECT LOCALTIMESTAMP(0) as AA";
     QTest::newRow("isnull") << pg << "select isnull(a,0) from t" << "select COALESCE(a,0) from t";
+    QTest::newRow("constructs in any letter case") << pg << "SELECT ToP 1 IsNuLl(a,0), LeN(b) from t"
+        << "SELECT COALESCE(a,0), LENGTH(b) from t LIMIT 1";
+    QTest::newRow("division is the only construct") << lite << "select a/b from t" << "select a/jet_divisor(b) from t";
+    QTest::newRow("bracket is the only construct") << pg << "select [a] from t" << "select a from t";
     QTest::newRow("expression without from") << lite << "Select 120+80 as AA" << "Select 120+80 as AA";
     QTest::newRow("column named like a keyword") << lite << "select topic, rightx from t" << "select topic, rightx from t";
     QTest::newRow("unterminated literal reaches the engine") << lite << "select top 1 a from t where b='x" << "select a from t where b='x LIMIT 1";
