@@ -227,25 +227,59 @@ QString pgErrorText(const PGresult *result, PGconn *pg)
     return text.isEmpty() ? QStringLiteral("The statement was not answered") : text;
 }
 
+// Pipeline mode on an idle connection, with its socket not blocking, for
+// the life of the object; blocking is restored and the mode left however the
+// pipeline ends. entered() is false when the connection was busy or refused.
+class PipelineMode
+{
+public:
+    explicit PipelineMode(PGconn *pg) : m_pg(pg)
+    {
+        if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg) || PQsetnonblocking(pg, 1) != 0)
+            return;
+        m_owned = true;
+        m_entered = PQenterPipelineMode(pg) == 1;
+    }
+    ~PipelineMode()
+    {
+        if (!m_owned)
+            return;
+        if (PQpipelineStatus(m_pg) != PQ_PIPELINE_OFF)
+            PQexitPipelineMode(m_pg);
+        PQsetnonblocking(m_pg, 0);
+    }
+    PipelineMode(const PipelineMode &) = delete;
+    PipelineMode &operator=(const PipelineMode &) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    PGconn *m_pg;
+    bool m_owned = false;
+    bool m_entered = false;
+};
+
+// One turn of a pipeline's socket: what is still to be sent goes out as far
+// as the server takes it, and what has come in is read. Both ways are driven
+// without blocking, so that a long pipeline cannot stall with both sides
+// waiting to write. False when the connection failed.
+bool pumpPipeline(PGconn *pg)
+{
+    const int flushed = PQflush(pg);
+    if (flushed < 0)
+        return false;
+    pollfd fd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+    if (poll(&fd, 1, -1) < 0 && errno != EINTR)
+        return false;
+    return !(fd.revents & (POLLIN | POLLERR | POLLHUP)) || PQconsumeInput(pg) == 1;
+}
+
 // Sends the statements in one pipeline, each closed by a sync of its own so
-// that an error ends that statement only, and reads every answer. The
-// socket is driven without blocking both ways, so that a long pipeline
-// cannot stall with both sides waiting to write. False, with nothing kept,
-// when the pipeline could not be run at all.
+// that an error ends that statement only, and reads every answer. False,
+// with nothing kept, when the pipeline could not be run at all.
 bool pgPipeline(PGconn *pg, const std::vector<QByteArray> &texts, std::vector<KeptAnswer> &answers)
 {
-    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg) || PQsetnonblocking(pg, 1) != 0)
-        return false;
-    struct Restore {
-        PGconn *pg;
-        ~Restore()
-        {
-            if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
-                PQexitPipelineMode(pg);
-            PQsetnonblocking(pg, 0);
-        }
-    } restore{pg};
-    if (PQenterPipelineMode(pg) != 1)
+    const PipelineMode mode(pg);
+    if (!mode.entered())
         return false;
     for (const QByteArray &text : texts) {
         if (PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1
@@ -257,13 +291,7 @@ bool pgPipeline(PGconn *pg, const std::vector<QByteArray> &texts, std::vector<Ke
     bool answered = false;   // that statement's result is in, its end not yet
     size_t syncs = 0;
     while (syncs < texts.size()) {
-        const int flushed = PQflush(pg);
-        if (flushed < 0)
-            return false;
-        pollfd fd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-        if (poll(&fd, 1, -1) < 0 && errno != EINTR)
-            return false;
-        if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && PQconsumeInput(pg) != 1)
+        if (!pumpPipeline(pg))
             return false;
         while (syncs < texts.size() && !PQisBusy(pg)) {
             PGresult *result = PQgetResult(pg);
@@ -406,24 +434,13 @@ struct SentOutcome {
 };
 
 // Sends the messages in one pipeline closed by one sync and reads every
-// outcome: after the first failure the server skips the rest. The socket is
-// driven both ways without blocking, as for the reads. False when the
+// outcome: after the first failure the server skips the rest. False when the
 // pipeline could not be run at all.
 bool pgWritePipeline(PGconn *pg, const std::vector<const QByteArray *> &texts,
                      const std::vector<std::vector<const char *>> &values, std::vector<SentOutcome> &outcomes)
 {
-    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg) || PQsetnonblocking(pg, 1) != 0)
-        return false;
-    struct Restore {
-        PGconn *pg;
-        ~Restore()
-        {
-            if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
-                PQexitPipelineMode(pg);
-            PQsetnonblocking(pg, 0);
-        }
-    } restore{pg};
-    if (PQenterPipelineMode(pg) != 1)
+    const PipelineMode mode(pg);
+    if (!mode.entered())
         return false;
     for (size_t i = 0; i < texts.size(); ++i) {
         const std::vector<const char *> &v = values[i];
@@ -439,13 +456,7 @@ bool pgWritePipeline(PGconn *pg, const std::vector<const QByteArray *> &texts,
     bool answered = false;
     bool synced = false;
     while (!synced) {
-        const int flushed = PQflush(pg);
-        if (flushed < 0)
-            return false;
-        pollfd fd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-        if (poll(&fd, 1, -1) < 0 && errno != EINTR)
-            return false;
-        if ((fd.revents & (POLLIN | POLLERR | POLLHUP)) && PQconsumeInput(pg) != 1)
+        if (!pumpPipeline(pg))
             return false;
         while (!synced && !PQisBusy(pg)) {
             PGresult *result = PQgetResult(pg);
