@@ -47,8 +47,7 @@ using hostdb::FieldType;
 QString newDatabaseFile(const QTemporaryDir &dir, const QString &name)
 {
     const QString file = dir.filePath(name);
-    QFile f(file);
-    f.open(QIODevice::WriteOnly);
+    fixture::createDatabaseFile(file);
     return file;
 }
 

@@ -125,9 +125,7 @@ private:
 void tst_GridCompiler::initTestCase()
 {
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     hostdb::createSchema(*c_);
     hostdb::fillDictionary(*c_);

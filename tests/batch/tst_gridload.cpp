@@ -115,9 +115,7 @@ private:
 void tst_GridLoad::initTestCase()
 {
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     fillUnit(*c_);
     server_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("gridload")));

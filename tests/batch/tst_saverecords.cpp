@@ -131,9 +131,7 @@ private:
 void tst_SaveRecords::initTestCase()
 {
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     file_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     fill(*file_);
     server_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("saverecords")));
@@ -571,10 +569,7 @@ void tst_SaveRecords::bothRoadsLeaveTheSameDatabase()
                 fixture::createPgDatabase(ahead ? QStringLiteral("saverecords_ahead") : QStringLiteral("saverecords_alone")));
         } else {
             const QString file = dir_.filePath(ahead ? QStringLiteral("ahead.db") : QStringLiteral("alone.db"));
-            QFile::remove(file);
-            QFile f(file);
-            f.open(QIODevice::WriteOnly);
-            f.close();
+            fixture::createDatabaseFile(file);
             c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
         }
         createSchema(*c);

@@ -264,9 +264,7 @@ void tst_SaveReliability::init()
     kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
     if (engine == QLatin1StringView("sqlite")) {
         const QString file = dir_.filePath(QStringLiteral("save%1.db").arg(++serial_));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        fixture::createDatabaseFile(file);
         connectionString_ = fixture::fileConnectionString(file);
         dbKind_ = DbKindJet;
     } else {

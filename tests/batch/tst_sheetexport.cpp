@@ -193,9 +193,7 @@ void tst_SheetExport::initTestCase()
     QVERIFY2(!fixture::pythonWithOpenpyxl().isEmpty(), "python3 with openpyxl (python3-openpyxl) is needed");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils)");
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     file_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     hostdb::createSchema(*file_);
     hostdb::fillDemoUnit(*file_, {40, 1});

@@ -194,8 +194,7 @@ QString tst_AllowanceBatch::newDatabase(const QString &name, QString *file)
         connection = fixture::createPgDatabase(QStringLiteral("tst_allowancebatch_") + name);
     } else {
         const QString path = m_dir.filePath(name + QStringLiteral(".db"));
-        QFile::remove(path);
-        QFile(path).open(QIODevice::WriteOnly);
+        fixture::createDatabaseFile(path);
         if (file)
             *file = path;
         connection = fixture::fileConnectionString(path);

@@ -114,8 +114,7 @@ void tst_Connection::init()
     QFETCH_GLOBAL(QString, engine);
     if (engine == QLatin1StringView("sqlite")) {
         file_ = dir_.filePath(QStringLiteral("unit%1.db").arg(QDateTime::currentMSecsSinceEpoch()));
-        QFile f(file_);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        fixture::createDatabaseFile(file_);
     } else {
         QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
         fixture::createPgDatabase(QStringLiteral("tst_connection"));

@@ -60,9 +60,7 @@ void tst_Statements::initTestCase()
 {
     QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     lite_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     pg_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("tst_statements")));
     for (db::Connection *c : {lite_.get(), pg_.get()}) {

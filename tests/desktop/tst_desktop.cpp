@@ -133,9 +133,7 @@ void tst_Desktop::initTestCase()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X desktop with a window manager (the test command provides one)");
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     demo_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     hostdb::createSchema(*demo_);
     hostdb::fillDemoUnit(*demo_, {40, 1});

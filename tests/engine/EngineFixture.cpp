@@ -20,11 +20,7 @@ std::unique_ptr<db::Connection> freshDatabase(const QString &engine, QTemporaryD
     QString cs;
     if (engine == QLatin1StringView("sqlite")) {
         const QString file = dir.filePath(name + QStringLiteral(".db"));
-        QFile::remove(file);
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot create the database file");
-        f.close();
+        fixture::createDatabaseFile(file);
         cs = fixture::fileConnectionString(file);
     } else {
         cs = fixture::createPgDatabase(name);

@@ -193,9 +193,7 @@ void tst_Abnormity::init()
     QString cs;
     if (engine == QLatin1StringView("sqlite")) {
         const QString file = dir_.filePath(QStringLiteral("engine%1.db").arg(++serial_));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        fixture::createDatabaseFile(file);
         cs = fixture::fileConnectionString(file);
     } else {
         cs = fixture::createPgDatabase(QStringLiteral("tst_abnormity"));

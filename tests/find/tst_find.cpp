@@ -249,9 +249,7 @@ private:
 void tst_Find::initTestCase()
 {
     const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     hostdb::createSchema(*c_);
     hostdb::fillDemoUnit(*c_, {40, 1});

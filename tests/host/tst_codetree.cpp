@@ -78,9 +78,7 @@ private:
 void tst_CodeTree::initTestCase()
 {
     const QString file = dir_.filePath(QStringLiteral("codes.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     hostdb::createSchema(*c_);
     // Inserted out of order: the tree orders by code value, then by order.

@@ -80,9 +80,7 @@ private:
 void tst_FieldDefinitions::initTestCase()
 {
     const QString file = dir_.filePath(QStringLiteral("defs.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     hostdb::createSchema(*c_);
 

@@ -29,9 +29,7 @@ private:
 void tst_GetCodeClass::initTestCase()
 {
     const QString file = dir_.filePath(QStringLiteral("codes.db"));
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    fixture::createDatabaseFile(file);
     c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
     hostdb::createSchema(*c_);
     hostdb::insert(*c_, hostdb::code(QStringLiteral("GGSSYS004"), QStringLiteral("001"), QStringLiteral("公务员")));

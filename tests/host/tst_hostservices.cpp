@@ -42,8 +42,7 @@ void tst_HostServices::init()
     QString cs;
     if (engine == QLatin1StringView("sqlite")) {
         const QString file = dir_.filePath(QStringLiteral("u%1.db").arg(QDateTime::currentMSecsSinceEpoch()));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        fixture::createDatabaseFile(file);
         cs = fixture::fileConnectionString(file);
     } else {
         cs = fixture::createPgDatabase(QStringLiteral("tst_hostservices"));

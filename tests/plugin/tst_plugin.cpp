@@ -108,8 +108,7 @@ private:
 void tst_Plugin::initTestCase()
 {
     file_ = dir_.filePath(QStringLiteral("unit.db"));
-    QFile f(file_);
-    QVERIFY(f.open(QIODevice::WriteOnly));
+    fixture::createDatabaseFile(file_);
 }
 
 void tst_Plugin::init()

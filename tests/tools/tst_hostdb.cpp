@@ -17,10 +17,7 @@ protected:
     QString freshDatabase(const QString &name) override
     {
         const QString file = dir_.filePath(name + QStringLiteral(".db"));
-        QFile::remove(file);
-        QFile empty(file);
-        if (!empty.open(QIODevice::WriteOnly))
-            qFatal("cannot create %s", qPrintable(file));
+        fixture::createDatabaseFile(file);
         const QString connectionString = fixture::fileConnectionString(file);
         files_.insert(connectionString, file);
         return connectionString;

@@ -51,9 +51,7 @@ const QString msgNoItem = QStringLiteral("请选择需要批量维护的津补�
 
 std::unique_ptr<db::Connection> openFile(const QString &file)
 {
-    QFile f(file);
-    f.open(QIODevice::WriteOnly);
-    f.close();
+    fixture::createDatabaseFile(file);
     return std::make_unique<db::Connection>(fixture::fileConnectionString(file));
 }
 
