@@ -4,6 +4,7 @@
 #include "batch/uGridOppClassPub_Jt.h"
 
 #include "batch/ProgressSteps.h"
+#include "batch/RecordReads.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -90,32 +91,26 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     int firstSeq = 1;
     QString dept;
     std::vector<DepartmentRun> departments;
-    const QString quotedStart = db::quoted(startDate);
 
     const auto personOf = [&](int i) {
         const tObj *person = selectedPersons.objectAs<tObj>(i);
         return person ? person->PersonId : selectedPersons.name(i);
     };
-    const auto recordStatement = [&](const QString &personId) {
-        return QStringLiteral(" Select top 1 * from GZU009  where SSSS002=") + db::quoted(personId)
-               + QStringLiteral(" and GZU009004<=") + quotedStart
-               + QStringLiteral(" order by GZU009004 desc,SSSS003 desc ");
-    };
-    // The reads travel in blocks where the connection can send them ahead:
-    // the load writes nothing, so each answers as it would on its own.
+    // Where the connection can, one read answers a block of persons: the
+    // load writes nothing, so each answers as it would on its own.
     const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
 
     // One pair per person.
     for (int i = 0; i < total; ++i) {
-        if (i % kReadBlock == 0 && Connection.canPrefetch()) {
+        if (i % kReadBlock == 0 && Connection.canReadInBlocks()) {
             QStringList block;
             for (int k = i; k < std::min(total, i + kReadBlock); ++k)
-                block << recordStatement(personOf(k));
-            Connection.prefetch(block);
+                block << personOf(k);
+            Connection.readInBlocks({recordreads::latestReads(block, startDate)});
         }
         const tObj *person = selectedPersons.objectAs<tObj>(i);
         const QString personId = personOf(i);
-        db::Query record(Connection, recordStatement(personId));
+        db::Query record(Connection, recordreads::latestStatement(personId, startDate));
         const bool hasRecord = !record.isEmpty();
         ++count;
         const QString department = selectedPersons.valueAt(i);

@@ -4,6 +4,7 @@
 #include "batch/uGridOppClassPub_Jt.h"
 
 #include "batch/ProgressSteps.h"
+#include "batch/RecordReads.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -128,24 +129,15 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             changedFields << table + QLatin1Char('.') + d->FieldCode;
         }
 
-        const QString startDate = db::quoted(StartDate);
-        const QString reasonCode = db::quoted(ReasonCode);
         // The time of the last write, read once: the records of one save are
         // written at one moment, and on a server every read of the time
         // would cost a round trip per person.
         const QString saveTime = GetServerDateTime(Connection, DbKind);
 
         const auto recordStatement = [&](const QString &personId) {
-            return QStringLiteral(" Select top 1 * from ") + table + QStringLiteral(" where SSSS002=")
-                   + db::quoted(personId) + QStringLiteral(" and GZU009004=") + startDate
-                   + QStringLiteral(" and GZU009005=") + reasonCode
-                   + QStringLiteral(" order by GZU009004 desc,SSSS003 desc");
+            return recordreads::ofStartStatement(table, personId, StartDate, ReasonCode);
         };
         const QStringList keySources{table, table + QLatin1Char('_')};
-        const auto keyStatement = [&](const QString &source, const QString &guid) {
-            return QStringLiteral(" Select top 1 SSSS002 from ") + source + QStringLiteral(" where [GUID]=")
-                   + db::quoted(guid);
-        };
         const auto personText = [](const TRyCellInfoObj &info) {
             return QStringLiteral("%1（%2）").arg(info.PersonName, info.PersonId);
         };
@@ -175,14 +167,15 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             std::exception_ptr keyFailure;
         };
 
-        // Where nothing is sent ahead every person is a block of its own,
+        // Where no read answers a block every person is a block of its own,
         // read and written one after another. Elsewhere the blocks grow from
         // one person to their full size, so that the first persons' writes
         // go out (and a first person that cannot be saved fails) after few
         // reads.
+        const bool inBlocks = Connection.canReadInBlocks();
         size_t blockSize = 1;
         for (size_t b = 0; b < afterRows.size();) {
-            const size_t limit = Connection.canPrefetch() ? blockSize : 1;
+            const size_t limit = inBlocks ? blockSize : 1;
             blockSize = std::min(kSaveBlock, blockSize * 2);
             // A block of distinct persons.
             std::vector<Plan> plans;
@@ -202,11 +195,11 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             size_t planned = plans.size();
             const auto infoOf = [&](size_t i) -> const TRyCellInfoObj & { return *RowInfo(plans[i].row); };
 
-            if (Connection.canPrefetch()) {
-                QStringList ahead;
+            if (inBlocks) {
+                QStringList persons;
                 for (size_t i = 0; i < planned; ++i)
-                    ahead << recordStatement(infoOf(i).PersonId);
-                Connection.prefetch(ahead, true);
+                    persons << infoOf(i).PersonId;
+                Connection.readInBlocks({recordreads::ofStartReads(table, persons, StartDate, ReasonCode)}, true);
             }
             for (size_t i = 0; i < planned; ++i) {
                 try {
@@ -218,12 +211,13 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             }
             const auto isNew = [&](size_t i) { return plans[i].record && plans[i].record->isEmpty(); };
 
-            if (Connection.canPrefetch()) {
-                QStringList ahead;
+            if (inBlocks) {
+                QStringList persons;
                 for (size_t i = 0; i < planned; ++i)
                     if (isNew(i))
-                        ahead << NextSequenceStatements(table, infoOf(i).PersonId);
-                Connection.prefetch(ahead, true);
+                        persons << infoOf(i).PersonId;
+                if (!persons.isEmpty())
+                    Connection.readInBlocks(NextSequenceReads(table, persons), true);
             }
             for (size_t i = 0; i < planned; ++i) {
                 if (!isNew(i))
@@ -237,13 +231,17 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             }
 
             const auto guidOf = [&](size_t i) { return infoOf(i).PersonId + QString::number(plans[i].sequence); };
-            if (Connection.canPrefetch()) {
-                QStringList ahead;
+            if (inBlocks) {
+                QStringList guids;
                 for (size_t i = 0; i < planned; ++i)
                     if (isNew(i) && !plans[i].keyFailure)
-                        for (const QString &source : keySources)
-                            ahead << keyStatement(source, guidOf(i));
-                Connection.prefetch(ahead, true);
+                        guids << guidOf(i);
+                if (!guids.isEmpty()) {
+                    std::vector<db::KeyedRead> reads;
+                    for (const QString &source : keySources)
+                        reads.push_back(recordreads::keyHolderReads(source, guids));
+                    Connection.readInBlocks(reads, true);
+                }
             }
             // The keys the block's new records take, and whose they are.
             QHash<QString, QString> blockKeys;
@@ -257,7 +255,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                     // "12"+"3"), also in a record since archived: a second
                     // record of one key is never written.
                     for (const QString &source : keySources) {
-                        db::Query taken(Connection, keyStatement(source, guid));
+                        db::Query taken(Connection, recordreads::keyHolderStatement(source, guid));
                         QString holder = taken.isEmpty() ? QString() : taken.text(u"SSSS002").trimmed();
                         if (taken.isEmpty() && source == table && blockKeys.contains(guid))
                             holder = blockKeys.value(guid);

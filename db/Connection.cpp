@@ -90,6 +90,8 @@ namespace {
 // The answer of a read sent ahead: its rows, or the error it met.
 struct KeptAnswer {
     std::vector<QString> names;
+    // The columns' types where the engine names them (a server), for nulls.
+    std::vector<QMetaType> types;
     std::vector<QVariant> cells;
     size_t rows = 0;
     bool failed = false;
@@ -319,8 +321,11 @@ bool pgPipeline(PGconn *pg, const std::vector<QByteArray> &texts, std::vector<Ke
                     answered = true;
                     const int columns = PQnfields(result);
                     a.names.reserve(size_t(columns));
-                    for (int c = 0; c < columns; ++c)
+                    a.types.reserve(size_t(columns));
+                    for (int c = 0; c < columns; ++c) {
                         a.names.push_back(QString::fromUtf8(PQfname(result, c)));
+                        a.types.push_back(pgMetaType(PQftype(result, c)));
+                    }
                 }
                 if (a.failed) {
                     // The statement's error is its answer.
@@ -334,6 +339,7 @@ bool pgPipeline(PGconn *pg, const std::vector<QByteArray> &texts, std::vector<Ke
                     a.failed = true;
                     a.error = pgErrorText(result, pg);
                     a.names.clear();
+                    a.types.clear();
                     a.cells.clear();
                     a.rows = 0;
                 }
@@ -962,6 +968,113 @@ void Connection::prefetch(const QStringList &statements, bool keptAcrossWrites)
     auto &into = keptAcrossWrites ? m_prefetched->keptAcrossWrites : m_prefetched->answers;
     for (qsizetype i = 0; i < statements.size(); ++i)
         into[statements[i]].push_back(std::move(kept[size_t(i)]));
+}
+
+bool Connection::canReadInBlocks() const noexcept
+{
+    if (!m_pipelining)
+        return false;
+    if (lite_)
+        return true;
+    return canPrefetch();
+}
+
+void Connection::readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcrossWrites)
+{
+    if (!canReadInBlocks() || reads.empty())
+        return;
+    flushWrites();
+    // Each read's whole answer: the hook's or the engine's error, or its rows.
+    std::vector<KeptAnswer> whole(reads.size());
+    std::vector<QByteArray> texts;
+    std::vector<size_t> sentAt;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        if (reads[i].keys.empty())
+            continue;
+        try {
+            beforeStatement(reads[i].statement);
+        } catch (const DbError &e) {
+            whole[i].failed = true;
+            whole[i].error = e.text();
+            continue;
+        }
+        const QString engineStatement = translate(reads[i].statement, engine_);
+        if (lite_) {
+            try {
+                fetch(engineStatement, whole[i].names, whole[i].cells, whole[i].rows);
+            } catch (const DbError &e) {
+                whole[i] = {};
+                whole[i].failed = true;
+                whole[i].error = e.text();
+            }
+            continue;
+        }
+        texts.push_back(engineStatement.toUtf8());
+        sentAt.push_back(i);
+    }
+    if (!texts.empty()) {
+        std::vector<KeptAnswer> answers;
+        ++m_roundTrips;
+        if (!pgPipeline(m_pg, texts, answers)) {
+            const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+            throw DbError(text.isEmpty() ? QStringLiteral("The reads sent ahead were not answered") : text);
+        }
+        for (size_t k = 0; k < sentAt.size(); ++k)
+            whole[sentAt[k]] = std::move(answers[k]);
+    }
+
+    auto &into = keptAcrossWrites ? m_prefetched->keptAcrossWrites : m_prefetched->answers;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        const KeyedRead &read = reads[i];
+        const KeptAnswer &all = whole[i];
+        if (all.failed) {
+            for (const auto &[key, alone] : read.keys) {
+                KeptAnswer failed;
+                failed.failed = true;
+                failed.error = all.error;
+                into[alone].push_back(std::move(failed));
+            }
+            continue;
+        }
+        const size_t columns = all.names.size();
+        if (columns < size_t(1 + read.helperColumns))
+            continue;
+        const size_t width = columns - 1 - size_t(read.helperColumns);
+        std::vector<QString> names(all.names.begin() + 1, all.names.begin() + 1 + qsizetype(width));
+        // The rows of each key, in the order the engine gave them.
+        QHash<QString, std::vector<size_t>> rowsOf;
+        rowsOf.reserve(qsizetype(read.keys.size()));
+        for (const auto &[key, alone] : read.keys)
+            rowsOf.insert(key, {});
+        bool split = true;
+        for (size_t r = 0; r < all.rows && split; ++r) {
+            const auto it = rowsOf.find(all.cells[r * columns].toString());
+            if (it == rowsOf.end())
+                split = false;
+            else if (!read.firstRowOnly || it->empty())
+                it->push_back(r);
+        }
+        if (!split)
+            continue;
+        for (const auto &[key, alone] : read.keys) {
+            const std::vector<size_t> &rows = rowsOf[key];
+            KeptAnswer answer;
+            answer.names = names;
+            if (rows.empty() && read.noRows == KeyedRead::NoRows::OneNullRow) {
+                // Nulls of the columns' types, as the engine gives them.
+                for (size_t c = 0; c < width; ++c)
+                    answer.cells.push_back(all.types.size() == columns ? QVariant(all.types[1 + c]) : QVariant());
+                answer.rows = 1;
+            } else {
+                answer.cells.reserve(rows.size() * width);
+                for (const size_t r : rows)
+                    for (size_t c = 0; c < width; ++c)
+                        answer.cells.push_back(all.cells[r * columns + 1 + c]);
+                answer.rows = rows.size();
+            }
+            into[alone].push_back(std::move(answer));
+        }
+    }
 }
 
 void Connection::dropPrefetched() noexcept

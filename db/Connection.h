@@ -6,6 +6,7 @@
 
 #include "db/ConnectionString.h"
 #include "db/Dialect.h"
+#include "db/KeyedRead.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -77,6 +78,20 @@ public:
     // control and dropPrefetched(). Writes waiting to be sent go out first.
     bool canPrefetch() const noexcept;
     void prefetch(const QStringList &statements, bool keptAcrossWrites = false);
+    // Reads of single keys answered for a block of keys at once: each
+    // KeyedRead's one statement is sent (passing the statement hook; on
+    // PostgreSQL all of them in one pipeline) and its rows are split by
+    // their key into the answers of the reads of each key alone, which the
+    // queries of those texts then take, as reads sent ahead are taken. A
+    // failing statement's error becomes the answer of each of its keys, so
+    // that it is raised where the first of them would have been read. A row
+    // whose key is none of the block's, byte for byte, leaves its read
+    // unanswered, and its keys are read one by one: the split then cannot
+    // tell which key the engine's comparison matched. On the database file
+    // and on PostgreSQL through libpq with pipelining on, outside guarded
+    // sequences; elsewhere nothing is read and every query goes out alone.
+    bool canReadInBlocks() const noexcept;
+    void readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcrossWrites = false);
     void dropPrefetched() noexcept;
 
     // Writes sent together. While deferred, inside a transaction on
@@ -105,8 +120,9 @@ public:
     // then refuses everything up to the rollback (PostgreSQL), so that
     // writes still waiting can only fail.
     bool transactionAborted() const noexcept;
-    // On by default; off, every statement travels on its own (the road the
-    // other engines take), so that both roads can be compared.
+    // On by default; off, every statement travels on its own and no read
+    // answers for a block (the road ODBC takes), so that both roads can be
+    // compared.
     void setPipelining(bool on) noexcept { m_pipelining = on; }
     bool pipelining() const noexcept { return m_pipelining; }
 

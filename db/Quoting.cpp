@@ -19,6 +19,17 @@ QString quoted(QStringView value)
     return out;
 }
 
+QString quotedList(const QStringList &values)
+{
+    QString out;
+    for (const QString &v : values) {
+        if (!out.isEmpty())
+            out += QLatin1Char(',');
+        out += quoted(v);
+    }
+    return out;
+}
+
 QString boolText(bool value)
 {
     return value ? QStringLiteral("-1") : QStringLiteral("0");

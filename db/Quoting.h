@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace db {
@@ -10,6 +11,9 @@ namespace db {
 // A SQL text literal: wrapped in single quotes, every inner quote doubled.
 // Numbers and dates are written through it too, as the host's statements do.
 QString quoted(QStringView value);
+
+// The values quoted and separated by commas, for an "in (...)" list.
+QString quotedList(const QStringList &values);
 
 // Yes/No through the Boolean-to-text conversion: -1 for true, 0 for false.
 QString boolText(bool value);

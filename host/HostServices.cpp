@@ -1,5 +1,6 @@
 #include "host/HostServices.h"
 
+#include "db/KeyedRead.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "ui/GbkText.h"
@@ -34,6 +35,24 @@ QStringList NextSequenceStatements(const QString &table, const QString &personId
     return {QStringLiteral(" Select max(SSSS003) as MaxID from ") + table + QStringLiteral(" where SSSS002=") + person,
             QStringLiteral(" Select max(SSSS003) as MaxID from ") + table + QStringLiteral("_ where SSSS002=")
                 + person};
+}
+
+std::vector<db::KeyedRead> NextSequenceReads(const QString &table, const QStringList &personIds)
+{
+    const QString persons = db::quotedList(personIds);
+    std::vector<db::KeyedRead> reads;
+    for (const QString &source : {table, table + QLatin1Char('_')}) {
+        db::KeyedRead &read = reads.emplace_back();
+        read.statement = QStringLiteral(" Select SSSS002 as BLOCKKEY,max(SSSS003) as MaxID from ") + source
+                         + QStringLiteral(" where SSSS002 in (") + persons + QStringLiteral(") group by SSSS002");
+        read.noRows = db::KeyedRead::NoRows::OneNullRow;
+    }
+    for (const QString &id : personIds) {
+        const QStringList alone = NextSequenceStatements(table, id);
+        reads[0].keys.emplace_back(id, alone[0]);
+        reads[1].keys.emplace_back(id, alone[1]);
+    }
+    return reads;
 }
 
 int GetNextSequence(db::Connection &connection, const QString &table, const QString &personId)

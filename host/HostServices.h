@@ -6,9 +6,11 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 namespace db {
 class Connection;
+struct KeyedRead;
 }
 
 // The current date-time as "YYYY-MM-DD HH:MM:SS": the server's clock for
@@ -23,6 +25,9 @@ int GetNextSequence(db::Connection &connection, const QString &table, const QStr
 // The two reads GetNextSequence sends, in its order, for a caller that sends
 // them ahead.
 QStringList NextSequenceStatements(const QString &table, const QString &personId);
+// Those reads for a block of persons, each answered for every person at
+// once (Connection::readInBlocks): the table's, then the archive's.
+std::vector<db::KeyedRead> NextSequenceReads(const QString &table, const QStringList &personIds);
 
 // The host folder: the folder of the running program (the host, not the
 // module's library), with a trailing "/". Help file and add-ons live there.

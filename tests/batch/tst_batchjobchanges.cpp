@@ -731,9 +731,12 @@ void tst_BatchJobChanges::loadErrorLeavesTheEmptyState()
 {
     auto w = openWindow(*demo_);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // The load's read of the persons' records: the third person's where
+    // each is read alone, the block's where one read answers them all.
     int loads = 0;
     db::Connection::setStatementHook([&](const QString &statement) {
-        if (statement.startsWith(QStringLiteral(" Select top 1 * from GZU009  where")) && ++loads == 3)
+        if ((statement.startsWith(QStringLiteral(" Select top 1 * from GZU009  where")) && ++loads == 3)
+            || statement.startsWith(QStringLiteral(" Select T.* from (Select A.SSSS002 as BLOCKKEY")))
             throw db::DbError(QStringLiteral("disk I/O error"));
     });
     TypedValues typed;

@@ -6,12 +6,14 @@
 // demo units leaves the same database whether every statement travels on its
 // own or reads are sent ahead.
 
+#include "batch/RecordReads.h"
 #include "batch/uGridOppClassPub_Jt.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "db/Transaction.h"
 #include "host/FieldDefinitions.h"
+#include "host/HostServices.h"
 #include "host/PlugContext.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/uProgressFrm.h"
@@ -100,6 +102,8 @@ private slots:
     void keyTakenByAnotherPerson();
     void keyTakenWithinOneBlock_data();
     void keyTakenWithinOneBlock();
+    void recordReadsInBlocksAnswerAsAlone_data();
+    void recordReadsInBlocksAnswerAsAlone();
     void nextSequenceCountsTheArchive_data();
     void nextSequenceCountsTheArchive();
     void storedValuesRoundTrip_data();
@@ -292,9 +296,8 @@ void tst_SaveRecords::keyTakenWithinOneBlock_data()
     QTest::addColumn<QString>("cause");
     for (const bool server : {false, true}) {
         for (const bool ahead : {false, true}) {
-            if (ahead && !server)
-                continue;
-            const char *road = !server ? "file" : ahead ? "server, sent ahead" : "server, one by one";
+            const char *road = !server ? (ahead ? "file, in blocks" : "file, one by one")
+                                       : ahead ? "server, sent ahead" : "server, one by one";
             QTest::addRow("%s, 12 first", road)
                 << server << ahead << true << "钱七（1）：新记录的编号 123 已被人员 12 的记录（GZU009）占用";
             QTest::addRow("%s, 1 first", road)
@@ -326,6 +329,86 @@ void tst_SaveRecords::keyTakenWithinOneBlock()
     QCOMPARE(compiler_->SaveFailure, cause);
     transaction_->rollback();
     QCOMPARE(dumpTables(c), before);
+}
+
+void tst_SaveRecords::recordReadsInBlocksAnswerAsAlone_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::newRow("database file") << false;
+    QTest::newRow("server") << true;
+}
+
+// The reads of the load and the save, each answered for a block of persons
+// by one read, answer every person as the person's own read: the latest
+// record by the start date (ties of date broken by number), the record of
+// the start date and reason, the highest numbers in the table and its
+// archive, the holder of a key. Persons without records, with archived ones
+// only, with a quote in the key, and keys one of which begins another.
+void tst_SaveRecords::recordReadsInBlocksAnswerAsAlone()
+{
+    db::Connection &c = connection();
+    db::Transaction transaction(c);
+    insert(c, allowance(QStringLiteral("T1"), 3, kStart, kReasonStandard).set(u"GZU009021", 30));
+    insert(c, allowance(QStringLiteral("T1"), 5, kStart, kReasonStandard).set(u"GZU009021", 50));
+    insert(c, allowance(QStringLiteral("T1"), 4, kStart, kReasonManual).set(u"GZU009021", 40));
+    insert(c, allowance(QStringLiteral("T1"), 6, QStringLiteral("2012-01-01"), kReasonStandard));
+    insert(c, allowance(QStringLiteral("T'2"), 1, QStringLiteral("2009-01-01"), kReasonManual).set(u"GUID", "T'21"));
+    insert(c, allowance(QStringLiteral("T3"), 8, QStringLiteral("2008-01-01"), kReasonManual));
+    c.execute(QStringLiteral("insert into GZU009_ select * from GZU009 where SSSS002='T3'"));
+    c.execute(QStringLiteral("delete from GZU009 where SSSS002='T3'"));
+
+    const QStringList persons{QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("12"),
+                              QStringLiteral("1"),  QStringLiteral("T1"), QStringLiteral("T'2"), QStringLiteral("T3"),
+                              QStringLiteral("X1"), QStringLiteral("P1")};
+    const QStringList guids{QStringLiteral("P11"), QStringLiteral("P12"), QStringLiteral("P21"), QStringLiteral("123"),
+                            QStringLiteral("1-22"), QStringLiteral("T'21"), QStringLiteral("T38"), QStringLiteral("none")};
+    std::vector<db::KeyedRead> reads{recordreads::latestReads(persons, kStart),
+                                     recordreads::ofStartReads(QStringLiteral("GZU009"), persons, kStart, kReasonStandard),
+                                     recordreads::keyHolderReads(QStringLiteral("GZU009"), guids),
+                                     recordreads::keyHolderReads(QStringLiteral("GZU009_"), guids)};
+    for (db::KeyedRead &read : NextSequenceReads(QStringLiteral("GZU009"), persons))
+        reads.push_back(std::move(read));
+
+    // Every column with its value's type, null or text.
+    const auto answer = [&c](const QString &statement) {
+        QStringList out;
+        db::Query q(c, statement);
+        for (int i = 0; i < q.columnCount(); ++i)
+            out << q.columnName(i);
+        for (q.first(); !q.eof(); q.next())
+            for (int i = 0; i < q.columnCount(); ++i)
+                out << QString::fromLatin1(q.value(i).metaType().name())
+                           + (q.value(i).isNull() ? QStringLiteral(":NULL") : QLatin1Char(':') + q.text(i));
+        return out;
+    };
+    c.setPipelining(false);
+    const auto restore = qScopeGuard([&c] { c.setPipelining(true); });
+    // The ties are there: T1's latest record by the start date and its
+    // record of the start date and reason are both its fifth.
+    QCOMPARE(db::Query(c, recordreads::latestStatement(QStringLiteral("T1"), kStart)).integer(u"SSSS003"), 5);
+    QCOMPARE(db::Query(c, recordreads::ofStartStatement(QStringLiteral("GZU009"), QStringLiteral("T1"), kStart,
+                                                        kReasonStandard))
+                 .integer(u"SSSS003"),
+             5);
+    std::vector<QStringList> alone;
+    for (const db::KeyedRead &read : reads)
+        for (const auto &[key, statement] : read.keys)
+            alone.push_back(answer(statement));
+    c.setPipelining(true);
+    QVERIFY(c.canReadInBlocks());
+    c.readInBlocks(reads);
+    const qint64 trips = c.roundTrips();
+    size_t n = 0;
+    for (const db::KeyedRead &read : reads)
+        for (const auto &[key, statement] : read.keys) {
+            const QStringList block = answer(statement);
+            QVERIFY2(block == alone[n], qPrintable(QStringLiteral("%1\n  block: %2\n  alone: %3")
+                                                       .arg(statement, block.join(u'|').left(600),
+                                                            alone[n].join(u'|').left(600))));
+            ++n;
+        }
+    QCOMPARE(c.roundTrips(), trips);
+    transaction.rollback();
 }
 
 void tst_SaveRecords::nextSequenceCountsTheArchive_data()
@@ -640,10 +723,10 @@ void tst_SaveRecords::bothRoadsLeaveTheSameDatabase()
         QFAIL(qPrintable(QStringLiteral("the roads left different databases:\n")
                          + differences.mid(0, 10).join(QLatin1Char('\n'))));
     }
-    if (server)
-        QVERIFY2(ahead.trips < alone.trips, qPrintable(QStringLiteral("%1 against %2").arg(ahead.trips).arg(alone.trips)));
-    else
-        QCOMPARE(ahead.trips, alone.trips);
+    // On both engines a read answers a block of persons; on the server the
+    // writes travel together as well.
+    QVERIFY2((server ? ahead.trips * 10 : ahead.trips) < alone.trips,
+             qPrintable(QStringLiteral("%1 against %2").arg(ahead.trips).arg(alone.trips)));
 }
 
 QTEST_MAIN(tst_SaveRecords)

@@ -74,6 +74,7 @@ private slots:
     void statementHookCanFailAStatement();
     void roundTripsCountEveryMessageToTheEngine();
     void readsSentAheadAnswerAsReadsOnTheirOwn();
+    void readsInBlocksAnswerAsReadsAlone();
     void writesSentTogether_data();
     void writesSentTogether();
     void secondStatementIsRefused();
@@ -499,6 +500,110 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
 // goes out at once, and the failure is raised where the write is made.
 // Either way the transaction ends the same: a guarded failure leaves it
 // usable, the writes before the failure in effect and none after it.
+// One read answering a block of keys: every key's answer is what its read
+// alone answers (columns, values, their types, the rows' order), for the
+// first row of each key in an order, an aggregate, a "top 1" without an
+// order, a key without rows, a key listed twice and keys that hold a quote
+// or that another key begins with.
+void tst_Connection::readsInBlocksAnswerAsReadsAlone()
+{
+    QFETCH_GLOBAL(QString, engine);
+    const bool inBlocks = engine != QLatin1StringView("odbc");
+    for (const char *row : {"('91', '9', '33.25', '4', '2010-10-01', 'O''Neil 张')", "('92', '9', '7', '5', '2011-01-01', NULL)",
+                            "('93', '9', NULL, '6', '2011-01-01', 'b')", "('11', '1', '1', '1', '2009-01-01', 'one')",
+                            "('121', '12', '2', '2', '2009-01-01', 'twelve')", "('x1', 'x''y', '3', '3', NULL, 'q')"})
+        c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, d, s) values ") + QString::fromUtf8(row));
+    const QStringList keys{QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("x'y"),
+                           QStringLiteral("none"), QStringLiteral("9")};
+    const QString in = db::quotedList(keys);
+
+    const auto latestAlone = [](const QString &k) {
+        return QStringLiteral(" Select top 1 * from t where SSSS002=") + db::quoted(k)
+               + QStringLiteral(" order by d desc,i desc");
+    };
+    db::KeyedRead latest;
+    latest.statement = QStringLiteral("select T.* from (select A.SSSS002 as BLOCKKEY,A.*,row_number() over (partition by "
+                                      "A.SSSS002 order by A.d desc,A.i desc) as BLOCKRANK from t A where A.SSSS002 in (")
+                       + in + QStringLiteral(")) T where T.BLOCKRANK=1");
+    latest.helperColumns = 1;
+    const auto sumAlone = [](const QString &k) {
+        return QStringLiteral("select sum(n) as total, max(d) as latest from t where SSSS002=") + db::quoted(k);
+    };
+    db::KeyedRead sums;
+    sums.statement = QStringLiteral("select SSSS002 as BLOCKKEY, sum(n) as total, max(d) as latest from t where SSSS002 in (")
+                     + in + QStringLiteral(") group by SSSS002");
+    sums.noRows = db::KeyedRead::NoRows::OneNullRow;
+    const auto anyAlone = [](const QString &k) {
+        return QStringLiteral(" Select top 1 GUID from t where SSSS002=") + db::quoted(k);
+    };
+    db::KeyedRead any;
+    any.statement = QStringLiteral("select SSSS002 as BLOCKKEY, GUID from t where SSSS002 in (") + in + QStringLiteral(")");
+    any.firstRowOnly = true;
+    const auto allAlone = [](const QString &k) {
+        return QStringLiteral("select GUID, s from t where SSSS002=") + db::quoted(k) + QStringLiteral(" order by GUID");
+    };
+    db::KeyedRead all;
+    all.statement = QStringLiteral("select SSSS002 as BLOCKKEY, GUID, s from t where SSSS002 in (") + in
+                    + QStringLiteral(") order by GUID");
+    for (const QString &k : keys) {
+        latest.keys.emplace_back(k, latestAlone(k));
+        sums.keys.emplace_back(k, sumAlone(k));
+        any.keys.emplace_back(k, anyAlone(k));
+        all.keys.emplace_back(k, allAlone(k));
+    }
+
+    c_->setPipelining(false);
+    QVERIFY(!c_->canReadInBlocks());
+    std::vector<QStringList> alone;
+    for (const auto *read : {&latest, &sums, &any, &all})
+        for (const auto &[key, statement] : read->keys)
+            alone.push_back(answerOf(*c_, statement));
+    c_->setPipelining(true);
+    QCOMPARE(c_->canReadInBlocks(), inBlocks);
+
+    // One round trip for the four on the server, one each in the file; the
+    // hook sees the block reads only.
+    QStringList hooked;
+    db::Connection::setStatementHook([&](const QString &s) { hooked << s; });
+    qint64 trips = c_->roundTrips();
+    c_->readInBlocks({latest, sums, any, all});
+    QCOMPARE(c_->roundTrips() - trips, engine == QLatin1StringView("postgres") ? 1 : inBlocks ? 4 : 0);
+    const QStringList blockStatements{latest.statement, sums.statement, any.statement, all.statement};
+    QCOMPARE(hooked, inBlocks ? blockStatements : QStringList());
+    trips = c_->roundTrips();
+    size_t n = 0;
+    for (const auto *read : {&latest, &sums, &any, &all})
+        for (const auto &[key, statement] : read->keys) {
+            const QStringList answer = answerOf(*c_, statement);
+            QVERIFY2(answer == alone[n], qPrintable(QStringLiteral("%1\n  block: %2\n  alone: %3")
+                                                        .arg(statement, answer.join(u'|'), alone[n].join(u'|'))));
+            ++n;
+        }
+    QCOMPARE(c_->roundTrips() - trips, inBlocks ? 0 : qint64(n));
+    if (!inBlocks)
+        return;
+
+    // A failing block read is the answer of each of its keys.
+    db::Connection::setStatementHook([](const QString &s) {
+        if (s.startsWith(QLatin1StringView("select SSSS002 as BLOCKKEY, sum(n)")))
+            throw db::DbError(QStringLiteral("injected"));
+    });
+    c_->readInBlocks({sums});
+    for (const auto &[key, statement] : sums.keys)
+        QCOMPARE(answerOf(*c_, statement), QStringList{QStringLiteral("error: injected")});
+    db::Connection::setStatementHook({});
+
+    // A row whose key is none of the block's as stored leaves the read
+    // unanswered: its keys are read alone.
+    db::KeyedRead padded = all;
+    padded.statement = QStringLiteral("select SSSS002 || ' ' as BLOCKKEY, GUID, s from t where SSSS002 in (") + in
+                       + QStringLiteral(") order by GUID");
+    c_->readInBlocks({padded});
+    trips = c_->roundTrips();
+    QCOMPARE(answerOf(*c_, allAlone(QStringLiteral("9"))), alone[3 * keys.size()]);
+    QCOMPARE(c_->roundTrips() - trips, 1);
+}
+
 void tst_Connection::writesSentTogether_data()
 {
     QTest::addColumn<QString>("fault");

@@ -1,0 +1,29 @@
+#pragma once
+// The reads of allowance records that the load and the save send per person,
+// each beside its form for a block of persons (one statement answering every
+// person of the block as the read of each alone would).
+
+#include "db/KeyedRead.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace recordreads {
+
+// A person's latest record dated on or before the start date: the record the
+// sheet's before row shows.
+QString latestStatement(const QString &personId, const QString &startDate);
+db::KeyedRead latestReads(const QStringList &personIds, const QString &startDate);
+
+// A person's record of the start date and change reason in the table: the
+// record a save updates, when there is one.
+QString ofStartStatement(const QString &table, const QString &personId, const QString &startDate,
+                         const QString &reason);
+db::KeyedRead ofStartReads(const QString &table, const QStringList &personIds, const QString &startDate,
+                           const QString &reason);
+
+// The person holding a record key in a table or in its archive.
+QString keyHolderStatement(const QString &source, const QString &guid);
+db::KeyedRead keyHolderReads(const QString &source, const QStringList &guids);
+
+} // namespace recordreads
