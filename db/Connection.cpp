@@ -109,16 +109,17 @@ struct Connection::Prefetched {
 };
 
 // Writes waiting for the next flush.
+struct Connection::DeferredWrite {
+    QByteArray text;  // in the engine's dialect, placeholders numbered
+    std::vector<QByteArray> values;
+    std::vector<bool> nulls;
+    QString tag;
+    QString savepoint;   // set inside a guarded sequence
+    QString noRowError;  // set when touching no row is a failure
+};
+
 struct Connection::Deferred {
-    struct Write {
-        QByteArray text;  // in the engine's dialect, placeholders numbered
-        std::vector<QByteArray> values;
-        std::vector<bool> nulls;
-        QString tag;
-        QString savepoint;   // set inside a guarded sequence
-        QString noRowError;  // set when touching no row is a failure
-    };
-    std::vector<Write> writes;
+    std::vector<DeferredWrite> writes;
 };
 
 namespace {
@@ -1106,7 +1107,7 @@ bool Connection::transactionAborted() const noexcept
 void Connection::deferWrite(const QString &engineStatement, const std::vector<QVariant> *values,
                             const QString &noRowError)
 {
-    Deferred::Write write;
+    DeferredWrite write;
     write.text = values ? pgNumberedPlaceholders(engineStatement) : engineStatement.toUtf8();
     if (values) {
         write.values.resize(values->size());
@@ -1125,13 +1126,58 @@ void Connection::flushWrites()
 {
     if (m_deferred->writes.empty())
         return;
-    std::vector<Deferred::Write> writes;
+    std::vector<DeferredWrite> writes;
     writes.swap(m_deferred->writes);
 
+    // A savepoint per guarded write costs the server two more statements
+    // each. The writes go first under one savepoint for all of them; only
+    // when one fails are they undone and sent again, each guarded one in its
+    // savepoint, which gives the same writes in effect, the same failure and
+    // the same usable transaction as before: the same statements run on the
+    // same rows.
+    const bool guardedAmong = std::any_of(writes.begin(), writes.end(),
+                                          [](const DeferredWrite &w) { return !w.savepoint.isEmpty(); });
+    if (guardedAmong) {
+        const QString block = QStringLiteral("writes_%1").arg(++savepointSerial_);
+        const QByteArray open = QStringLiteral("SAVEPOINT %1").arg(block).toUtf8();
+        const QByteArray close = QStringLiteral("RELEASE SAVEPOINT %1").arg(block).toUtf8();
+        std::vector<const QByteArray *> texts{&open};
+        std::vector<std::vector<const char *>> values{{}};
+        for (const DeferredWrite &w : writes) {
+            texts.push_back(&w.text);
+            std::vector<const char *> &bound = values.emplace_back(w.values.size());
+            for (size_t k = 0; k < w.values.size(); ++k)
+                bound[k] = w.nulls[k] ? nullptr : w.values[k].constData();
+        }
+        texts.push_back(&close);
+        values.emplace_back();
+        ++m_roundTrips;
+        std::vector<SentOutcome> outcomes;
+        if (!pgWritePipeline(m_pg, texts, values, outcomes)) {
+            const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+            m_failedWriteTag = writes.front().tag;
+            throw DbError(text.isEmpty() ? QStringLiteral("The writes sent together were not answered") : text);
+        }
+        bool clean = true;
+        for (size_t m = 0; m < outcomes.size() && clean; ++m) {
+            const bool isWrite = m > 0 && m <= writes.size();
+            clean = outcomes[m].state == SentOutcome::Done
+                    && !(isWrite && outcomes[m].touched == 0 && !writes[m - 1].noRowError.isEmpty());
+        }
+        if (clean)
+            return;
+        control(QStringLiteral("ROLLBACK TO SAVEPOINT ") + block);
+        control(QStringLiteral("RELEASE SAVEPOINT ") + block);
+    }
+    sendWrites(writes);
+}
+
+void Connection::sendWrites(const std::vector<DeferredWrite> &writes)
+{
     // Each write, inside a savepoint of its own when it was guarded.
     std::vector<QByteArray> controls;
     controls.reserve(writes.size() * 2);
-    for (const Deferred::Write &w : writes) {
+    for (const DeferredWrite &w : writes) {
         if (!w.savepoint.isEmpty()) {
             controls.push_back(QStringLiteral("SAVEPOINT %1").arg(w.savepoint).toUtf8());
             controls.push_back(QStringLiteral("RELEASE SAVEPOINT %1").arg(w.savepoint).toUtf8());
@@ -1143,7 +1189,7 @@ void Connection::flushWrites()
     std::vector<bool> isWrite;
     size_t nextControl = 0;
     for (size_t i = 0; i < writes.size(); ++i) {
-        const Deferred::Write &w = writes[i];
+        const DeferredWrite &w = writes[i];
         if (!w.savepoint.isEmpty()) {
             texts.push_back(&controls[nextControl++]);
             values.emplace_back();
@@ -1174,7 +1220,7 @@ void Connection::flushWrites()
     }
     for (size_t m = 0; m < outcomes.size(); ++m) {
         const SentOutcome &o = outcomes[m];
-        const Deferred::Write &w = writes[writeOf[m]];
+        const DeferredWrite &w = writes[writeOf[m]];
         QString error;
         bool serverFailed = false;
         if (o.state == SentOutcome::Failed) {

@@ -105,7 +105,9 @@ public:
     // that fails ends the flush: the writes after it are not run and the
     // flush throws DbError with the engine's text, naming in
     // failedWriteTag() the tag that was set when the write was made. A
-    // write made inside a guarded sequence keeps its savepoint: its failure
+    // write made inside a guarded sequence keeps its savepoint (the writes
+    // go under one savepoint first, and again each in its own only when one
+    // of them fails): its failure
     // leaves the transaction usable, with the writes before it in effect,
     // and counts in guardedFailures() and lastGuardedError(). Any other
     // failure leaves the transaction to be rolled back, as on its own.
@@ -173,6 +175,10 @@ private:
                         const QString &noRowError = QString());
 
     void control(const QString &statement);
+    // The writes in one pipeline, each guarded one in a savepoint of its
+    // own; the first failure is raised as flushWrites() tells it.
+    struct DeferredWrite;
+    void sendWrites(const std::vector<DeferredWrite> &writes);
     // A write kept for the next flush; values as the post binds them.
     void deferWrite(const QString &engineStatement, const std::vector<QVariant> *values, const QString &noRowError);
     // Forgets kept answers: those kept across writes too, or only the others.
