@@ -7,15 +7,19 @@
 // private PostgreSQL test server on loopback, and on that server behind a
 // delay proxy of the benchmark's own that adds a fixed time to every round
 // trip (1 ms by default), as a server across the building would; on the
-// server both roads, every statement on its own and reads sent ahead in
-// blocks (the layer's pipelining off and on). Beside every figure: the round trips the database layer counted, and the floor of
+// server both roads, every statement on its own and statements travelling
+// together (the layer's pipelining off and on). Beside every figure: the round trips the database layer counted, and the floor of
 // the same save, hand-written as a few set-based statements (delete the
 // records the save updates, insert every saved record in blocks of rows,
 // relink the followers and compute their differences, recompute the current
 // flags) that leave the same GZU009 and GZU009_ as the save, which is
 // checked on a dump of both tables, time stamps aside.
 //
-//   bench_road [persons N] [delay ms]   (defaults 10000 and 1; 0 leaves the proxy out)
+//   bench_road [persons N] [delay ms] [together]
+//
+// Defaults 10000 persons and 1 ms; a delay of 0 leaves the proxy out;
+// "together" measures only the road whose statements travel together (the
+// one-statement road behind the proxy takes minutes).
 //
 // Run with QT_QPA_PLATFORM=offscreen. PostgreSQL is measured when the test
 // server runs (bash tests/pgserver.sh start build/pgtest); TEST_PG_STATE_DIR
@@ -27,6 +31,7 @@
 
 #include "BatchBench.h"
 #include "DelayProxy.h"
+#include "ThreadClock.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
@@ -78,23 +83,30 @@ constexpr int kInsertBlock = 500;
 }
 
 // Time and round trips of one step.
+// Time and round trips of one step, and the processor time the program's
+// own thread spent in it (the rest is waiting for the engine).
 struct Step
 {
     double ms = 0;
     qint64 trips = 0;
+    double programMs = 0;
 };
 
 class Meter
 {
 public:
-    explicit Meter(db::Connection &connection) : m_connection(connection), m_trips(connection.roundTrips())
+    explicit Meter(db::Connection &connection)
+        : m_connection(connection)
+        , m_trips(connection.roundTrips())
+        , m_cpu(bench::ThreadClock::now())
     {
         m_clock.start();
     }
     Step take()
     {
-        const Step s{msSince(m_clock), m_connection.roundTrips() - m_trips};
+        const Step s{msSince(m_clock), m_connection.roundTrips() - m_trips, bench::msSince(m_cpu)};
         m_trips = m_connection.roundTrips();
+        m_cpu = bench::ThreadClock::now();
         m_clock.restart();
         return s;
     }
@@ -102,6 +114,7 @@ public:
 private:
     db::Connection &m_connection;
     qint64 m_trips;
+    bench::ThreadClock::time_point m_cpu;
     QElapsedTimer m_clock;
 };
 
@@ -253,8 +266,8 @@ struct Road
     Step candidates, admission, load, compute, save;
     Step total() const
     {
-        return {admission.ms + load.ms + compute.ms + save.ms,
-                admission.trips + load.trips + compute.trips + save.trips};
+        return {admission.ms + load.ms + compute.ms + save.ms, admission.trips + load.trips + compute.trips + save.trips,
+                admission.programMs + load.programMs + compute.programMs + save.programMs};
     }
 };
 
@@ -355,7 +368,7 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         else
             transaction.rollback();
         const Step end = meter.take();
-        f.road.save = {body.ms + end.ms, body.trips + end.trips};
+        f.road.save = {body.ms + end.ms, body.trips + end.trips, body.programMs + end.programMs};
     }
     window->SetLoadedState(false);
 
@@ -376,7 +389,7 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
             transaction.rollback();
         const Step end = floorMeter.take();
         if (body.ms + end.ms < f.floor.ms) {
-            f.floor = {body.ms + end.ms, body.trips + end.trips};
+            f.floor = {body.ms + end.ms, body.trips + end.trips, body.programMs + end.programMs};
             f.floorTimes = times;
         }
     }
@@ -386,8 +399,8 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
 
 void printStep(const char *what, const Step &s, int n)
 {
-    std::printf("  %-44s %9.2f s %8lld round trips (%.2f per person)\n", what, s.ms / 1000.0, s.trips,
-                double(s.trips) / n);
+    std::printf("  %-44s %9.2f s %8lld round trips (%.2f per person), program %.2f s\n", what, s.ms / 1000.0,
+                s.trips, double(s.trips) / n, s.programMs / 1000.0);
 }
 
 void print(const Figures &f, int n)
@@ -401,7 +414,8 @@ void print(const Figures &f, int n)
     const Step total = f.road.total();
     printStep("road: admission + load + compute + save", total, n);
     const Step loadToEnd{f.road.load.ms + f.road.compute.ms + f.road.save.ms,
-                         f.road.load.trips + f.road.compute.trips + f.road.save.trips};
+                         f.road.load.trips + f.road.compute.trips + f.road.save.trips,
+                         f.road.load.programMs + f.road.compute.programMs + f.road.save.programMs};
     printStep("start of the load to the end of the save", loadToEnd, n);
     printStep("set-based floor of the save (best of 3)", f.floor, n);
     for (const auto &[what, ms] : f.floorTimes)
@@ -435,7 +449,9 @@ void copyDatabase(const QString &from, const QString &to)
 
 const char *roadName(bool ahead)
 {
-    return ahead ? "reads sent ahead" : "every statement on its own";
+    // Together: reads answered for blocks of persons, and on the server
+    // the writes of a block in one pipeline.
+    return ahead ? "together" : "every statement on its own";
 }
 
 QString withPort(const QString &conninfo, int port)
@@ -466,6 +482,7 @@ int main(int argc, char **argv)
     const Sizes sizes = sizesFrom(argc, argv);
     const int n = sizes.largest;
     const double delayMs = argc > 2 ? std::atof(argv[2]) : 1.0;
+    const bool togetherOnly = argc > 3 && qstrcmp(argv[3], "together") == 0;
     const int floorRuns = 3;
     reportMessagesOnStandardError();
 
@@ -488,9 +505,15 @@ int main(int argc, char **argv)
             candidates = batchbench::candidates(lite);
             if (int(candidates.size()) < n)
                 fail(QStringLiteral("the unit offers %1 candidates only").arg(candidates.size()));
-            Engine e{"SQLite database file", &lite, DbKindJet, true, [&] { copyDatabase(pristine, file); }};
-            figures.push_back(measure(e, candidates, n, floorRuns));
-            print(figures.back(), n);
+            for (const bool ahead : {false, true}) {
+                if (!ahead && togetherOnly)
+                    continue;
+                lite.setPipelining(ahead);
+                const QByteArray name = QByteArray("SQLite database file, ") + roadName(ahead);
+                Engine e{name.constData(), &lite, DbKindJet, true, [&] { copyDatabase(pristine, file); }};
+                figures.push_back(measure(e, candidates, n, floorRuns));
+                print(figures.back(), n);
+            }
         }
 
         const QString conninfo = fixture::pgConnInfo();
@@ -502,36 +525,39 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         const QString unit = fixture::createPgDatabase(database);
         {
-            db::Connection server(unit);
+            db::Connection maker(unit);
             QElapsedTimer setup;
             setup.start();
-            makeUnit(server, sizes.unitPersons, true);
-            std::printf("\ndemo unit made on PostgreSQL in %.1f s; GZU009 and its archive are vacuumed before "
-                        "every run\n",
+            makeUnit(maker, sizes.unitPersons, true);
+            std::printf("\ndemo unit made on PostgreSQL in %.1f s; every road on a connection of its own, GZU009 "
+                        "and its archive vacuumed and a checkpoint taken before every run (a checkpoint that falls "
+                        "into a road slows it by seconds)\n",
                         msSince(setup) / 1000.0);
-            const auto vacuum = [&server] { server.execute(QStringLiteral("VACUUM ANALYZE GZU009, GZU009_")); };
+        }
+        // Both roads, or the one that travels together, through a server
+        // reached at conninfo.
+        const auto roads = [&](const QString &conninfo, const QString &where) {
             for (const bool ahead : {false, true}) {
+                if (!ahead && togetherOnly)
+                    continue;
+                db::Connection server(conninfo);
+                const auto reset = [&server] {
+                    server.execute(QStringLiteral("VACUUM ANALYZE GZU009, GZU009_"));
+                    server.execute(QStringLiteral("CHECKPOINT"));
+                };
                 server.setPipelining(ahead);
-                const QByteArray name = QByteArray("PostgreSQL on loopback, ") + roadName(ahead);
-                Engine e{name.constData(), &server, DbKindSqlServer, false, vacuum};
+                const QByteArray name = (where + QStringLiteral(", ")).toUtf8() + roadName(ahead);
+                Engine e{name.constData(), &server, DbKindSqlServer, false, reset};
                 figures.push_back(measure(e, candidates, n, floorRuns));
                 print(figures.back(), n);
             }
-        }
+        };
+        roads(unit, QStringLiteral("PostgreSQL on loopback"));
         if (delayMs > 0) {
             // Bounded: a road that takes longer is cut off by the proxy.
             DelayProxy proxy(portOf(unit), std::chrono::microseconds(qint64(delayMs * 1000)),
                              std::chrono::seconds(1800));
-            db::Connection server(withPort(unit, proxy.port()));
-            const auto vacuum = [&server] { server.execute(QStringLiteral("VACUUM ANALYZE GZU009, GZU009_")); };
-            for (const bool ahead : {false, true}) {
-                server.setPipelining(ahead);
-                const QByteArray name = QStringLiteral("PostgreSQL, %1 ms more per round trip, ").arg(delayMs).toUtf8()
-                                        + roadName(ahead);
-                Engine e{name.constData(), &server, DbKindSqlServer, false, vacuum};
-                figures.push_back(measure(e, candidates, n, floorRuns));
-                print(figures.back(), n);
-            }
+            roads(withPort(unit, proxy.port()), QStringLiteral("PostgreSQL, %1 ms more per round trip").arg(delayMs));
         }
 
         std::printf("\nsummary, %d persons: road = admission checks + load + compute + save\n", n);
