@@ -85,8 +85,6 @@ struct Connection::Cache {
     }
 };
 
-namespace {
-
 // The answer of a read sent ahead: its rows, or the error it met.
 struct KeptAnswer {
     std::vector<QString> names;
@@ -98,7 +96,12 @@ struct KeptAnswer {
     QString error;
 };
 
-} // namespace
+// What became of one message of a write pipeline.
+struct SentOutcome {
+    enum { Pending, Done, Failed, Skipped } state = Pending;
+    QString error;
+    long touched = 0;
+};
 
 // Answers of reads sent ahead, by their text as built, each text's in the
 // order they were sent.
@@ -116,6 +119,15 @@ struct Connection::DeferredWrite {
     QString tag;
     QString savepoint;   // set inside a guarded sequence
     QString noRowError;  // set when touching no row is a failure
+
+    // The values as libpq takes them, null pointers for nulls.
+    std::vector<const char *> bound() const
+    {
+        std::vector<const char *> out(values.size());
+        for (size_t k = 0; k < values.size(); ++k)
+            out[k] = nulls[k] ? nullptr : values[k].constData();
+        return out;
+    }
 };
 
 struct Connection::Deferred {
@@ -432,13 +444,6 @@ QByteArray pgNumberedPlaceholders(const QString &statement)
     }
     return out.toUtf8();
 }
-
-// The outcome of one message of a write pipeline.
-struct SentOutcome {
-    enum { Pending, Done, Failed, Skipped } state = Pending;
-    QString error;
-    long touched = 0;
-};
 
 // Sends the messages in one pipeline closed by one sync and reads every
 // outcome: after the first failure the server skips the rest. False when the
@@ -940,35 +945,47 @@ void Connection::prefetch(const QStringList &statements, bool keptAcrossWrites)
     if (!canPrefetch() || statements.isEmpty())
         return;
     flushWrites();
-    std::vector<KeptAnswer> kept(size_t(statements.size()));
+    std::vector<KeptAnswer> kept = readTogether(statements);
+    auto &into = keptAcrossWrites ? m_prefetched->keptAcrossWrites : m_prefetched->answers;
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        into[statements[i]].push_back(std::move(kept[size_t(i)]));
+}
+
+std::vector<KeptAnswer> Connection::readTogether(const QStringList &statements)
+{
+    std::vector<KeptAnswer> answers(size_t(statements.size()));
     std::vector<QByteArray> texts;
     std::vector<size_t> sentAt;
     for (qsizetype i = 0; i < statements.size(); ++i) {
+        KeptAnswer &answer = answers[size_t(i)];
         try {
             beforeStatement(statements[i]);
+            const QString engineStatement = translate(statements[i], engine_);
+            if (m_pg) {
+                texts.push_back(engineStatement.toUtf8());
+                sentAt.push_back(size_t(i));
+            } else {
+                fetch(engineStatement, answer.names, answer.cells, answer.rows);
+            }
         } catch (const DbError &e) {
-            kept[size_t(i)].failed = true;
-            kept[size_t(i)].error = e.text();
-            continue;
+            answer = {};
+            answer.failed = true;
+            answer.error = e.text();
         }
-        texts.push_back(translate(statements[i], engine_).toUtf8());
-        sentAt.push_back(size_t(i));
     }
     if (!texts.empty()) {
-        std::vector<KeptAnswer> answers;
+        std::vector<KeptAnswer> sent;
         ++m_roundTrips;
-        if (!pgPipeline(m_pg, texts, answers)) {
+        if (!pgPipeline(m_pg, texts, sent)) {
             // Nothing is kept; the queries go out on their own, past the
             // hook a second time.
             const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
             throw DbError(text.isEmpty() ? QStringLiteral("The reads sent ahead were not answered") : text);
         }
         for (size_t k = 0; k < sentAt.size(); ++k)
-            kept[sentAt[k]] = std::move(answers[k]);
+            answers[sentAt[k]] = std::move(sent[k]);
     }
-    auto &into = keptAcrossWrites ? m_prefetched->keptAcrossWrites : m_prefetched->answers;
-    for (qsizetype i = 0; i < statements.size(); ++i)
-        into[statements[i]].push_back(std::move(kept[size_t(i)]));
+    return answers;
 }
 
 bool Connection::canReadInBlocks() const noexcept
@@ -985,48 +1002,21 @@ void Connection::readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcro
     if (!canReadInBlocks() || reads.empty())
         return;
     flushWrites();
-    // Each read's whole answer: the hook's or the engine's error, or its rows.
-    std::vector<KeptAnswer> whole(reads.size());
-    std::vector<QByteArray> texts;
-    std::vector<size_t> sentAt;
-    for (size_t i = 0; i < reads.size(); ++i) {
-        if (reads[i].keys.empty())
+    // Each read's whole answer: the hook's or the engine's error, or its
+    // rows. A read for no key is not sent.
+    QStringList statements;
+    std::vector<const KeyedRead *> sent;
+    for (const KeyedRead &read : reads) {
+        if (read.keys.empty())
             continue;
-        try {
-            beforeStatement(reads[i].statement);
-        } catch (const DbError &e) {
-            whole[i].failed = true;
-            whole[i].error = e.text();
-            continue;
-        }
-        const QString engineStatement = translate(reads[i].statement, engine_);
-        if (lite_) {
-            try {
-                fetch(engineStatement, whole[i].names, whole[i].cells, whole[i].rows);
-            } catch (const DbError &e) {
-                whole[i] = {};
-                whole[i].failed = true;
-                whole[i].error = e.text();
-            }
-            continue;
-        }
-        texts.push_back(engineStatement.toUtf8());
-        sentAt.push_back(i);
+        statements << read.statement;
+        sent.push_back(&read);
     }
-    if (!texts.empty()) {
-        std::vector<KeptAnswer> answers;
-        ++m_roundTrips;
-        if (!pgPipeline(m_pg, texts, answers)) {
-            const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
-            throw DbError(text.isEmpty() ? QStringLiteral("The reads sent ahead were not answered") : text);
-        }
-        for (size_t k = 0; k < sentAt.size(); ++k)
-            whole[sentAt[k]] = std::move(answers[k]);
-    }
+    const std::vector<KeptAnswer> whole = readTogether(statements);
 
     auto &into = keptAcrossWrites ? m_prefetched->keptAcrossWrites : m_prefetched->answers;
-    for (size_t i = 0; i < reads.size(); ++i) {
-        const KeyedRead &read = reads[i];
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const KeyedRead &read = *sent[i];
         const KeptAnswer &all = whole[i];
         if (all.failed) {
             for (const auto &[key, alone] : read.keys) {
@@ -1145,19 +1135,11 @@ void Connection::flushWrites()
         std::vector<std::vector<const char *>> values{{}};
         for (const DeferredWrite &w : writes) {
             texts.push_back(&w.text);
-            std::vector<const char *> &bound = values.emplace_back(w.values.size());
-            for (size_t k = 0; k < w.values.size(); ++k)
-                bound[k] = w.nulls[k] ? nullptr : w.values[k].constData();
+            values.push_back(w.bound());
         }
         texts.push_back(&close);
         values.emplace_back();
-        ++m_roundTrips;
-        std::vector<SentOutcome> outcomes;
-        if (!pgWritePipeline(m_pg, texts, values, outcomes)) {
-            const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
-            m_failedWriteTag = writes.front().tag;
-            throw DbError(text.isEmpty() ? QStringLiteral("The writes sent together were not answered") : text);
-        }
+        const std::vector<SentOutcome> outcomes = sendWritePipeline(texts, values, writes.front().tag);
         bool clean = true;
         for (size_t m = 0; m < outcomes.size() && clean; ++m) {
             const bool isWrite = m > 0 && m <= writes.size();
@@ -1170,6 +1152,20 @@ void Connection::flushWrites()
         control(QStringLiteral("RELEASE SAVEPOINT ") + block);
     }
     sendWrites(writes);
+}
+
+std::vector<SentOutcome> Connection::sendWritePipeline(const std::vector<const QByteArray *> &texts,
+                                                       const std::vector<std::vector<const char *>> &values,
+                                                       const QString &tag)
+{
+    ++m_roundTrips;
+    std::vector<SentOutcome> outcomes;
+    if (!pgWritePipeline(m_pg, texts, values, outcomes)) {
+        const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+        m_failedWriteTag = tag;
+        throw DbError(text.isEmpty() ? QStringLiteral("The writes sent together were not answered") : text);
+    }
+    return outcomes;
 }
 
 void Connection::sendWrites(const std::vector<DeferredWrite> &writes)
@@ -1197,10 +1193,7 @@ void Connection::sendWrites(const std::vector<DeferredWrite> &writes)
             isWrite.push_back(false);
         }
         texts.push_back(&w.text);
-        std::vector<const char *> bound(w.values.size());
-        for (size_t k = 0; k < w.values.size(); ++k)
-            bound[k] = w.nulls[k] ? nullptr : w.values[k].constData();
-        values.push_back(std::move(bound));
+        values.push_back(w.bound());
         writeOf.push_back(i);
         isWrite.push_back(true);
         if (!w.savepoint.isEmpty()) {
@@ -1211,13 +1204,7 @@ void Connection::sendWrites(const std::vector<DeferredWrite> &writes)
         }
     }
 
-    ++m_roundTrips;
-    std::vector<SentOutcome> outcomes;
-    if (!pgWritePipeline(m_pg, texts, values, outcomes)) {
-        const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
-        m_failedWriteTag = writes.front().tag;
-        throw DbError(text.isEmpty() ? QStringLiteral("The writes sent together were not answered") : text);
-    }
+    const std::vector<SentOutcome> outcomes = sendWritePipeline(texts, values, writes.front().tag);
     for (size_t m = 0; m < outcomes.size(); ++m) {
         const SentOutcome &o = outcomes[m];
         const DeferredWrite &w = writes[writeOf[m]];

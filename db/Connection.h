@@ -22,6 +22,9 @@ struct pg_conn;
 
 namespace db {
 
+struct KeptAnswer;
+struct SentOutcome;
+
 class Connection
 {
 public:
@@ -178,9 +181,17 @@ private:
     // The writes in one pipeline, each guarded one in a savepoint of its
     // own; the first failure is raised as flushWrites() tells it.
     struct DeferredWrite;
+    // One pipeline of writes closed by one sync, a round trip; DbError
+    // naming tag when it could not be run at all.
+    std::vector<SentOutcome> sendWritePipeline(const std::vector<const QByteArray *> &texts,
+                                               const std::vector<std::vector<const char *>> &values,
+                                               const QString &tag);
     void sendWrites(const std::vector<DeferredWrite> &writes);
     // A write kept for the next flush; values as the post binds them.
     void deferWrite(const QString &engineStatement, const std::vector<QVariant> *values, const QString &noRowError);
+    // Each statement's answer: the hook's or the engine's error, or its
+    // rows; on PostgreSQL all of them in one pipeline.
+    std::vector<KeptAnswer> readTogether(const QStringList &statements);
     // Forgets kept answers: those kept across writes too, or only the others.
     void forgetAnswers(bool keptAcrossWrites) noexcept;
     // Runs one statement, inside a savepoint when a guarded sequence on
