@@ -61,6 +61,30 @@ db::KeyedRead ofStartReads(const QString &table, const QStringList &personIds, c
     return read;
 }
 
+QString updatedStatement(const QString &personId, const QString &startDate, const QString &reason)
+{
+    return QStringLiteral(" Select top 1 A.[GUID] as RECORDGUID,B.GZU009014 as PREVIOUSTOTAL from GZU009 A"
+                          " left join GZU009 B on B.[GUID]=A.SSSS008 where A.SSSS002=")
+           + db::quoted(personId) + QStringLiteral(" and A.GZU009004=") + db::quoted(startDate)
+           + QStringLiteral(" and A.GZU009005=") + db::quoted(reason)
+           + QStringLiteral(" order by A.GZU009004 desc,A.SSSS003 desc");
+}
+
+db::KeyedRead updatedReads(const QStringList &personIds, const QString &startDate, const QString &reason)
+{
+    db::KeyedRead read;
+    read.statement =
+        QStringLiteral(" Select T.* from (Select A.SSSS002 as BLOCKKEY,A.[GUID] as RECORDGUID,B.GZU009014 as "
+                       "PREVIOUSTOTAL,row_number() over (partition by A.SSSS002 order by A.GZU009004 desc,A.SSSS003 "
+                       "desc) as BLOCKRANK from GZU009 A left join GZU009 B on B.[GUID]=A.SSSS008 where A.SSSS002 in (")
+        + db::quotedList(personIds) + QStringLiteral(") and A.GZU009004=") + db::quoted(startDate)
+        + QStringLiteral(" and A.GZU009005=") + db::quoted(reason) + QStringLiteral(") T where T.BLOCKRANK=1");
+    read.helperColumns = 1;
+    for (const QString &id : personIds)
+        read.keys.emplace_back(id, updatedStatement(id, startDate, reason));
+    return read;
+}
+
 QString keyHolderStatement(const QString &source, const QString &guid)
 {
     return QStringLiteral(" Select top 1 SSSS002 from ") + source + QStringLiteral(" where [GUID]=") + db::quoted(guid);

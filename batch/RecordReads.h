@@ -22,6 +22,12 @@ QString ofStartStatement(const QString &table, const QString &personId, const QS
 db::KeyedRead ofStartReads(const QString &table, const QStringList &personIds, const QString &startDate,
                            const QString &reason);
 
+// A person's record of the start date and change reason with the total of
+// the record it follows: whether the save will update a record, and the
+// amount its increase is measured against.
+QString updatedStatement(const QString &personId, const QString &startDate, const QString &reason);
+db::KeyedRead updatedReads(const QStringList &personIds, const QString &startDate, const QString &reason);
+
 // The person holding a record key in a table or in its archive.
 QString keyHolderStatement(const QString &source, const QString &guid);
 db::KeyedRead keyHolderReads(const QString &source, const QStringList &guids);

@@ -8,7 +8,6 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "db/Quoting.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
 #include "ui/uProgressFrm.h"
@@ -268,15 +267,6 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
 
 void TGridCompileClass_Jt::FindUpdatedRecords()
 {
-    const QString start = db::quoted(StartDate);
-    const QString reason = db::quoted(ReasonCode);
-    const auto updatedRecordStatement = [&](const QString &personId) {
-        return QStringLiteral(" Select top 1 A.[GUID] as RECORDGUID,B.GZU009014 as PREVIOUSTOTAL from GZU009 A"
-                              " left join GZU009 B on B.[GUID]=A.SSSS008 where A.SSSS002=")
-               + db::quoted(personId) + QStringLiteral(" and A.GZU009004=") + start
-               + QStringLiteral(" and A.GZU009005=") + reason
-               + QStringLiteral(" order by A.GZU009004 desc,A.SSSS003 desc");
-    };
     // The after rows whose person has a record of the start date.
     std::vector<int> rows;
     for (int r = HeaderRow + 2; r < Grid->rowCount(); ++r) {
@@ -293,20 +283,20 @@ void TGridCompileClass_Jt::FindUpdatedRecords()
             continue;
         rows.push_back(r);
     }
-    // Read in blocks where the connection can send them ahead; nothing is
-    // written in between.
+    // Where the connection can, one read answers a block of persons;
+    // nothing is written in between.
     const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i % kReadBlock == 0 && Connection.canPrefetch()) {
+        if (i % kReadBlock == 0 && Connection.canReadInBlocks()) {
             QStringList block;
             for (std::size_t k = i; k < std::min(rows.size(), i + kReadBlock); ++k)
-                block << updatedRecordStatement(RowInfo(rows[k])->PersonId);
-            Connection.prefetch(block);
+                block << RowInfo(rows[k])->PersonId;
+            Connection.readInBlocks({recordreads::updatedReads(block, StartDate, ReasonCode)});
         }
         TRyCellInfoObj *info = RowInfo(rows[i]);
         // The record the save will update, as the save looks it up, with
         // the amount of the record it follows.
-        db::Query q(Connection, updatedRecordStatement(info->PersonId));
+        db::Query q(Connection, recordreads::updatedStatement(info->PersonId, StartDate, ReasonCode));
         if (q.isEmpty())
             continue;
         info->UpdatesRecord = true;

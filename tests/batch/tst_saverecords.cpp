@@ -341,8 +341,9 @@ void tst_SaveRecords::recordReadsInBlocksAnswerAsAlone_data()
 // The reads of the load and the save, each answered for a block of persons
 // by one read, answer every person as the person's own read: the latest
 // record by the start date (ties of date broken by number), the record of
-// the start date and reason, the highest numbers in the table and its
-// archive, the holder of a key. Persons without records, with archived ones
+// the start date and reason, alone and with the total of the record it
+// follows, the highest numbers in the table and its archive, the holder of
+// a key. Persons without records, with archived ones
 // only, with a quote in the key, and keys one of which begins another.
 void tst_SaveRecords::recordReadsInBlocksAnswerAsAlone()
 {
@@ -364,6 +365,7 @@ void tst_SaveRecords::recordReadsInBlocksAnswerAsAlone()
                             QStringLiteral("1-22"), QStringLiteral("T'21"), QStringLiteral("T38"), QStringLiteral("none")};
     std::vector<db::KeyedRead> reads{recordreads::latestReads(persons, kStart),
                                      recordreads::ofStartReads(QStringLiteral("GZU009"), persons, kStart, kReasonStandard),
+                                     recordreads::updatedReads(persons, kStart, kReasonStandard),
                                      recordreads::keyHolderReads(QStringLiteral("GZU009"), guids),
                                      recordreads::keyHolderReads(QStringLiteral("GZU009_"), guids)};
     for (db::KeyedRead &read : NextSequenceReads(QStringLiteral("GZU009"), persons))
