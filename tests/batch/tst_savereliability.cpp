@@ -475,8 +475,8 @@ void tst_SaveReliability::killedSaverLeavesNothing_data()
     QTest::addColumn<int>("stopAt");
     // Six new records of five writes each, their reads in blocks of one,
     // two and three persons (five reads a block), then the flags: 47
-    // statements. Early stops in the first person's writes, late in the
-    // fifth person's.
+    // statements, and on a server the read of its time before them. Early
+    // stops in the first person's writes, late in the fifth person's.
     QTest::newRow("early") << 10;
     QTest::newRow("late") << 40;
 }
