@@ -33,16 +33,6 @@ const QString kValueS034 = QStringLiteral("S005009");
 const QString kValueGZS022 = QStringLiteral("GZS024002");
 const QString kDepartmentField = QStringLiteral("GGU002002");
 
-QLabel *whiteLabel(const QString &text, const QFont &font, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(p);
-    return l;
-}
-
 // The code picker's node pictures: closed and open folders for codes with
 // sub-codes (12, 13), a sheet and a marked sheet for the others (14, 15).
 QList<QPixmap> nodePictures()
@@ -138,28 +128,15 @@ TFrm_Find::TFrm_Find(db::Connection &connection, SheetGrid *grid, const QString 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    RzPanel5 = new QWidget(clientArea());
+    const DialogHeader header = makeDialogHeader(clientArea(), QStringLiteral("请指定查找的指标和要查找的值"));
+    RzPanel5 = header.panel;
     RzPanel5->setObjectName(QStringLiteral("RzPanel5"));
-    setControlHeight(RzPanel5, 65);
-    auto *header = new QHBoxLayout(RzPanel5);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(0);
-    imgIco = new TImage(RzPanel5);
-    imgIco->setObjectName(QStringLiteral("imgIco"));
-    imgIco->setFixedSize(65, 65);
-    imgTitle = new TImage(RzPanel5);
-    imgTitle->setObjectName(QStringLiteral("imgTitle"));
-    imgTitle->setStretch(true);
-    header->addWidget(imgIco);
-    header->addWidget(imgTitle, 1);
-    lbl3 = whiteLabel(QStringLiteral("操作提示:"), songTiFont(16, true), imgTitle);
+    imgIco = header.icon;
+    imgTitle = header.title;
+    lbl3 = header.caption;
     lbl3->setObjectName(QStringLiteral("lbl3"));
-    lbl3->move(10, 10);
-    lbl3->adjustSize();
-    lbl9 = whiteLabel(QStringLiteral("请指定查找的指标和要查找的值"), songTiFont(12), imgTitle);
+    lbl9 = header.text;
     lbl9->setObjectName(QStringLiteral("lbl9"));
-    lbl9->move(10, 36);
-    lbl9->adjustSize();
 
     advsg_Find = new SheetGrid(clientArea());
     advsg_Find->setObjectName(QStringLiteral("advsg_Find"));

@@ -149,6 +149,37 @@ static void skinHeader(const QString &folder, TImage *iconImage, TImage *titleIm
     }
 }
 
+DialogHeader makeDialogHeader(QWidget *parent, const QString &text)
+{
+    DialogHeader h;
+    h.panel = new QWidget(parent);
+    setControlHeight(h.panel, 65);
+    auto *row = new QHBoxLayout(h.panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    h.icon = new TImage(h.panel);
+    h.icon->setObjectName(QStringLiteral("imgIco"));
+    h.icon->setFixedSize(65, 65);
+    h.title = new TImage(h.panel);
+    h.title->setObjectName(QStringLiteral("imgTitle"));
+    h.title->setStretch(true);
+    row->addWidget(h.icon);
+    row->addWidget(h.title, 1);
+    const auto whiteLabel = [&h](const QString &words, const QFont &font, QPoint at) {
+        auto *label = new QLabel(words, h.title);
+        label->setFont(font);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        label->setPalette(p);
+        label->move(at);
+        label->adjustSize();
+        return label;
+    };
+    h.caption = whiteLabel(QStringLiteral("操作提示:"), songTiFont(16, true), QPoint(10, 10));
+    h.text = whiteLabel(text, songTiFont(12), QPoint(10, 36));
+    return h;
+}
+
 void SkinDialog(TxImagePanel *buttonPanel, TImage *iconImage, TImage *titleImage)
 {
     try {

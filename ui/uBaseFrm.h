@@ -28,6 +28,19 @@ TPicture loadSkinPicture(const QString &folder, const QString &fileName);
 
 void SkinToolbar(const QString &prefix, TxImagePanel *panel);
 void SkinDialog(TxImagePanel *buttonPanel, TImage *iconImage, TImage *titleImage);
+
+// The header band of a dialog that SkinDialog dresses: a panel 65 high with
+// the icon at its left and the title picture beside it, on which the tip's
+// caption ("操作提示:") and its text stand in white.
+struct DialogHeader
+{
+    QWidget *panel = nullptr;
+    TImage *icon = nullptr;
+    TImage *title = nullptr;
+    QLabel *caption = nullptr;
+    QLabel *text = nullptr;
+};
+DialogHeader makeDialogHeader(QWidget *parent, const QString &text);
 void SkinWizard(TCustomWizard *wizard, TImage *iconImage, TImage *titleImage, int finishKind);
 
 class TfrmBase : public QDialog

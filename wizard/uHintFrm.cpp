@@ -2,26 +2,11 @@
 
 #include "ui/KitCommon.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 using namespace kit;
-
-namespace {
-
-QLabel *whiteLabel(const QString &text, const QFont &font, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
 
 TfrmHint::TfrmHint(QWidget *parent)
     : TfrmBase(parent)
@@ -32,26 +17,13 @@ TfrmHint::TfrmHint(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    RzPanel1 = new QWidget(clientArea());
+    const DialogHeader header = makeDialogHeader(clientArea(), QStringLiteral("下列人员不允许作当前业务"));
+    RzPanel1 = header.panel;
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
-    setControlHeight(RzPanel1, 65);
-    auto *header = new QHBoxLayout(RzPanel1);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(0);
-    imgIco = new TImage(RzPanel1);
-    imgIco->setObjectName(QStringLiteral("imgIco"));
-    imgIco->setFixedWidth(65);
-    imgTitle = new TImage(RzPanel1);
-    imgTitle->setObjectName(QStringLiteral("imgTitle"));
-    imgTitle->setStretch(true);
-    header->addWidget(imgIco);
-    header->addWidget(imgTitle, 1);
-    lblHint = whiteLabel(QStringLiteral("操作提示:"), songTiFont(16, true), imgTitle);
-    lblHint->move(10, 10);
-    lblHint->adjustSize();
-    lblText = whiteLabel(QStringLiteral("下列人员不允许作当前业务"), songTiFont(12), imgTitle);
-    lblText->move(10, 36);
-    lblText->adjustSize();
+    imgIco = header.icon;
+    imgTitle = header.title;
+    lblHint = header.caption;
+    lblText = header.text;
 
     Memo1 = new QPlainTextEdit(clientArea());
     Memo1->setObjectName(QStringLiteral("Memo1"));
