@@ -146,6 +146,7 @@ private:
     QString demoFile_;
     QStringList errors_;
     QStringList messages_;
+    std::optional<fixture::MessageCapture> capture_;
 };
 
 void tst_BatchJobChanges::initTestCase()
@@ -158,19 +159,12 @@ void tst_BatchJobChanges::initTestCase()
 
 void tst_BatchJobChanges::init()
 {
-    errors_.clear();
-    messages_.clear();
-    kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
-    kit::setMsgBoxHandler([this](quint8, const QString &text, qint32) {
-        messages_ << text;
-        return qint32(1);
-    });
+    capture_.emplace(messages_, errors_);
 }
 
 void tst_BatchJobChanges::cleanup()
 {
-    kit::setStandardErrorHandler({});
-    kit::setMsgBoxHandler({});
+    capture_.reset();
     db::Connection::setStatementHook({});
 }
 

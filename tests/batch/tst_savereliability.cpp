@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -236,6 +238,7 @@ private:
     std::unique_ptr<db::Connection> c_;
     QStringList messages_;
     QStringList errors_;
+    std::optional<fixture::MessageCapture> capture_;
 };
 
 void tst_SaveReliability::initTestCase_data()
@@ -255,13 +258,7 @@ void tst_SaveReliability::initTestCase()
 void tst_SaveReliability::init()
 {
     QFETCH_GLOBAL(QString, engine);
-    messages_.clear();
-    errors_.clear();
-    kit::setMsgBoxHandler([this](quint8, const QString &text, qint32) {
-        messages_ << text;
-        return qint32(1);
-    });
-    kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
+    capture_.emplace(messages_, errors_);
     if (engine == QLatin1StringView("sqlite")) {
         const QString file = dir_.filePath(QStringLiteral("save%1.db").arg(++serial_));
         fixture::createDatabaseFile(file);
@@ -280,8 +277,7 @@ void tst_SaveReliability::init()
 void tst_SaveReliability::cleanup()
 {
     db::Connection::setStatementHook({});
-    kit::setMsgBoxHandler({});
-    kit::setStandardErrorHandler({});
+    capture_.reset();
     c_.reset();
 }
 

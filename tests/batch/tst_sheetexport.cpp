@@ -44,6 +44,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -178,6 +180,7 @@ private:
     std::unique_ptr<db::Connection> server_;
     QStringList messages_;
     QStringList errors_;
+    std::optional<fixture::MessageCapture> capture_;
     QString proposed_; // the file name the last export proposed
 };
 
@@ -204,19 +207,12 @@ void tst_SheetExport::initTestCase()
 
 void tst_SheetExport::init()
 {
-    messages_.clear();
-    errors_.clear();
-    kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
-    kit::setMsgBoxHandler([this](quint8, const QString &text, qint32) {
-        messages_ << text;
-        return qint32(1);
-    });
+    capture_.emplace(messages_, errors_);
 }
 
 void tst_SheetExport::cleanup()
 {
-    kit::setStandardErrorHandler({});
-    kit::setMsgBoxHandler({});
+    capture_.reset();
     setOutputFileChooser({});
 }
 

@@ -36,6 +36,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <optional>
+
 #include <functional>
 
 namespace {
@@ -244,6 +246,7 @@ private:
     std::unique_ptr<db::Connection> c_;
     QStringList messages_;
     QStringList errors_;
+    std::optional<fixture::MessageCapture> capture_;
 };
 
 void tst_Find::initTestCase()
@@ -270,21 +273,12 @@ void tst_Find::initTestCase()
 
 void tst_Find::init()
 {
-    messages_.clear();
-    errors_.clear();
-    kit::setMsgBoxHandler([this](quint8 kind, const QString &text, qint32) {
-        messages_ << text;
-        if (kind != kit::mkInformation)
-            messages_ << QStringLiteral("<not an information message>");
-        return qint32(1);
-    });
-    kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
+    capture_.emplace(messages_, errors_, true);
 }
 
 void tst_Find::cleanup()
 {
-    kit::setMsgBoxHandler({});
-    kit::setStandardErrorHandler({});
+    capture_.reset();
     db::Connection::setStatementHook({});
     QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
 }
