@@ -977,8 +977,8 @@ std::vector<KeptAnswer> Connection::readTogether(const QStringList &statements)
         std::vector<KeptAnswer> sent;
         ++m_roundTrips;
         if (!pgPipeline(m_pg, texts, sent)) {
-            // Nothing is kept; the queries go out on their own, past the
-            // hook a second time.
+            // The pipeline could not be run at all (the connection is
+            // gone): nothing is kept, and the caller meets the error.
             const QString text = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
             throw DbError(text.isEmpty() ? QStringLiteral("The reads sent ahead were not answered") : text);
         }
