@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -288,6 +289,48 @@ bool pumpPipeline(PGconn *pg)
     return !(fd.revents & (POLLIN | POLLERR | POLLHUP)) || PQconsumeInput(pg) == 1;
 }
 
+// Reads the results of a pipeline of `count` statements closed by a sync
+// after each or by one after all, handing each result to `take` with the
+// index of its statement and whether it is that statement's first (rows may
+// come one result each, in the single-row mode Qt's driver leaves on, then
+// an empty last one). False when the connection failed.
+bool takePipelineResults(PGconn *pg, size_t count, bool syncAfterEach,
+                         const std::function<void(size_t statement, PGresult *result, bool first)> &take)
+{
+    const size_t syncs = syncAfterEach ? count : 1;
+    size_t next = 0;         // the statement whose result comes next
+    bool answered = false;   // that statement's result is in, its end not yet
+    size_t synced = 0;
+    while (synced < syncs) {
+        if (!pumpPipeline(pg))
+            return false;
+        while (synced < syncs && !PQisBusy(pg)) {
+            PGresult *result = PQgetResult(pg);
+            if (!result) {
+                // The end of a statement's results.
+                if (answered) {
+                    answered = false;
+                    ++next;
+                }
+                continue;
+            }
+            if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+                ++synced;
+                if (syncAfterEach && next < synced) {
+                    // A statement without any result of its own.
+                    next = synced;
+                    answered = false;
+                }
+            } else if (next < count) {
+                take(next, result, !answered);
+                answered = true;
+            }
+            PQclear(result);
+        }
+    }
+    return true;
+}
+
 // Sends the statements in one pipeline, each closed by a sync of its own so
 // that an error ends that statement only, and reads every answer. False,
 // with nothing kept, when the pipeline could not be run at all.
@@ -302,65 +345,35 @@ bool pgPipeline(PGconn *pg, const std::vector<QByteArray> &texts, std::vector<Ke
             return false;
     }
     answers.assign(texts.size(), {});
-    size_t next = 0;         // the statement whose answer comes next
-    bool answered = false;   // that statement's result is in, its end not yet
-    size_t syncs = 0;
-    while (syncs < texts.size()) {
-        if (!pumpPipeline(pg))
-            return false;
-        while (syncs < texts.size() && !PQisBusy(pg)) {
-            PGresult *result = PQgetResult(pg);
-            if (!result) {
-                // The end of a statement's results.
-                if (answered) {
-                    answered = false;
-                    ++next;
-                }
-                continue;
+    return takePipelineResults(pg, texts.size(), true, [&](size_t statement, PGresult *result, bool first) {
+        KeptAnswer &a = answers[statement];
+        if (first) {
+            const int columns = PQnfields(result);
+            a.names.reserve(size_t(columns));
+            a.types.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c) {
+                a.names.push_back(QString::fromUtf8(PQfname(result, c)));
+                a.types.push_back(pgMetaType(PQftype(result, c)));
             }
-            const ExecStatusType status = PQresultStatus(result);
-            if (status == PGRES_PIPELINE_SYNC) {
-                ++syncs;
-                if (next < syncs) {
-                    // A statement without any result of its own.
-                    next = syncs;
-                    answered = false;
-                }
-            } else if (next < answers.size()) {
-                // Rows may come one result each (single-row mode that Qt's
-                // driver left on), then an empty last one.
-                KeptAnswer &a = answers[next];
-                if (!answered) {
-                    answered = true;
-                    const int columns = PQnfields(result);
-                    a.names.reserve(size_t(columns));
-                    a.types.reserve(size_t(columns));
-                    for (int c = 0; c < columns; ++c) {
-                        a.names.push_back(QString::fromUtf8(PQfname(result, c)));
-                        a.types.push_back(pgMetaType(PQftype(result, c)));
-                    }
-                }
-                if (a.failed) {
-                    // The statement's error is its answer.
-                } else if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE || status == PGRES_COMMAND_OK) {
-                    const int columns = PQnfields(result), rows = PQntuples(result);
-                    for (int r = 0; r < rows; ++r)
-                        for (int c = 0; c < columns; ++c)
-                            a.cells.push_back(pgCell(result, r, c));
-                    a.rows += size_t(rows);
-                } else {
-                    a.failed = true;
-                    a.error = pgErrorText(result, pg);
-                    a.names.clear();
-                    a.types.clear();
-                    a.cells.clear();
-                    a.rows = 0;
-                }
-            }
-            PQclear(result);
         }
-    }
-    return true;
+        const ExecStatusType status = PQresultStatus(result);
+        if (a.failed) {
+            // The statement's error is its answer.
+        } else if (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE || status == PGRES_COMMAND_OK) {
+            const int columns = PQnfields(result), rows = PQntuples(result);
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < columns; ++c)
+                    a.cells.push_back(pgCell(result, r, c));
+            a.rows += size_t(rows);
+        } else {
+            a.failed = true;
+            a.error = pgErrorText(result, pg);
+            a.names.clear();
+            a.types.clear();
+            a.cells.clear();
+            a.rows = 0;
+        }
+    });
 }
 
 // A value bound to a post, as text the server reads into the column's type:
@@ -464,43 +477,20 @@ bool pgWritePipeline(PGconn *pg, const std::vector<const QByteArray *> &texts,
     if (PQpipelineSync(pg) != 1)
         return false;
     outcomes.assign(texts.size(), {});
-    size_t next = 0;
-    bool answered = false;
-    bool synced = false;
-    while (!synced) {
-        if (!pumpPipeline(pg))
-            return false;
-        while (!synced && !PQisBusy(pg)) {
-            PGresult *result = PQgetResult(pg);
-            if (!result) {
-                if (answered) {
-                    answered = false;
-                    ++next;
-                }
-                continue;
-            }
-            const ExecStatusType status = PQresultStatus(result);
-            if (status == PGRES_PIPELINE_SYNC) {
-                synced = true;
-            } else if (next < outcomes.size()) {
-                answered = true;
-                SentOutcome &o = outcomes[next];
-                if (status == PGRES_PIPELINE_ABORTED) {
-                    o.state = SentOutcome::Skipped;
-                } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK
-                           || status == PGRES_SINGLE_TUPLE) {
-                    if (o.state == SentOutcome::Pending)
-                        o.state = SentOutcome::Done;
-                    o.touched += atol(PQcmdTuples(result));
-                } else {
-                    o.state = SentOutcome::Failed;
-                    o.error = pgErrorText(result, pg);
-                }
-            }
-            PQclear(result);
+    return takePipelineResults(pg, texts.size(), false, [&](size_t statement, PGresult *result, bool) {
+        SentOutcome &o = outcomes[statement];
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_ABORTED) {
+            o.state = SentOutcome::Skipped;
+        } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
+            if (o.state == SentOutcome::Pending)
+                o.state = SentOutcome::Done;
+            o.touched += atol(PQcmdTuples(result));
+        } else {
+            o.state = SentOutcome::Failed;
+            o.error = pgErrorText(result, pg);
         }
-    }
-    return true;
+    });
 }
 
 QString liteError(sqlite3 *db)
