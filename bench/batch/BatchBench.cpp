@@ -39,6 +39,12 @@ void preferOffscreen()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+void preferTestServerState()
+{
+    if (qEnvironmentVariableIsEmpty("TEST_PG_STATE_DIR"))
+        qputenv("TEST_PG_STATE_DIR", "build/pgtest");
+}
+
 void reportMessagesOnStandardError()
 {
     kit::setStandardErrorHandler([](const QString &text) { std::fprintf(stderr, "error: %s\n", qPrintable(text)); });

@@ -47,6 +47,9 @@ int runsFor(int persons);
 
 // Before the application exists: offscreen unless a platform is named.
 void preferOffscreen();
+// Before the application exists: the test server's state folder is
+// build/pgtest under the current folder unless TEST_PG_STATE_DIR names one.
+void preferTestServerState();
 // Errors and message boxes go to standard error, every message box
 // answered OK, so that no run waits for a click.
 void reportMessagesOnStandardError();

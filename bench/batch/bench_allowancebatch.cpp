@@ -188,8 +188,7 @@ void compare(int runs, const std::function<QString()> &fresh, int dbKind, const 
 int main(int argc, char **argv)
 {
     preferOffscreen();
-    if (qEnvironmentVariableIsEmpty("TEST_PG_STATE_DIR"))
-        qputenv("TEST_PG_STATE_DIR", "build/pgtest");
+    preferTestServerState();
     QApplication app(argc, argv);
     const Sizes sizes = sizesFrom(argc, argv);
     // About 4 of every 5 demo persons are candidates the checks admit.

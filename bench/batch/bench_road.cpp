@@ -476,8 +476,7 @@ int portOf(const QString &conninfo)
 int main(int argc, char **argv)
 {
     preferOffscreen();
-    if (qEnvironmentVariableIsEmpty("TEST_PG_STATE_DIR"))
-        qputenv("TEST_PG_STATE_DIR", "build/pgtest");
+    preferTestServerState();
     QApplication app(argc, argv);
     const Sizes sizes = sizesFrom(argc, argv);
     const int n = sizes.largest;

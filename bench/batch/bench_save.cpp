@@ -620,8 +620,7 @@ void printFlags(const char *engine, const FlagFigures &small, const FlagFigures 
 int main(int argc, char **argv)
 {
     preferOffscreen();
-    if (qEnvironmentVariableIsEmpty("TEST_PG_STATE_DIR"))
-        qputenv("TEST_PG_STATE_DIR", "build/pgtest");
+    preferTestServerState();
     QApplication app(argc, argv);
     const Sizes given = sizesFrom(argc, argv);
     const int largest = given.largest;
