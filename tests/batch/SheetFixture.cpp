@@ -1,6 +1,8 @@
 #include "SheetFixture.h"
 
+#include "batch/BatchJobChangesFrm.h"
 #include "db/Query.h"
+#include "host/PlugContext.h"
 #include "grid/SheetGrid.h"
 #include "host/FieldDefinitions.h"
 #include "tools/hostdb/HostDb.h"
@@ -94,6 +96,21 @@ QStringList dumpTables(db::Connection &connection, const QStringList &leftOut)
         out += rows;
     }
     return out;
+}
+
+std::unique_ptr<TfrmBatchJobChanges> shownMainWindow(db::Connection &connection, int dbKind, const QString &userId)
+{
+    auto window = std::make_unique<TfrmBatchJobChanges>();
+    PlugContext context;
+    context.Connection = &connection;
+    context.DbKind = dbKind;
+    context.UnitId = hostdb::kUnitId;
+    context.UserId = userId;
+    context.SystemCode = QStringLiteral("GZ");
+    context.ModuleCode = QStringLiteral("GZ0038");
+    window->setPlugContext(context);
+    window->show();
+    return window;
 }
 
 } // namespace sheetfixture

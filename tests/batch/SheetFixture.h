@@ -10,8 +10,10 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <memory>
 
 class SheetGrid;
+class TfrmBatchJobChanges;
 namespace db {
 class Connection;
 }
@@ -51,5 +53,10 @@ TNamedList selection(std::initializer_list<Person> persons);
 // one line per row: equal dumps mean equal contents. Columns named in
 // leftOut (the time of the last write, say) are left out.
 QStringList dumpTables(db::Connection &connection, const QStringList &leftOut = {});
+
+// The module's main window on the connection, shown, as the host opens it
+// for unit 520000000000000 of the demo database: system GZ, module GZ0038.
+std::unique_ptr<TfrmBatchJobChanges> shownMainWindow(db::Connection &connection, int dbKind,
+                                                     const QString &userId = QStringLiteral("system"));
 
 } // namespace sheetfixture

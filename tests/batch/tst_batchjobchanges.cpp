@@ -182,17 +182,7 @@ std::unique_ptr<TfrmBatchJobChanges> tst_BatchJobChanges::loadedDemoWindow(db::C
 
 std::unique_ptr<TfrmBatchJobChanges> tst_BatchJobChanges::openWindow(db::Connection &connection)
 {
-    auto w = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = &connection;
-    context.DbKind = DbKindJet;
-    context.UnitId = hostdb::kUnitId;
-    context.UserId = QStringLiteral("system");
-    context.SystemCode = QStringLiteral("GZ");
-    context.ModuleCode = QStringLiteral("GZ0038");
-    w->setPlugContext(context);
-    w->show();
-    return w;
+    return sheetfixture::shownMainWindow(connection, DbKindJet);
 }
 
 void tst_BatchJobChanges::components()

@@ -283,17 +283,7 @@ void tst_SaveReliability::cleanup()
 
 std::unique_ptr<TfrmBatchJobChanges> tst_SaveReliability::openWindow()
 {
-    auto w = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = c_.get();
-    context.DbKind = dbKind_;
-    context.UnitId = kUnitId;
-    context.UserId = QStringLiteral("system");
-    context.SystemCode = QStringLiteral("GZ");
-    context.ModuleCode = QStringLiteral("GZ0038");
-    w->setPlugContext(context);
-    w->show();
-    return w;
+    return sheetfixture::shownMainWindow(*c_, dbKind_);
 }
 
 void tst_SaveReliability::fillSheet(TfrmBatchJobChanges &w, TNamedList persons, const QString &reason,

@@ -232,16 +232,7 @@ QString tst_SheetExport::batchValue(const QString &grade, const QString &field)
 std::unique_ptr<TfrmBatchJobChanges> tst_SheetExport::loadedWindow()
 {
     db::Connection &c = connection();
-    auto w = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = &c;
-    context.DbKind = DbKindJet;
-    context.UnitId = hostdb::kUnitId;
-    context.UserId = QStringLiteral("审核员'甲");
-    context.SystemCode = QStringLiteral("GZ");
-    context.ModuleCode = QStringLiteral("GZ0038");
-    w->setPlugContext(context);
-    w->show();
+    auto w = sheetfixture::shownMainWindow(c, DbKindJet, QStringLiteral("审核员'甲"));
     QCoreApplication::processEvents();
 
     // The candidates the wizard offers, handed over as it hands them.

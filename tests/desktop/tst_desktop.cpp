@@ -18,6 +18,7 @@
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
+#include "SheetFixture.h"
 #include "TestFixture.h"
 #include "WizardDriver.h"
 
@@ -154,17 +155,7 @@ void tst_Desktop::cleanup()
 
 std::unique_ptr<TfrmBatchJobChanges> tst_Desktop::openMainWindow()
 {
-    auto w = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = demo_.get();
-    context.DbKind = DbKindJet;
-    context.UnitId = hostdb::kUnitId;
-    context.UserId = QStringLiteral("system");
-    context.SystemCode = QStringLiteral("GZ");
-    context.ModuleCode = QStringLiteral("GZ0038");
-    w->setPlugContext(context);
-    w->show();
-    return w;
+    return sheetfixture::shownMainWindow(*demo_, DbKindJet);
 }
 
 std::unique_ptr<TfrmBatchJobChanges> tst_Desktop::maximisedMainWindow()

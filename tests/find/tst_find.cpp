@@ -299,16 +299,7 @@ std::unique_ptr<TFrm_Find> tst_Find::openDialog(SheetGrid *grid)
 //  13 人事科 (node)  14/15 赵六  16/17 (no name)
 std::unique_ptr<TfrmBatchJobChanges> tst_Find::loadedWindow()
 {
-    auto w = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = c_.get();
-    context.DbKind = DbKindJet;
-    context.UnitId = hostdb::kUnitId;
-    context.UserId = QStringLiteral("system");
-    context.SystemCode = QStringLiteral("GZ");
-    context.ModuleCode = QStringLiteral("GZ0038");
-    w->setPlugContext(context);
-    w->show();
+    auto w = sheetfixture::shownMainWindow(*c_, DbKindJet);
     auto id = [](int i) { return hostdb::demoPersonId(i); };
     w->GridCompiler->LoadPersons(sheetfixture::selection({{id(1), "张三", "办公室", {}},
                                                           {id(2), "张", "办公室", {}},
