@@ -98,7 +98,9 @@ private slots:
         QCOMPARE(dlg.windowTitle(), QStringLiteral("信息提示"));
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        QCOMPARE(dlg.frameGeometry().width(), 145);
+        // Under a window manager the frame is known only once the manager
+        // has taken the window: it may first report a border of its own.
+        QTRY_COMPARE(dlg.frameGeometry().width(), 145);
         QCOMPARE(dlg.btnOk->x(), clientWidth(dlg) / 2 - dlg.btnOk->width() / 2);
         QCOMPARE(dlg.btnOk->size(), QSize(79, 27));
         QCOMPARE(dlg.btnOk->y(), dlg.pRight->height() - 27 - 5);
@@ -110,7 +112,7 @@ private slots:
         // break of its own before the added break and empty line.
         QCOMPARE(dlg.labelText(), QStringLiteral("\r\n\r\n保存成功！\r\n\r\n\r\n"));
         // Height: label + button + 20, outer.
-        QCOMPARE(dlg.frameGeometry().height(), dlg.labelGeometry().height() + 27 + 20);
+        QTRY_COMPARE(dlg.frameGeometry().height(), dlg.labelGeometry().height() + 27 + 20);
         fixture::saveScreenshot(&dlg, QStringLiteral("msgbox_information"));
         QTest::keyClick(&dlg, Qt::Key_Return);
         QCOMPARE(dlg.result(), int(mrOk));
