@@ -255,7 +255,13 @@ void Query::setValue(QStringView column, QVariant value)
     dirty_[index] = true;
 }
 
-void Query::setText(QStringView column, const QString &value) { setValue(column, value); }
+// An empty text is stored as '' on every engine, as the host's own rows hold
+// it and as the chain statements match an empty predecessor; a null QString
+// would reach the servers' bindings as NULL.
+void Query::setText(QStringView column, const QString &value)
+{
+    setValue(column, value.isNull() ? QString(QLatin1StringView("")) : value);
+}
 void Query::setInteger(QStringView column, qint64 value) { setValue(column, value); }
 void Query::setNumber(QStringView column, double value) { setValue(column, value); }
 void Query::setBoolean(QStringView column, bool value)

@@ -61,6 +61,7 @@ public:
     void setTable(const QString &table) { table_ = table; }
     void append();
     void edit();
+    // An empty text, null or not, is written as '' on every engine.
     void setText(QStringView column, const QString &value);
     void setInteger(QStringView column, qint64 value);
     void setNumber(QStringView column, double value);
