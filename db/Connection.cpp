@@ -648,6 +648,21 @@ Connection::Connection(const QString &connectionString)
     }
     if (spec.kind == ConnectionSpec::Kind::Odbc)
         engine_ = odbcEngine(db_);
+    if (engine_ == Engine::PostgreSql) {
+        // quoted() doubles quotes and leaves backslashes alone, which means
+        // what it writes only with standard-conforming strings; a database
+        // whose default is off would read \' as an escaped quote.
+        QSqlQuery setting(db_);
+        ++m_roundTrips;
+        if (!setting.exec(QStringLiteral("SET standard_conforming_strings = on"))) {
+            const QString text = errorText(setting.lastError());
+            setting = QSqlQuery();
+            db_.close();
+            db_ = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            throw DbError(text);
+        }
+    }
 
     if (engine_ == Engine::Sqlite && db_.driverName() == QLatin1StringView("QSQLITE")) {
         const QVariant handle = db_.driver()->handle();
