@@ -83,6 +83,9 @@ private slots:
     void divisionFollowsTheEngine_data();
     void divisionFollowsTheEngine();
     void numbersReadAsPlainText();
+    void emptyTextsAreStoredEmpty_data();
+    void emptyTextsAreStoredEmpty();
+    void quotingHoldsWhereTheServerDefaultIsNotStandard();
 
 private:
     QString connectionString() const;
@@ -851,6 +854,76 @@ void tst_Connection::numbersReadAsPlainText()
     QCOMPARE(byPosition, expected);
     for (const QString &text : byName)
         QVERIFY2(db::isPlainNumber(text), qPrintable(text));
+}
+
+void tst_Connection::emptyTextsAreStoredEmpty_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<bool>("nullText");
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("insert, null text") << true << true << false;
+    QTest::newRow("insert, empty text") << true << false << false;
+    QTest::newRow("edit to a null text") << false << true << false;
+    QTest::newRow("insert, null text, writes sent together") << true << true << true;
+    QTest::newRow("edit to a null text, writes sent together") << false << true << true;
+}
+
+void tst_Connection::emptyTextsAreStoredEmpty()
+{
+    // The host's rows hold '' for an empty text and the chain statements
+    // match an empty predecessor as ''; every engine must store it so.
+    QFETCH(bool, insert);
+    QFETCH(bool, nullText);
+    QFETCH(bool, deferred);
+    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, s) values ('1', 'P', 'old')"));
+    {
+        db::Transaction tx(*c_);
+        c_->setWritesDeferred(deferred);
+        db::Query q(*c_, insert ? QStringLiteral("select * from t where 1=2") : QStringLiteral("select * from t"));
+        if (insert) {
+            q.append();
+            q.setText(u"GUID", QStringLiteral("2"));
+        } else {
+            q.edit();
+        }
+        q.setText(u"s", nullText ? QString() : QString(QLatin1StringView("")));
+        q.setText(u"SSSS002", QString());
+        q.post();
+        c_->flushWrites();
+        c_->setWritesDeferred(false);
+        tx.commit();
+    }
+    const QString key = insert ? QStringLiteral("'2'") : QStringLiteral("'1'");
+    db::Query q(*c_, QStringLiteral("select count(*) as n from t where GUID=%1 and s='' and SSSS002=''").arg(key));
+    QCOMPARE(q.integer(u"n"), qint64(1));
+    db::Query nulls(*c_, QStringLiteral("select count(*) as n from t where s is null or SSSS002 is null"));
+    QCOMPARE(nulls.integer(u"n"), qint64(0));
+    // Columns left unset stay NULL.
+    if (insert) {
+        db::Query unset(*c_, QStringLiteral("select count(*) as n from t where GUID='2' and d is null"));
+        QCOMPARE(unset.integer(u"n"), qint64(1));
+    }
+}
+
+void tst_Connection::quotingHoldsWhereTheServerDefaultIsNotStandard()
+{
+    QFETCH_GLOBAL(QString, engine);
+    if (engine == QLatin1StringView("sqlite"))
+        QSKIP("a database file has no such setting");
+    // A database whose default reads a backslash in a literal as an escape.
+    c_->execute(QStringLiteral("alter database tst_connection set standard_conforming_strings = off"));
+    c_.reset();
+    c_ = std::make_unique<db::Connection>(connectionString());
+    const QString stored = QStringLiteral("none\\' or 1=1 --");
+    const QString other = QStringLiteral("办公室");
+    c_->execute(QStringLiteral("insert into t (GUID, s) values ('1', %1)").arg(db::quoted(stored)));
+    c_->execute(QStringLiteral("insert into t (GUID, s) values ('2', %1)").arg(db::quoted(other)));
+    db::Query back(*c_, QStringLiteral("select s from t where GUID='1'"));
+    QCOMPARE(back.text(u"s"), stored);
+    // The text as a filter matches itself only, never every row.
+    db::Query filtered(*c_, QStringLiteral("select GUID from t where s=") + db::quoted(stored));
+    QCOMPARE(filtered.rowCount(), 1);
+    QCOMPARE(filtered.text(u"GUID"), QStringLiteral("1"));
 }
 
 int main(int argc, char **argv)
