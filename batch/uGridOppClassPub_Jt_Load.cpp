@@ -149,7 +149,7 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
         sheet.setText(before, flagColumn, BeforeCaption);
         sheet.setText(after, flagColumn, AfterCaption);
         dept = afterInfo->Department;
-        beforeInfo->SourceGuid = hasRecord ? record.text(u"GUID").trimmed() : QString();
+        beforeInfo->SourceGuid = hasRecord ? record.text(u"GUID") : QString();
         beforeInfo->SourceStart = hasRecord ? record.text(u"GZU009004").trimmed() : QString();
         sheet.setObject(before, nameColumn, std::move(beforeInfo));
         sheet.setObject(after, nameColumn, std::move(afterInfo));

@@ -31,15 +31,29 @@ const QString kSourceDefault = QStringLiteral("00000_GGSSYS005_001");
 // ahead, and whose writes then travel together.
 constexpr size_t kSaveBlock = 500;
 
+// The record's keys: the unit, the person, the record and its predecessor.
+// They are taken as stored, never trimmed, since "P1" and "P1 " are two
+// persons to the file and to PostgreSQL.
+bool isKeyColumn(const QString &column)
+{
+    for (const char16_t *key : {u"GUID", u"SSSS001", u"SSSS002", u"SSSS008"})
+        if (column.compare(QStringView(key), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 // "{Table}.{Field}={Value}" for every column of the query's current row (the
-// edit buffer while editing), values trimmed, in the order the record is read.
+// edit buffer while editing), values trimmed but the keys, in the order the
+// record is read.
 QStringList recordValues(const db::Query &record, const QString &table)
 {
     QStringList out;
     out.reserve(record.columnCount());
-    for (int i = 0; i < record.columnCount(); ++i)
-        out << table + QLatin1Char('.') + record.columnName(i) + QLatin1Char('=')
-                   + record.text(i).trimmed();
+    for (int i = 0; i < record.columnCount(); ++i) {
+        const QString name = record.columnName(i);
+        const QString value = record.text(i);
+        out << table + QLatin1Char('.') + name + QLatin1Char('=') + (isKeyColumn(name) ? value : value.trimmed());
+    }
     return out;
 }
 
@@ -256,7 +270,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                     // record of one key is never written.
                     for (const QString &source : keySources) {
                         db::Query taken(Connection, recordreads::keyHolderStatement(source, guid));
-                        QString holder = taken.isEmpty() ? QString() : taken.text(u"SSSS002").trimmed();
+                        QString holder = taken.isEmpty() ? QString() : taken.text(u"SSSS002");
                         if (taken.isEmpty() && source == table && blockKeys.contains(guid))
                             holder = blockKeys.value(guid);
                         if (!taken.isEmpty() || !holder.isEmpty())
@@ -354,7 +368,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 // usually shows that very record, and pointing it at itself
                 // (or at a record that follows it) would cut the chain in two.
                 if (isNew)
-                    record.setText(u"SSSS008", before ? before->SourceGuid.trimmed() : QString());
+                    record.setText(u"SSSS008", before ? before->SourceGuid : QString());
                 record.setText(u"SSSS009", kStateNew);
                 for (const char16_t *empty : {u"SSSS012", u"SSSS017", u"SSSS018", u"SSSS019", u"SSSS021", u"SSSS023"})
                     record.setText(QStringView(empty), QString());

@@ -349,7 +349,7 @@ bool TAbnormityClass::MarkCurrentRecord(const QString &table, const QString &per
                                          + QStringLiteral(" where SSSS002=") + person + QLatin1Char('\n')
                                          + QStringLiteral(" order by ") + orderField
                                          + QStringLiteral(" desc,SSSS003 desc"));
-        currentGuid = query.isEmpty() ? QString() : query.text(u"GUID").trimmed();
+        currentGuid = query.isEmpty() ? QString() : query.text(u"GUID");
     }
     return connection_.guarded([&] {
         connection_.execute(QStringLiteral("Update ") + table + QStringLiteral(" set SSSS007=0 where SSSS002=")

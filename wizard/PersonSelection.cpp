@@ -38,8 +38,9 @@ std::vector<TCandidate> TPersonSelection::LoadCandidates(db::Connection &connect
     std::vector<TCandidate> out;
     out.reserve(std::size_t(q.rowCount()));
     for (q.first(); !q.eof(); q.next()) {
-        const QString id = q.text(u"SSSS002").trimmed();
-        if (!id.isEmpty() && !left.contains(id)) {
+        // The key as stored: ids that differ by a blank are two persons.
+        const QString id = q.text(u"SSSS002");
+        if (!id.trimmed().isEmpty() && !left.contains(id)) {
             TCandidate c;
             c.Order = q.text(u"GGU002001").trimmed();
             c.Department = q.text(u"GGU002002").trimmed();

@@ -47,8 +47,9 @@ QString written(const QJsonValue &v)
     throw TBatchFileError(key, written(value), message);
 }
 
-// A list of non-empty texts, in order.
-QStringList texts(const QString &key, const QJsonValue &value, bool mayBeEmpty = false)
+// A list of non-empty texts, in order, trimmed unless they are keys as
+// stored (person ids: "P1" and "P1 " are two persons).
+QStringList texts(const QString &key, const QJsonValue &value, bool mayBeEmpty = false, bool asWritten = false)
 {
     if (!value.isArray())
         fault(key, value, QStringLiteral("应为文本的列表"));
@@ -58,7 +59,7 @@ QStringList texts(const QString &key, const QJsonValue &value, bool mayBeEmpty =
         const QString at = key + QStringLiteral("[%1]").arg(i);
         if (!array.at(i).isString() || array.at(i).toString().trimmed().isEmpty())
             fault(at, array.at(i), QStringLiteral("应为非空的文本"));
-        out << array.at(i).toString().trimmed();
+        out << (asWritten ? array.at(i).toString() : array.at(i).toString().trimmed());
     }
     if (out.isEmpty() && !mayBeEmpty)
         fault(key, value, QStringLiteral("列表不能为空"));
@@ -175,7 +176,7 @@ TBatchFile TBatchFile::Read(const QString &path)
         file.Persons = PersonsKind::All;
     } else if (persons.isArray()) {
         file.Persons = PersonsKind::Ids;
-        file.PersonIds = texts(QStringLiteral("persons"), persons);
+        file.PersonIds = texts(QStringLiteral("persons"), persons, false, true);
     } else if (persons.isObject() && persons.toObject().keys() == QStringList{QStringLiteral("departments")}) {
         file.Persons = PersonsKind::Departments;
         file.Departments = texts(QStringLiteral("persons.departments"), persons.toObject().value(QLatin1String("departments")));
