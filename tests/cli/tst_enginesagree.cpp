@@ -193,14 +193,17 @@ void tst_EnginesAgree::sameBatchesLeaveTheSameRows()
     const Run preview = runBatch({QStringLiteral("--connection"), file,
                                   writeBatch(QStringLiteral("probe.json"), probe), QStringLiteral("--json")});
     QVERIFY2(preview.exitCode == 0, qPrintable(preview.err));
-    const QJsonArray candidates = QJsonDocument::fromJson(preview.out.toUtf8())
-                                      .object()
-                                      .value(QLatin1String("units"))
-                                      .toArray()
-                                      .at(0)
-                                      .toObject()
-                                      .value(QLatin1String("candidates"))
-                                      .toArray();
+    const QJsonArray previewed = QJsonDocument::fromJson(preview.out.toUtf8())
+                                     .object()
+                                     .value(QLatin1String("units"))
+                                     .toArray()
+                                     .at(0)
+                                     .toObject()
+                                     .value(QLatin1String("persons"))
+                                     .toArray();
+    QStringList candidates;
+    for (const QJsonValue &person : previewed)
+        candidates << person.toObject().value(QLatin1String("id")).toString();
     QStringList chainHeads, withHistory;
     for (int i = 1; i <= kPersons; ++i) {
         const QString id = hostdb::demoPersonId(i);
@@ -250,7 +253,9 @@ void tst_EnginesAgree::sameBatchesLeaveTheSameRows()
     for (const QString &table : {QStringLiteral("GZU009"), QStringLiteral("GZU009_")}) {
         const QStringList onFile = rowsOf(f, table, leftOut);
         const QStringList onServer = rowsOf(s, table, leftOut);
-        QVERIFY2(!onFile.isEmpty(), qPrintable(table));
+        // The archive takes rows only when records are moved out; it may be
+        // empty on both.
+        QVERIFY2(table != QLatin1StringView("GZU009") || !onFile.isEmpty(), qPrintable(table));
         QVERIFY2(onFile == onServer, qPrintable(table + QStringLiteral(": ") + firstDifference(onFile, onServer)));
     }
 }
