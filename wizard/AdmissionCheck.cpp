@@ -7,6 +7,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace {
 
 const QString kFinalApproved = QStringLiteral("00000_GGSSYS002_004");
@@ -32,8 +34,15 @@ bool TAdmissionCheck::FindSameReasonRecord(const QString &personId, const QStrin
     db::Query q(m_connection, sameReasonStatement(personId, startDate, m_reasonCode, table));
     if (q.isEmpty())
         return false;
-    approved = q.text(u"SSSS009").trimmed() == kFinalApproved;
-    seqNo = QString::number(q.integer(u"SSSS003"));
+    // Every record counts, in whatever order the engine gives them: one
+    // final-approved record refuses the person, and the save updates the
+    // highest numbered one.
+    qint64 highest = q.integer(u"SSSS003");
+    for (q.first(); !q.eof(); q.next()) {
+        approved = approved || q.text(u"SSSS009").trimmed() == kFinalApproved;
+        highest = std::max(highest, q.integer(u"SSSS003"));
+    }
+    seqNo = QString::number(highest);
     return true;
 }
 

@@ -2,8 +2,10 @@
 // TAdmissionCheck: whether a person may enter a batch of a start date and
 // change reason, apart from any window. A person is refused when the
 // allowance table already holds a final-approved record of the same start
-// date and reason, or a final-approved record after the start date (or on it
-// with a higher sequence number than the record of the same reason). The
+// date and reason (any of them, when there are several), or else a
+// final-approved record after the start date, or on it with a higher
+// sequence number than the record of the same reason a save would update
+// (the highest numbered). The
 // wizard's moves and the batch without windows check with it; moving every
 // person sends the checks ahead in blocks where the connection can, with
 // the same answers as one by one.
@@ -31,8 +33,9 @@ public:
     TAdmissionCheck(const TAdmissionCheck &) = delete;
     TAdmissionCheck &operator=(const TAdmissionCheck &) = delete;
 
-    // The person's record of the start date and reason: found, its
-    // sequence number ("0" without one) and whether it is final-approved.
+    // The person's records of the start date and reason: whether there is
+    // one, whether any of them is final-approved, and the sequence number of
+    // the one a save would update, the highest ("0" without one).
     bool FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table,
                               QString &seqNo, bool &approved);
     // A final-approved record after the start date, or on it above seqNo.

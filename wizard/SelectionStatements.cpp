@@ -31,7 +31,7 @@ QString candidateStatement(const QString &startDate, const QString &unitId)
 QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
                             const QString &table)
 {
-    return QStringLiteral(" Select top 1 SSSS002,SSSS009,SSSS003 from ") + table + QStringLiteral(" where SSSS002=")
+    return QStringLiteral(" Select SSSS002,SSSS009,SSSS003 from ") + table + QStringLiteral(" where SSSS002=")
            + db::quoted(personId) + QStringLiteral(" and ") + table + QStringLiteral("004=") + db::quoted(startDate)
            + QStringLiteral(" and ") + table + QStringLiteral("005=") + db::quoted(reasonCode);
 }

@@ -9,7 +9,8 @@
 // The unit's persons in service at the start month with their allowance grade
 // at the start date, in department and display order.
 QString candidateStatement(const QString &startDate, const QString &unitId);
-// A person's allowance record of the start date and change reason.
+// Every allowance record of a person of the start date and change reason,
+// with its state and sequence number: a person may hold more than one.
 QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
                             const QString &table);
 // A final-approved record after the start date, or on it with a sequence

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -81,10 +82,13 @@ int main(int argc, char **argv)
         bool approved = false;
         {
             db::Query q(connection, sameReasonStatement(id, startDate, reason, QStringLiteral("GZU009")));
-            if (!q.isEmpty()) {
-                approved = q.text(u"SSSS009").trimmed() == hostdb::kStateFinal;
-                seqNo = QString::number(q.integer(u"SSSS003"));
+            qint64 highest = q.integer(u"SSSS003");
+            for (q.first(); !q.eof(); q.next()) {
+                approved = approved || q.text(u"SSSS009").trimmed() == hostdb::kStateFinal;
+                highest = std::max(highest, q.integer(u"SSSS003"));
             }
+            if (!q.isEmpty())
+                seqNo = QString::number(highest);
         }
         if (approved) {
             ++refusedRaw;

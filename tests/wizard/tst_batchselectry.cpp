@@ -7,11 +7,13 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
+#include "wizard/AdmissionCheck.h"
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
@@ -31,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace hostdb;
@@ -146,6 +149,57 @@ class TestBatchSelectRy : public QObject
     std::unique_ptr<db::Connection> noItems;
     QStringList messages;
     std::unique_ptr<TfrmBatchSelectRy> form;
+    // The demo unit and persons of the admission tests' own, on the
+    // database file and on the test server, made when first needed.
+    std::unique_ptr<db::Connection> admissionFile;
+    std::unique_ptr<db::Connection> admissionServer;
+
+    db::Connection &admissionDatabase(bool server)
+    {
+        std::unique_ptr<db::Connection> &c = server ? admissionServer : admissionFile;
+        if (!c) {
+            if (server) {
+                if (fixture::pgConnInfo().isEmpty())
+                    qFatal("the PostgreSQL test server is not running");
+                c = std::make_unique<db::Connection>(
+                    fixture::createPgDatabase(QStringLiteral("tst_batchselectry_admission")));
+            } else {
+                c = openFile(dir.filePath(QStringLiteral("admission.db")));
+            }
+            createSchema(*c);
+            fillDemoUnit(*c, {80, 1});
+        }
+        return *c;
+    }
+
+    // The person's allowance records replaced by `records`, inserted in
+    // their order: "<sequence> final|draft [other]" at the demo start date,
+    // of 工资调标 or, with "other", of 手工添加.
+    // Returns the person's records read back.
+    static int replaceRecords(db::Connection &c, const QString &personId, const QStringList &records)
+    {
+        c.execute(QStringLiteral("delete from GZU009 where SSSS002=") + db::quoted(personId));
+        for (const QString &record : records) {
+            const QStringList parts = record.split(QLatin1Char(' '));
+            const bool other = parts.size() > 2 && parts.at(2) == QLatin1StringView("other");
+            insert(c, allowance(personId, parts.at(0).toInt(), kDemoStartDate, other ? kReasonManual : kReasonStandard,
+                                parts.at(1) == QLatin1StringView("final") ? kStateFinal : kStateNew));
+        }
+        db::Query back(c, QStringLiteral("select SSSS003 from GZU009 where SSSS002=") + db::quoted(personId));
+        return back.rowCount();
+    }
+
+    // Moving every person of the list, from the last to the first, as the
+    // wizard's 全部右移 does: each decided row with its refusal.
+    static QList<QPair<int, int>> checkAll(db::Connection &c, const QStringList &persons)
+    {
+        QList<QPair<int, int>> decided;
+        TAdmissionCheck check(c, kDemoStartDate, kReasonStandard);
+        check.CheckRows(
+            int(persons.size()) - 1, 0, [&](int r) { return persons.at(r); },
+            [&](int r, TAdmissionCheck::Refusal refusal) { decided.append({r, int(refusal)}); });
+        return decided;
+    }
 
     TfrmBatchSelectRy &open(db::Connection &c, const QString &unit)
     {
@@ -715,6 +769,62 @@ private slots:
             QVERIFY2(alone.errors.front().contains(QLatin1StringView("injected")), qPrintable(alone.errors.front()));
             QVERIFY(!alone.selected.isEmpty());
         }
+    }
+
+    // A person may hold several records of the start date and reason, in
+    // different states. Any final-approved one refuses him for the same
+    // reason, whichever the engine returns first; otherwise the later check
+    // compares with the highest numbered one, the record a save updates.
+    // Each case on both engines, checked alone (one person moved), among
+    // others as moving all checks them, and one by one.
+    void admissionWithSeveralRecordsOfTheStartDate_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QStringList>("records");  // in the order inserted
+        QTest::addColumn<int>("expected");
+        const int same = int(TAdmissionCheck::Refusal::SameReasonFinal);
+        const int later = int(TAdmissionCheck::Refusal::LaterFinal);
+        const int none = int(TAdmissionCheck::Refusal::None);
+        const struct
+        {
+            const char *name;
+            QStringList records;
+            int expected;
+        } cases[] = {
+            {"final 1 inserted before draft 2", {"1 final", "2 draft"}, same},
+            {"draft 2 inserted before final 1", {"2 draft", "1 final"}, same},
+            {"draft 1 inserted before final 2", {"1 draft", "2 final"}, same},
+            {"final 2 inserted before draft 1", {"2 final", "1 draft"}, same},
+            {"drafts 1 and 3, final of another reason 2", {"1 draft", "3 draft", "2 final other"}, none},
+            {"drafts 3 and 1, final of another reason 2", {"3 draft", "2 final other", "1 draft"}, none},
+            {"drafts 3 and 1, final of another reason 4", {"3 draft", "4 final other", "1 draft"}, later},
+        };
+        for (const bool server : {false, true})
+            for (const auto &c : cases)
+                QTest::addRow("%s: %s", server ? "PostgreSQL" : "file", c.name) << server << c.records << c.expected;
+    }
+    void admissionWithSeveralRecordsOfTheStartDate()
+    {
+        QFETCH(bool, server);
+        QFETCH(QStringList, records);
+        QFETCH(int, expected);
+        db::Connection &c = admissionDatabase(server);
+        const QString id = QStringLiteral("5299000001");
+        QCOMPARE(replaceRecords(c, id, records), records.size());
+        // Among persons of every case, so that the block holds others too.
+        QStringList persons;
+        for (int i = 1; i <= 40; ++i)
+            persons << demoPersonId(i);
+        persons.insert(17, id);
+
+        TAdmissionCheck alone(c, kDemoStartDate, kReasonStandard);
+        QCOMPARE(int(alone.Check(id)), expected);
+        QVERIFY(c.canReadInBlocks());
+        QCOMPARE(checkAll(c, persons).value(persons.size() - 1 - 17), qMakePair(17, expected));
+        c.setPipelining(false);
+        const auto oneByOne = checkAll(c, persons);
+        c.setPipelining(true);
+        QCOMPARE(oneByOne.value(persons.size() - 1 - 17), qMakePair(17, expected));
     }
 
     void lastPersonLeavesOneEmptyRow()
