@@ -130,6 +130,8 @@ void tst_Statements::sameAnswerOnBothEngines_data()
     row("admission same reason", " Select top 1 SSSS002,SSSS009,SSSS003 from GZU009 where SSSS002=" + p6 + " and GZU009004=" + start + " and GZU009005=" + reason);
     row("admission later final", " Select top 1 SSSS002 from GZU009 where SSSS002=" + p5 + " and ((GZU009004>" + start + ") or (GZU009004=" + start + " and SSSS003>" + q("1") + ")) and SSSS009='00000_GGSSYS002_004'");
     row("admission records of the start date and reason", " Select SSSS002,SSSS009,SSSS003 from GZU009 where SSSS002=" + p6 + " and GZU009004=" + start + " and GZU009005=" + reason);
+    row("admission records of a block", " Select SSSS002 as BLOCKKEY,SSSS002,SSSS009,SSSS003 from GZU009 where SSSS002 in (" + p5 + "," + p6 + "," + p8 + ") and GZU009004=" + start + " and GZU009005=" + reason);
+    row("admission later final of a block", " Select SSSS002 as BLOCKKEY,SSSS002 from GZU009 where SSSS002 in (" + p5 + "," + p6 + "," + p8 + ") and ((GZU009004>" + start + ") or (GZU009004=" + start + " and SSSS003>1)) and SSSS009='00000_GGSSYS002_004'");
     row("admission later final, same date", " Select top 1 SSSS002 from GZU009 where SSSS002=" + p8 + " and ((GZU009004>" + start + ") or (GZU009004=" + start + " and SSSS003>" + q("1") + ")) and SSSS009='00000_GGSSYS002_004'");
     // Engine frame
     row("server time", "SELECT GETDATE() as AA");

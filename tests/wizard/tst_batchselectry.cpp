@@ -693,13 +693,13 @@ private slots:
         fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_page2"));
     }
 
-    // On a server the checks of moving all travel in blocks sent ahead: the
-    // same persons are admitted and refused as when every check goes out on
-    // its own, also when one check fails half-way (the persons before it
-    // moved, the rest left), at two round trips per block of 500.
+    // On a server the checks of moving all are read in blocks: the same
+    // persons are admitted and refused as when every check goes out on its
+    // own, also when one person's check fails half-way (the persons before
+    // him moved, the rest left), at two round trips per block of 500.
     void moveAllOnServerAnswersAsOneByOne_data()
     {
-        QTest::addColumn<int>("failAt");  // the n-th second check fails; 0: none
+        QTest::addColumn<int>("failAt");  // the second check of the n-th person to need one fails; 0: none
         QTest::newRow("clean") << 0;
         QTest::newRow("a check fails in the second block") << 700;
     }
@@ -724,9 +724,16 @@ private slots:
             form->Prepare(server, kUnitId, DbKindSqlServer);
             form->show();
             toPage2();
-            int seconds = 0;
+            // The person whose second check fails, in the order of the
+            // walk (from the last row up): every read of it fails, his own
+            // and a block's holding him.
+            QString failing;
+            const QStringList ids = column(form->advBxGrid, TfrmBatchSelectRy::colPersonId);
+            for (qsizetype i = ids.size() - 1, seconds = 0; i >= 0 && failAt > 0 && failing.isEmpty(); --i)
+                if (demoCase(ids.at(i).mid(2).toInt()) != DemoCase::SameReasonFinal && ++seconds == failAt)
+                    failing = db::quoted(ids.at(i));
             db::Connection::setStatementHook([&](const QString &s) {
-                if (s.startsWith(QLatin1StringView(" Select top 1 SSSS002 from ")) && ++seconds == failAt)
+                if (!failing.isEmpty() && s.contains(QLatin1StringView("SSSS009=")) && s.contains(failing))
                     throw db::DbError(QStringLiteral("injected"));
             });
             // A failed check ends the move before the notice shows.
@@ -825,6 +832,86 @@ private slots:
         const auto oneByOne = checkAll(c, persons);
         c.setPipelining(true);
         QCOMPARE(oneByOne.value(persons.size() - 1 - 17), qMakePair(17, expected));
+    }
+
+    // The checks read for a block of persons answer as each person's own:
+    // the demo unit's cases, persons holding several records of the start
+    // date, ids that differ only by trailing blanks (three persons), an id
+    // without any record, a person named twice and rows passed over. The
+    // block costs a few statements where one by one costs one or two per
+    // person.
+    void admissionInBlocksAnswersAsOneByOne_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("database file") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+    void admissionInBlocksAnswersAsOneByOne()
+    {
+        QFETCH(bool, server);
+        db::Connection &c = admissionDatabase(server);
+        const QString twin = QStringLiteral("5299000100");
+        QCOMPARE(replaceRecords(c, twin, {QStringLiteral("1 final")}), 1);
+        QCOMPARE(replaceRecords(c, twin + QLatin1Char(' '), {QStringLiteral("1 draft")}), 1);
+        QCOMPARE(replaceRecords(c, twin + QStringLiteral("  "), {QStringLiteral("1 draft"), QStringLiteral("2 final other")}),
+                 2);
+        QCOMPARE(replaceRecords(c, QStringLiteral("5299000101"), {QStringLiteral("2 draft"), QStringLiteral("1 final")}),
+                 2);
+        QCOMPARE(replaceRecords(c, QStringLiteral("5299000102"),
+                                {QStringLiteral("3 draft"), QStringLiteral("2 final other"), QStringLiteral("1 draft")}),
+                 3);
+        QStringList persons;
+        for (int i = 1; i <= 80; ++i) {
+            persons << demoPersonId(i);
+            if (i == 20)
+                persons << twin << QString() << twin + QLatin1Char(' ') << QStringLiteral("5299000101");
+            if (i == 50)
+                persons << twin + QStringLiteral("  ") << QStringLiteral("5299009999") << QStringLiteral("5299000102")
+                        << twin + QLatin1Char(' ');  // named twice
+        }
+
+        QVERIFY(c.canReadInBlocks());
+        QStringList sent;
+        db::Connection::setStatementHook([&](const QString &s) { sent << s; });
+        const auto inBlocks = checkAll(c, persons);
+        const QStringList blockStatements = sent;
+        c.setPipelining(false);
+        sent.clear();
+        const auto oneByOne = checkAll(c, persons);
+        const qsizetype aloneStatements = sent.size();
+        c.setPipelining(true);
+        db::Connection::setStatementHook({});
+
+        QCOMPARE(inBlocks, oneByOne);
+        QCOMPARE(inBlocks.size(), persons.size() - 1);
+        QHash<QString, int> refusal;
+        for (const auto &[row, r] : oneByOne)
+            refusal.insert(persons.at(row), r);
+        const int same = int(TAdmissionCheck::Refusal::SameReasonFinal);
+        const int later = int(TAdmissionCheck::Refusal::LaterFinal);
+        const int none = int(TAdmissionCheck::Refusal::None);
+        QCOMPARE(refusal.value(twin), same);
+        QCOMPARE(refusal.value(twin + QLatin1Char(' ')), none);
+        QCOMPARE(refusal.value(twin + QStringLiteral("  ")), later);
+        QCOMPARE(refusal.value(QStringLiteral("5299000101")), same);
+        QCOMPARE(refusal.value(QStringLiteral("5299000102")), none);
+        QCOMPARE(refusal.value(QStringLiteral("5299009999")), none);
+        // The demo cases made for these checks (the others are compared
+        // with one by one only).
+        const std::map<DemoCase, int> byCase = {{DemoCase::SameReasonFinal, same},  {DemoCase::LaterFinal, later},
+                                             {DemoCase::SameDateLaterFinal, later}, {DemoCase::InService, none},
+                                             {DemoCase::SameReasonDraft, none},  {DemoCase::NoAllowance, none},
+                                             {DemoCase::BackDated, none},        {DemoCase::BackInService, none}};
+        for (int i = 1; i <= 80; ++i)
+            if (const auto k = byCase.find(demoCase(i)); k != byCase.end())
+                QVERIFY2(refusal.value(demoPersonId(i)) == k->second, qPrintable(demoCaseName(k->first)));
+        // Two blocks (the second starts at the person named twice), each a
+        // read of the first check and one of the second per sequence number
+        // compared with; no person read alone.
+        QVERIFY2(blockStatements.size() <= 12, qPrintable(blockStatements.join(QLatin1Char('\n'))));
+        for (const QString &s : blockStatements)
+            QVERIFY2(s.contains(QLatin1StringView(" as BLOCKKEY,")), qPrintable(s));
+        QVERIFY2(aloneStatements >= persons.size(), qPrintable(QString::number(aloneStatements)));
     }
 
     void lastPersonLeavesOneEmptyRow()
