@@ -6,6 +6,11 @@
 #include "wizard/SelectionStatements.h"
 
 #include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -32,8 +37,15 @@ bool TAdmissionCheck::FindSameReasonRecord(const QString &personId, const QStrin
     db::Query q(m_connection, sameReasonStatement(personId, startDate, m_reasonCode, table));
     if (q.isEmpty())
         return false;
-    approved = q.text(u"SSSS009").trimmed() == kFinalApproved;
-    seqNo = QString::number(q.integer(u"SSSS003"));
+    // Every record counts, in whatever order the engine gives them: one
+    // final-approved record refuses the person, and the save updates the
+    // highest numbered one.
+    qint64 highest = q.integer(u"SSSS003");
+    for (q.first(); !q.eof(); q.next()) {
+        approved = approved || q.text(u"SSSS009").trimmed() == kFinalApproved;
+        highest = std::max(highest, q.integer(u"SSSS003"));
+    }
+    seqNo = QString::number(highest);
     return true;
 }
 
@@ -46,21 +58,14 @@ bool TAdmissionCheck::HasLaterApprovedRecord(const QString &personId, const QStr
 
 TAdmissionCheck::Refusal TAdmissionCheck::Check(const QString &personId)
 {
+    if (const auto kept = m_decided.constFind(personId); kept != m_decided.cend()) {
+        const Refusal refusal = *kept;
+        m_decided.erase(kept);
+        return refusal;
+    }
     QString seqNo;
     bool approved = false;
-    bool found = false;
-    if (const auto kept = m_firstChecks.constFind(personId); kept != m_firstChecks.cend()) {
-        const FirstCheck check = *kept;
-        m_firstChecks.erase(kept);
-        if (check.failed)
-            throw db::DbError(check.error);
-        found = check.found;
-        approved = check.approved;
-        seqNo = check.seqNo;
-    } else {
-        found = FindSameReasonRecord(personId, m_startDate, m_table, seqNo, approved);
-    }
-    if (found && approved)
+    if (FindSameReasonRecord(personId, m_startDate, m_table, seqNo, approved) && approved)
         return Refusal::SameReasonFinal;
     if (HasLaterApprovedRecord(personId, m_startDate, seqNo, m_table))
         return Refusal::LaterFinal;
@@ -72,25 +77,30 @@ void TAdmissionCheck::CheckRows(int last, int first, const std::function<QString
 {
     // What is left of a block is forgotten however the walk ends.
     const auto forgetAll = qScopeGuard([this] { forget(); });
-    int blockLeft = 0;
+    const bool inBlocks = m_connection.canReadInBlocks();
+    int nextBlock = last;
     for (int r = last; r >= first; --r) {
         if (eachRow)
             eachRow();
-        if (blockLeft-- == 0) {
-            m_firstChecks.clear();
-            if (m_connection.canPrefetch()) {
-                QStringList persons;
-                for (int k = r; k >= first && k > r - kBlock; --k) {
-                    const QString personId = personAt(k);
-                    if (personId.isEmpty())
-                        continue;
-                    if (persons.contains(personId))
-                        break;
-                    persons << personId;
-                }
-                prefetch(persons);
+        if (r == nextBlock) {
+            // The persons of the next kBlock rows, up to one named twice:
+            // his second row starts the next block.
+            m_decided.clear();
+            QStringList persons;
+            QSet<QString> named;
+            int k = r;
+            for (; k >= first && k > r - kBlock; --k) {
+                const QString personId = personAt(k);
+                if (personId.isEmpty())
+                    continue;
+                if (named.contains(personId))
+                    break;
+                named.insert(personId);
+                persons << personId;
             }
-            blockLeft = kBlock - 1;
+            nextBlock = k;
+            if (inBlocks && !persons.isEmpty())
+                readBlock(persons);
         }
         const QString personId = personAt(r);
         if (personId.isEmpty())
@@ -99,32 +109,55 @@ void TAdmissionCheck::CheckRows(int last, int first, const std::function<QString
     }
 }
 
-void TAdmissionCheck::prefetch(const QStringList &persons)
+void TAdmissionCheck::readBlock(const QStringList &persons)
 {
-    QStringList firstChecks;
-    for (const QString &personId : persons)
-        firstChecks << sameReasonStatement(personId, m_startDate, m_reasonCode, m_table);
-    m_connection.prefetch(firstChecks);
-    QStringList second;
-    for (const QString &personId : persons) {
-        FirstCheck check;
-        try {
-            check.found = FindSameReasonRecord(personId, m_startDate, m_table, check.seqNo, check.approved);
-        } catch (const db::DbError &e) {
-            // Raised when the person's turn comes, as one by one.
-            check.failed = true;
-            check.error = e.text();
-        }
-        m_firstChecks.insert(personId, check);
-        if (!check.failed && !(check.found && check.approved))
-            second << laterApprovedStatement(personId, m_startDate, check.seqNo, m_table);
+    // Every answer read here is taken at once, a failed one too, so that
+    // nothing kept is left for a person's own query at his turn. A read
+    // that fails leaves its persons undecided: each is checked alone then.
+    try {
+        m_connection.readInBlocks({sameReasonReads(persons, m_startDate, m_reasonCode, m_table)});
+    } catch (const db::DbError &) {
+        return;
     }
-    m_connection.prefetch(second);
+    // The second check of the rest, by the sequence number it compares with.
+    std::map<qint64, QStringList> bySeqNo;
+    for (const QString &personId : persons) {
+        QString seqNo;
+        bool approved = false;
+        try {
+            if (FindSameReasonRecord(personId, m_startDate, m_table, seqNo, approved) && approved) {
+                m_decided.insert(personId, Refusal::SameReasonFinal);
+                continue;
+            }
+        } catch (const db::DbError &) {
+            continue;
+        }
+        bySeqNo[seqNo.toLongLong()] << personId;
+    }
+    std::vector<db::KeyedRead> reads;
+    for (const auto &[seqNo, group] : bySeqNo)
+        reads.push_back(laterApprovedReads(group, m_startDate, QString::number(seqNo), m_table));
+    try {
+        m_connection.readInBlocks(reads);
+    } catch (const db::DbError &) {
+        return;
+    }
+    for (const auto &[seqNo, group] : bySeqNo) {
+        for (const QString &personId : group) {
+            try {
+                m_decided.insert(personId,
+                                 HasLaterApprovedRecord(personId, m_startDate, QString::number(seqNo), m_table)
+                                     ? Refusal::LaterFinal
+                                     : Refusal::None);
+            } catch (const db::DbError &) {
+            }
+        }
+    }
 }
 
 void TAdmissionCheck::forget()
 {
-    m_firstChecks.clear();
+    m_decided.clear();
     m_connection.dropPrefetched();
 }
 

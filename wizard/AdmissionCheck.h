@@ -2,11 +2,13 @@
 // TAdmissionCheck: whether a person may enter a batch of a start date and
 // change reason, apart from any window. A person is refused when the
 // allowance table already holds a final-approved record of the same start
-// date and reason, or a final-approved record after the start date (or on it
-// with a higher sequence number than the record of the same reason). The
-// wizard's moves and the batch without windows check with it; moving every
-// person sends the checks ahead in blocks where the connection can, with
-// the same answers as one by one.
+// date and reason (any of them, when there are several), or else a
+// final-approved record after the start date, or on it with a higher
+// sequence number than the record of the same reason a save would update
+// (the highest numbered). The wizard's moves and the batch without windows
+// check with it; moving every person reads the checks of a block of persons
+// with one statement each where the connection can, with the same answers
+// as one by one.
 
 #include <QHash>
 #include <QString>
@@ -31,24 +33,27 @@ public:
     TAdmissionCheck(const TAdmissionCheck &) = delete;
     TAdmissionCheck &operator=(const TAdmissionCheck &) = delete;
 
-    // The person's record of the start date and reason: found, its
-    // sequence number ("0" without one) and whether it is final-approved.
+    // The person's records of the start date and reason: whether there is
+    // one, whether any of them is final-approved, and the sequence number of
+    // the one a save would update, the highest ("0" without one).
     bool FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table,
                               QString &seqNo, bool &approved);
     // A final-approved record after the start date, or on it above seqNo.
     bool HasLaterApprovedRecord(const QString &personId, const QString &startDate, const QString &seqNo,
                                 const QString &table);
 
-    // Both checks of one person, in their order; the first check's answer
-    // comes from a block sent ahead when one holds it.
+    // Both checks of one person, in their order; the answer of a block read
+    // ahead when one holds it.
     Refusal Check(const QString &personId);
 
     // Every person of rows `last` down to `first`, as moving all takes them:
     // personAt gives a row's person (empty: the row is passed over), each
     // decided row is reported, `eachRow` runs before every row. The checks
-    // of every kBlock rows travel together where the connection can send
-    // reads ahead; an error ends the walk (the rows decided so far stay
-    // decided) and nothing sent ahead outlives it.
+    // of every kBlock rows are read for all of them at once where the
+    // connection reads in blocks (the database file, PostgreSQL through
+    // libpq); elsewhere each person's go out on their own. An error ends
+    // the walk where it ends one by one (the rows decided so far stay
+    // decided) and nothing read ahead outlives it.
     void CheckRows(int last, int first, const std::function<QString(int row)> &personAt,
                    const std::function<void(int row, Refusal refusal)> &decided,
                    const std::function<void()> &eachRow = {});
@@ -59,24 +64,17 @@ public:
     static QString RefusalLine(Refusal refusal, const QString &name, const QString &startDate);
 
 private:
-    // Sends the checks of the given persons ahead of their turn: the first
-    // check of every person together, then the second of those who need it.
-    // A person named twice is checked one by one from there on.
-    void prefetch(const QStringList &persons);
+    // Decides the given persons, all different, ahead of their turn: the
+    // first check of all of them in one read, then the second of those who
+    // need it, one read per sequence number they share. A person whose
+    // check could not be read this way is left to be checked alone at his
+    // turn, so that an error is raised where it is raised one by one.
+    void readBlock(const QStringList &persons);
     void forget();
-
-    struct FirstCheck
-    {
-        bool found = false;
-        bool approved = false;
-        QString seqNo;
-        bool failed = false;
-        QString error;
-    };
 
     db::Connection &m_connection;
     QString m_startDate;
     QString m_reasonCode;
     QString m_table;
-    QHash<QString, FirstCheck> m_firstChecks;
+    QHash<QString, Refusal> m_decided;
 };

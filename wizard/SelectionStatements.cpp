@@ -28,23 +28,61 @@ QString candidateStatement(const QString &startDate, const QString &unitId)
         + unit + QStringLiteral(" order by GGU009001,GGU002001");
 }
 
+namespace {
+
+QString sameReasonCondition(const QString &startDate, const QString &reasonCode, const QString &table)
+{
+    return QStringLiteral(" and ") + table + QStringLiteral("004=") + db::quoted(startDate) + QStringLiteral(" and ")
+           + table + QStringLiteral("005=") + db::quoted(reasonCode);
+}
+
+QString laterApprovedCondition(const QString &startDate, const QString &seqNo, const QString &table)
+{
+    // SeqNo goes in as digits: it was written from an integer read back.
+    return QStringLiteral(" and ((") + table + QStringLiteral("004>") + db::quoted(startDate) + QStringLiteral(") or (")
+           + table + QStringLiteral("004=") + db::quoted(startDate) + QStringLiteral(" and SSSS003>")
+           + QString::number(seqNo.toLongLong()) + QStringLiteral(")) and SSSS009=") + db::quoted(kFinalApproved);
+}
+
+} // namespace
+
 QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
                             const QString &table)
 {
-    return QStringLiteral(" Select top 1 SSSS002,SSSS009,SSSS003 from ") + table + QStringLiteral(" where SSSS002=")
-           + db::quoted(personId) + QStringLiteral(" and ") + table + QStringLiteral("004=") + db::quoted(startDate)
-           + QStringLiteral(" and ") + table + QStringLiteral("005=") + db::quoted(reasonCode);
+    return QStringLiteral(" Select SSSS002,SSSS009,SSSS003 from ") + table + QStringLiteral(" where SSSS002=")
+           + db::quoted(personId) + sameReasonCondition(startDate, reasonCode, table);
+}
+
+db::KeyedRead sameReasonReads(const QStringList &personIds, const QString &startDate, const QString &reasonCode,
+                              const QString &table)
+{
+    db::KeyedRead read;
+    read.statement = QStringLiteral(" Select SSSS002 as BLOCKKEY,SSSS002,SSSS009,SSSS003 from ") + table
+                     + QStringLiteral(" where SSSS002 in (") + db::quotedList(personIds) + QLatin1Char(')')
+                     + sameReasonCondition(startDate, reasonCode, table);
+    for (const QString &id : personIds)
+        read.keys.emplace_back(id, sameReasonStatement(id, startDate, reasonCode, table));
+    return read;
 }
 
 QString laterApprovedStatement(const QString &personId, const QString &startDate, const QString &seqNo,
                                const QString &table)
 {
-    // SeqNo goes in as digits: it was written from an integer read back.
     return QStringLiteral(" Select top 1 SSSS002 from ") + table + QStringLiteral(" where SSSS002=")
-           + db::quoted(personId) + QStringLiteral(" and ((") + table + QStringLiteral("004>") + db::quoted(startDate)
-           + QStringLiteral(") or (") + table + QStringLiteral("004=") + db::quoted(startDate)
-           + QStringLiteral(" and SSSS003>") + QString::number(seqNo.toLongLong()) + QStringLiteral(")) and SSSS009=")
-           + db::quoted(kFinalApproved);
+           + db::quoted(personId) + laterApprovedCondition(startDate, seqNo, table);
+}
+
+db::KeyedRead laterApprovedReads(const QStringList &personIds, const QString &startDate, const QString &seqNo,
+                                 const QString &table)
+{
+    db::KeyedRead read;
+    read.statement = QStringLiteral(" Select SSSS002 as BLOCKKEY,SSSS002 from ") + table
+                     + QStringLiteral(" where SSSS002 in (") + db::quotedList(personIds) + QLatin1Char(')')
+                     + laterApprovedCondition(startDate, seqNo, table);
+    read.firstRowOnly = true;
+    for (const QString &id : personIds)
+        read.keys.emplace_back(id, laterApprovedStatement(id, startDate, seqNo, table));
+    return read;
 }
 
 QString allowanceItemsStatement()

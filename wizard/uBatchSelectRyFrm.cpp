@@ -816,8 +816,8 @@ void TfrmBatchSelectRy::btn_ToRightALLClick()
         PageFreeze freeze(WizardPage2);
         SheetGrid::UpdateLock lockBx(advBxGrid);
         SheetGrid::UpdateLock lockYx(advYxGrid);
-        // The checks travel in blocks where the connection can send them
-        // ahead.
+        // The checks are read for blocks of persons where the connection
+        // reads in blocks.
         admission().CheckRows(
             advBxGrid->rowCount() - 1, 1,
             [this](int r) {

@@ -13,7 +13,13 @@
 // records the save updates, insert every saved record in blocks of rows,
 // relink the followers and compute their differences, recompute the current
 // flags) that leave the same GZU009 and GZU009_ as the save, which is
-// checked on a dump of both tables, time stamps aside.
+// checked on a dump of both tables, time stamps aside. Beside the road, the
+// admission checks of every candidate at the checker itself, read in blocks
+// of persons as the wizard reads them, against the checks one statement per
+// person each as the wizard sent them before (sent ahead in pipelines of
+// 500 on the server, one by one on the file), best of 3 each (of 1 where
+// the connection reads nothing in blocks), with the
+// ratio of the two and whether both answered alike.
 //
 //   bench_road [persons N] [delay ms] [together]
 //
@@ -42,6 +48,8 @@
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
 #include "TestFixture.h"
+#include "wizard/AdmissionCheck.h"
+#include "wizard/SelectionStatements.h"
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
@@ -271,10 +279,21 @@ struct Road
     }
 };
 
+// The admission checks of every candidate at the checker, both ways.
+struct Admission
+{
+    Step blocks, perPerson; // best of the runs each
+    int persons = 0;
+    int runs = 0;
+    int refused = 0;
+    bool same = false; // both ways gave every person the same answer
+};
+
 struct Figures
 {
     QString name;
     Road road;
+    Admission admission;
     Step floor;       // best of the floor's runs
     FloorTimes floorTimes;
     Dump roadDump, floorDump;
@@ -319,6 +338,86 @@ void walkWizard(db::Connection &connection, int dbKind, Road &road, int &admitte
     admitted = form.advYxGrid->rowCount() - 1;
 }
 
+using Refusals = std::vector<TAdmissionCheck::Refusal>;
+
+// The checks as the wizard sent them before they were read in blocks: both
+// statements of every person, the first checks of 500 persons ahead in one
+// pipeline where the connection sends reads ahead, then their second
+// checks; from the last person to the first, as moving all walks.
+Refusals checksPerPerson(db::Connection &connection, const QStringList &ids)
+{
+    TAdmissionCheck check(connection, kStart, hostdb::kReasonStandard, kTable);
+    Refusals out(std::size_t(ids.size()), TAdmissionCheck::Refusal::None);
+    const bool ahead = connection.canPrefetch();
+    for (qsizetype top = ids.size() - 1; top >= 0; top -= TAdmissionCheck::kBlock) {
+        const qsizetype bottom = std::max<qsizetype>(0, top - TAdmissionCheck::kBlock + 1);
+        if (ahead) {
+            QStringList first;
+            for (qsizetype i = top; i >= bottom; --i)
+                first << sameReasonStatement(ids.at(i), kStart, hostdb::kReasonStandard, kTable);
+            connection.prefetch(first);
+        }
+        std::vector<std::pair<qsizetype, QString>> second; // row and sequence number
+        for (qsizetype i = top; i >= bottom; --i) {
+            QString seqNo;
+            bool approved = false;
+            if (check.FindSameReasonRecord(ids.at(i), kStart, kTable, seqNo, approved) && approved)
+                out[std::size_t(i)] = TAdmissionCheck::Refusal::SameReasonFinal;
+            else
+                second.emplace_back(i, seqNo);
+        }
+        if (ahead) {
+            QStringList texts;
+            for (const auto &[i, seqNo] : second)
+                texts << laterApprovedStatement(ids.at(i), kStart, seqNo, kTable);
+            connection.prefetch(texts);
+        }
+        for (const auto &[i, seqNo] : second)
+            if (check.HasLaterApprovedRecord(ids.at(i), kStart, seqNo, kTable))
+                out[std::size_t(i)] = TAdmissionCheck::Refusal::LaterFinal;
+    }
+    connection.dropPrefetched();
+    return out;
+}
+
+// The checks as moving all runs them now.
+Refusals checksInBlocks(db::Connection &connection, const QStringList &ids)
+{
+    TAdmissionCheck check(connection, kStart, hostdb::kReasonStandard, kTable);
+    Refusals out(std::size_t(ids.size()), TAdmissionCheck::Refusal::None);
+    check.CheckRows(
+        int(ids.size()) - 1, 0, [&](int r) { return ids.at(r); },
+        [&](int r, TAdmissionCheck::Refusal refusal) { out[std::size_t(r)] = refusal; });
+    return out;
+}
+
+Admission measureAdmission(db::Connection &connection, const std::vector<Candidate> &candidates, int runs)
+{
+    QStringList ids;
+    for (const Candidate &c : candidates)
+        ids << c.id;
+    Admission a;
+    a.persons = int(ids.size());
+    a.runs = runs;
+    a.blocks.ms = a.perPerson.ms = 1e300;
+    Refusals byBlocks, byPerson;
+    const auto best = [](Step &kept, const Step &s) {
+        if (s.ms < kept.ms)
+            kept = s;
+    };
+    for (int run = 0; run < runs; ++run) {
+        Meter meter(connection);
+        byPerson = checksPerPerson(connection, ids);
+        best(a.perPerson, meter.take());
+        byBlocks = checksInBlocks(connection, ids);
+        best(a.blocks, meter.take());
+    }
+    a.same = byBlocks == byPerson;
+    a.refused = int(std::count_if(byBlocks.begin(), byBlocks.end(),
+                                  [](TAdmissionCheck::Refusal r) { return r != TAdmissionCheck::Refusal::None; }));
+    return a;
+}
+
 Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n, int floorRuns)
 {
     db::Connection &connection = *e.connection;
@@ -326,6 +425,9 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
     f.name = QString::fromUtf8(e.name);
     e.restore();
     walkWizard(connection, e.dbKind, f.road, f.admitted);
+    // Where nothing is read in blocks both ways send the same statements:
+    // once is enough.
+    f.admission = measureAdmission(connection, candidates, connection.canReadInBlocks() ? 3 : 1);
 
     const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, e.dbKind);
     if (!window->GridCompiler)
@@ -408,6 +510,14 @@ void print(const Figures &f, int n)
     std::printf("\n%s, %d persons (the wizard admitted %d of the candidates)\n", qPrintable(f.name), n, f.admitted);
     printStep("candidate list (wizard page 1 -> 2)", f.road.candidates, n);
     printStep("admission checks of moving all candidates", f.road.admission, n);
+    const Admission &a = f.admission;
+    std::printf("  admission checks of the %d candidates at the checker, best of %d (%d refused, both ways %s):\n",
+                a.persons, a.runs, a.refused, a.same ? "alike" : "DIFFERENT");
+    printStep("  in blocks of persons", a.blocks, a.persons);
+    printStep("  a statement per person each, as before", a.perPerson, a.persons);
+    std::printf("    per person / in blocks: time %.1f, round trips %.1f\n",
+                a.blocks.ms > 0 ? a.perPerson.ms / a.blocks.ms : 0.0,
+                a.blocks.trips > 0 ? double(a.perPerson.trips) / double(a.blocks.trips) : 0.0);
     printStep("load", f.road.load, n);
     printStep("compute", f.road.compute, n);
     printStep("save, begin to the end of the transaction", f.road.save, n);
@@ -570,6 +680,17 @@ int main(int argc, char **argv)
         }
         std::printf("  (load->end: seconds from the start of the load to the end of the save; ratio: the save's time "
                     "over the floor's)\n");
+        std::printf("\nadmission checks of every candidate at the checker: a statement per person each (as before) "
+                    "and in blocks of persons\n");
+        std::printf("  %-72s %9s %9s %9s %9s %7s %7s\n", "", "person s", "trips", "blocks s", "trips", "ratio",
+                    "answers");
+        for (const Figures &f : figures) {
+            const Admission &a = f.admission;
+            std::printf("  %-72s %9.3f %9lld %9.3f %9lld %7.1f %7s\n", qPrintable(f.name), a.perPerson.ms / 1000.0,
+                        a.perPerson.trips, a.blocks.ms / 1000.0, a.blocks.trips,
+                        a.blocks.ms > 0 ? a.perPerson.ms / a.blocks.ms : 0.0, a.same ? "alike" : "DIFFER");
+        }
+        std::printf("  (ratio: the time per person over the time in blocks)\n");
 
         db::Connection admin(fixture::pgConnectionString(QStringLiteral("postgres")));
         admin.execute(QStringLiteral("DROP DATABASE IF EXISTS ") + database + QStringLiteral(" WITH (FORCE)"));

@@ -1,7 +1,9 @@
 // Participant selection wizard on a large unit: loading the candidates and
-// moving all of them into the selected grid (two admission queries per
-// person), each against the raw cost of the same statements through the
-// database layer, measured in the same run; sorting and name search beside.
+// moving all of them into the selected grid (the admission checks read in
+// blocks of persons), each against the raw cost of the person's own
+// statements (the candidate query; two admission queries per person)
+// through the database layer, measured in the same run; sorting and name
+// search beside.
 //
 //   bench_batchselectry [persons]   (default 20000)
 #include "db/Connection.h"
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -81,10 +84,13 @@ int main(int argc, char **argv)
         bool approved = false;
         {
             db::Query q(connection, sameReasonStatement(id, startDate, reason, QStringLiteral("GZU009")));
-            if (!q.isEmpty()) {
-                approved = q.text(u"SSSS009").trimmed() == hostdb::kStateFinal;
-                seqNo = QString::number(q.integer(u"SSSS003"));
+            qint64 highest = q.integer(u"SSSS003");
+            for (q.first(); !q.eof(); q.next()) {
+                approved = approved || q.text(u"SSSS009").trimmed() == hostdb::kStateFinal;
+                highest = std::max(highest, q.integer(u"SSSS003"));
             }
+            if (!q.isEmpty())
+                seqNo = QString::number(highest);
         }
         if (approved) {
             ++refusedRaw;
@@ -138,7 +144,7 @@ int main(int argc, char **argv)
     std::printf("candidates %d (raw %lld), selected %d, refused %d (raw %d)\n", candidates, qlonglong(ids.size()),
                 selected, hintLines, refusedRaw);
     report("load candidates (page 1 -> 2)", load, rawLoad);
-    report("move all candidates, 2 checks per person", move, rawMove);
+    report("move all candidates, checks in blocks", move, rawMove);
     std::printf("%-44s %8.3f s\n", "sort the selected grid", sort);
     std::printf("%-44s %8.3f s\n", "name search \"王,张\" on the selected grid", filter);
     std::printf("%-44s %8.3f s\n", "move the shown selected persons back", back);

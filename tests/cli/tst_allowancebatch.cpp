@@ -153,6 +153,7 @@ private slots:
     void exampleFileRunsOnTheDemoUnit();
     void personsByIdOrDepartment_data();
     void personsByIdOrDepartment();
+    void severalRecordsOfTheStartDate();
 
 private:
     // A demo unit of 40 persons in a database of its own: a file in the
@@ -630,6 +631,60 @@ void tst_AllowanceBatch::personsByIdOrDepartment()
         QCOMPARE(refused.size(), 1);
         QCOMPARE(refused.at(0).toObject().value(QLatin1String("id")).toString(), demo.refused.front());
     }
+}
+
+// Persons holding several records of the batch's start date and reason: a
+// final-approved one among them refuses the person for the same reason,
+// whichever was inserted first; otherwise the later check compares with the
+// highest numbered of them, the record the save updates.
+void tst_AllowanceBatch::severalRecordsOfTheStartDate()
+{
+    const QString connection = newDatabase(QStringLiteral("several"));
+    db::Connection c(connection);
+    const DemoExpectation demo = demoExpectation(40);
+    QStringList admitted = demo.candidates;
+    for (const QString &id : demo.refused)
+        admitted.removeAll(id);
+    // Each person's new records numbered after his own, "<above> final|draft
+    // [other]" inserted in this order; "other": 手工添加 instead of 工资调标.
+    const std::vector<std::pair<QString, QStringList>> records = {
+        {admitted.at(0), {QStringLiteral("2 draft"), QStringLiteral("1 final")}},
+        {admitted.at(1), {QStringLiteral("2 final"), QStringLiteral("1 draft")}},
+        {admitted.at(2), {QStringLiteral("3 draft"), QStringLiteral("2 final other"), QStringLiteral("1 draft")}},
+    };
+    QJsonArray persons;
+    for (const auto &[id, added] : records) {
+        db::Query top(c, QStringLiteral("select max(SSSS003) as TOPSEQ from GZU009 where SSSS002=") + db::quoted(id));
+        const int above = int(top.integer(u"TOPSEQ"));
+        for (const QString &record : added) {
+            const QStringList parts = record.split(QLatin1Char(' '));
+            hostdb::insert(c, hostdb::allowance(id, above + parts.at(0).toInt(), kStart,
+                                                parts.size() > 2 ? hostdb::kReasonManual : hostdb::kReasonStandard,
+                                                parts.at(1) == QLatin1StringView("final") ? hostdb::kStateFinal
+                                                                                          : hostdb::kStateNew));
+        }
+        persons.append(id);
+    }
+    const QString batch =
+        writeBatch(QStringLiteral("several.json"), batchJson(QJsonArray{hostdb::kUnitId}, gradeValues(c), persons));
+    const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--json")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QJsonObject unit =
+        QJsonDocument::fromJson(r.out.toUtf8()).object().value(QLatin1String("units")).toArray().at(0).toObject();
+    QStringList refused, kept;
+    for (const QJsonValue &v : unit.value(QLatin1String("refused")).toArray()) {
+        const QString id = v.toObject().value(QLatin1String("id")).toString();
+        db::Query name(c, QStringLiteral("select GGU002003 from GGU002 where SSSS002=") + db::quoted(id));
+        QCOMPARE(v.toObject().value(QLatin1String("text")).toString(),
+                 QStringLiteral("人员【%1】,在执行时间【%2】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
+                     .arg(name.text(0), kStart));
+        refused << id;
+    }
+    for (const QJsonValue &v : unit.value(QLatin1String("persons")).toArray())
+        kept << v.toObject().value(QLatin1String("id")).toString();
+    refused.sort();
+    QCOMPARE(refused, (QStringList{admitted.at(0), admitted.at(1)}));
+    QCOMPARE(kept, QStringList{admitted.at(2)});
 }
 
 QTEST_MAIN(tst_AllowanceBatch)

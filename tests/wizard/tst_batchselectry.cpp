@@ -7,11 +7,13 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Query.h"
 #include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
+#include "wizard/AdmissionCheck.h"
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
@@ -31,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace hostdb;
@@ -146,6 +149,57 @@ class TestBatchSelectRy : public QObject
     std::unique_ptr<db::Connection> noItems;
     QStringList messages;
     std::unique_ptr<TfrmBatchSelectRy> form;
+    // The demo unit and persons of the admission tests' own, on the
+    // database file and on the test server, made when first needed.
+    std::unique_ptr<db::Connection> admissionFile;
+    std::unique_ptr<db::Connection> admissionServer;
+
+    db::Connection &admissionDatabase(bool server)
+    {
+        std::unique_ptr<db::Connection> &c = server ? admissionServer : admissionFile;
+        if (!c) {
+            if (server) {
+                if (fixture::pgConnInfo().isEmpty())
+                    qFatal("the PostgreSQL test server is not running");
+                c = std::make_unique<db::Connection>(
+                    fixture::createPgDatabase(QStringLiteral("tst_batchselectry_admission")));
+            } else {
+                c = openFile(dir.filePath(QStringLiteral("admission.db")));
+            }
+            createSchema(*c);
+            fillDemoUnit(*c, {80, 1});
+        }
+        return *c;
+    }
+
+    // The person's allowance records replaced by `records`, inserted in
+    // their order: "<sequence> final|draft [other]" at the demo start date,
+    // of 工资调标 or, with "other", of 手工添加.
+    // Returns the person's records read back.
+    static int replaceRecords(db::Connection &c, const QString &personId, const QStringList &records)
+    {
+        c.execute(QStringLiteral("delete from GZU009 where SSSS002=") + db::quoted(personId));
+        for (const QString &record : records) {
+            const QStringList parts = record.split(QLatin1Char(' '));
+            const bool other = parts.size() > 2 && parts.at(2) == QLatin1StringView("other");
+            insert(c, allowance(personId, parts.at(0).toInt(), kDemoStartDate, other ? kReasonManual : kReasonStandard,
+                                parts.at(1) == QLatin1StringView("final") ? kStateFinal : kStateNew));
+        }
+        db::Query back(c, QStringLiteral("select SSSS003 from GZU009 where SSSS002=") + db::quoted(personId));
+        return back.rowCount();
+    }
+
+    // Moving every person of the list, from the last to the first, as the
+    // wizard's 全部右移 does: each decided row with its refusal.
+    static QList<QPair<int, int>> checkAll(db::Connection &c, const QStringList &persons)
+    {
+        QList<QPair<int, int>> decided;
+        TAdmissionCheck check(c, kDemoStartDate, kReasonStandard);
+        check.CheckRows(
+            int(persons.size()) - 1, 0, [&](int r) { return persons.at(r); },
+            [&](int r, TAdmissionCheck::Refusal refusal) { decided.append({r, int(refusal)}); });
+        return decided;
+    }
 
     TfrmBatchSelectRy &open(db::Connection &c, const QString &unit)
     {
@@ -639,13 +693,13 @@ private slots:
         fixture::saveScreenshot(form.get(), QStringLiteral("batchselectry_page2"));
     }
 
-    // On a server the checks of moving all travel in blocks sent ahead: the
-    // same persons are admitted and refused as when every check goes out on
-    // its own, also when one check fails half-way (the persons before it
-    // moved, the rest left), at two round trips per block of 500.
+    // On a server the checks of moving all are read in blocks: the same
+    // persons are admitted and refused as when every check goes out on its
+    // own, also when one person's check fails half-way (the persons before
+    // him moved, the rest left), at two round trips per block of 500.
     void moveAllOnServerAnswersAsOneByOne_data()
     {
-        QTest::addColumn<int>("failAt");  // the n-th second check fails; 0: none
+        QTest::addColumn<int>("failAt");  // the second check of the n-th person to need one fails; 0: none
         QTest::newRow("clean") << 0;
         QTest::newRow("a check fails in the second block") << 700;
     }
@@ -670,9 +724,16 @@ private slots:
             form->Prepare(server, kUnitId, DbKindSqlServer);
             form->show();
             toPage2();
-            int seconds = 0;
+            // The person whose second check fails, in the order of the
+            // walk (from the last row up): every read of it fails, his own
+            // and a block's holding him.
+            QString failing;
+            const QStringList ids = column(form->advBxGrid, TfrmBatchSelectRy::colPersonId);
+            for (qsizetype i = ids.size() - 1, seconds = 0; i >= 0 && failAt > 0 && failing.isEmpty(); --i)
+                if (demoCase(ids.at(i).mid(2).toInt()) != DemoCase::SameReasonFinal && ++seconds == failAt)
+                    failing = db::quoted(ids.at(i));
             db::Connection::setStatementHook([&](const QString &s) {
-                if (s.startsWith(QLatin1StringView(" Select top 1 SSSS002 from ")) && ++seconds == failAt)
+                if (!failing.isEmpty() && s.contains(QLatin1StringView("SSSS009=")) && s.contains(failing))
                     throw db::DbError(QStringLiteral("injected"));
             });
             // A failed check ends the move before the notice shows.
@@ -715,6 +776,142 @@ private slots:
             QVERIFY2(alone.errors.front().contains(QLatin1StringView("injected")), qPrintable(alone.errors.front()));
             QVERIFY(!alone.selected.isEmpty());
         }
+    }
+
+    // A person may hold several records of the start date and reason, in
+    // different states. Any final-approved one refuses him for the same
+    // reason, whichever the engine returns first; otherwise the later check
+    // compares with the highest numbered one, the record a save updates.
+    // Each case on both engines, checked alone (one person moved), among
+    // others as moving all checks them, and one by one.
+    void admissionWithSeveralRecordsOfTheStartDate_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QStringList>("records");  // in the order inserted
+        QTest::addColumn<int>("expected");
+        const int same = int(TAdmissionCheck::Refusal::SameReasonFinal);
+        const int later = int(TAdmissionCheck::Refusal::LaterFinal);
+        const int none = int(TAdmissionCheck::Refusal::None);
+        const struct
+        {
+            const char *name;
+            QStringList records;
+            int expected;
+        } cases[] = {
+            {"final 1 inserted before draft 2", {"1 final", "2 draft"}, same},
+            {"draft 2 inserted before final 1", {"2 draft", "1 final"}, same},
+            {"draft 1 inserted before final 2", {"1 draft", "2 final"}, same},
+            {"final 2 inserted before draft 1", {"2 final", "1 draft"}, same},
+            {"drafts 1 and 3, final of another reason 2", {"1 draft", "3 draft", "2 final other"}, none},
+            {"drafts 3 and 1, final of another reason 2", {"3 draft", "2 final other", "1 draft"}, none},
+            {"drafts 3 and 1, final of another reason 4", {"3 draft", "4 final other", "1 draft"}, later},
+        };
+        for (const bool server : {false, true})
+            for (const auto &c : cases)
+                QTest::addRow("%s: %s", server ? "PostgreSQL" : "file", c.name) << server << c.records << c.expected;
+    }
+    void admissionWithSeveralRecordsOfTheStartDate()
+    {
+        QFETCH(bool, server);
+        QFETCH(QStringList, records);
+        QFETCH(int, expected);
+        db::Connection &c = admissionDatabase(server);
+        const QString id = QStringLiteral("5299000001");
+        QCOMPARE(replaceRecords(c, id, records), records.size());
+        // Among persons of every case, so that the block holds others too.
+        QStringList persons;
+        for (int i = 1; i <= 40; ++i)
+            persons << demoPersonId(i);
+        persons.insert(17, id);
+
+        TAdmissionCheck alone(c, kDemoStartDate, kReasonStandard);
+        QCOMPARE(int(alone.Check(id)), expected);
+        QVERIFY(c.canReadInBlocks());
+        QCOMPARE(checkAll(c, persons).value(persons.size() - 1 - 17), qMakePair(17, expected));
+        c.setPipelining(false);
+        const auto oneByOne = checkAll(c, persons);
+        c.setPipelining(true);
+        QCOMPARE(oneByOne.value(persons.size() - 1 - 17), qMakePair(17, expected));
+    }
+
+    // The checks read for a block of persons answer as each person's own:
+    // the demo unit's cases, persons holding several records of the start
+    // date, ids that differ only by trailing blanks (three persons), an id
+    // without any record, a person named twice and rows passed over. The
+    // block costs a few statements where one by one costs one or two per
+    // person.
+    void admissionInBlocksAnswersAsOneByOne_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("database file") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+    void admissionInBlocksAnswersAsOneByOne()
+    {
+        QFETCH(bool, server);
+        db::Connection &c = admissionDatabase(server);
+        const QString twin = QStringLiteral("5299000100");
+        QCOMPARE(replaceRecords(c, twin, {QStringLiteral("1 final")}), 1);
+        QCOMPARE(replaceRecords(c, twin + QLatin1Char(' '), {QStringLiteral("1 draft")}), 1);
+        QCOMPARE(replaceRecords(c, twin + QStringLiteral("  "), {QStringLiteral("1 draft"), QStringLiteral("2 final other")}),
+                 2);
+        QCOMPARE(replaceRecords(c, QStringLiteral("5299000101"), {QStringLiteral("2 draft"), QStringLiteral("1 final")}),
+                 2);
+        QCOMPARE(replaceRecords(c, QStringLiteral("5299000102"),
+                                {QStringLiteral("3 draft"), QStringLiteral("2 final other"), QStringLiteral("1 draft")}),
+                 3);
+        QStringList persons;
+        for (int i = 1; i <= 80; ++i) {
+            persons << demoPersonId(i);
+            if (i == 20)
+                persons << twin << QString() << twin + QLatin1Char(' ') << QStringLiteral("5299000101");
+            if (i == 50)
+                persons << twin + QStringLiteral("  ") << QStringLiteral("5299009999") << QStringLiteral("5299000102")
+                        << twin + QLatin1Char(' ');  // named twice
+        }
+
+        QVERIFY(c.canReadInBlocks());
+        QStringList sent;
+        db::Connection::setStatementHook([&](const QString &s) { sent << s; });
+        const auto inBlocks = checkAll(c, persons);
+        const QStringList blockStatements = sent;
+        c.setPipelining(false);
+        sent.clear();
+        const auto oneByOne = checkAll(c, persons);
+        const qsizetype aloneStatements = sent.size();
+        c.setPipelining(true);
+        db::Connection::setStatementHook({});
+
+        QCOMPARE(inBlocks, oneByOne);
+        QCOMPARE(inBlocks.size(), persons.size() - 1);
+        QHash<QString, int> refusal;
+        for (const auto &[row, r] : oneByOne)
+            refusal.insert(persons.at(row), r);
+        const int same = int(TAdmissionCheck::Refusal::SameReasonFinal);
+        const int later = int(TAdmissionCheck::Refusal::LaterFinal);
+        const int none = int(TAdmissionCheck::Refusal::None);
+        QCOMPARE(refusal.value(twin), same);
+        QCOMPARE(refusal.value(twin + QLatin1Char(' ')), none);
+        QCOMPARE(refusal.value(twin + QStringLiteral("  ")), later);
+        QCOMPARE(refusal.value(QStringLiteral("5299000101")), same);
+        QCOMPARE(refusal.value(QStringLiteral("5299000102")), none);
+        QCOMPARE(refusal.value(QStringLiteral("5299009999")), none);
+        // The demo cases made for these checks (the others are compared
+        // with one by one only).
+        const std::map<DemoCase, int> byCase = {{DemoCase::SameReasonFinal, same},  {DemoCase::LaterFinal, later},
+                                             {DemoCase::SameDateLaterFinal, later}, {DemoCase::InService, none},
+                                             {DemoCase::SameReasonDraft, none},  {DemoCase::NoAllowance, none},
+                                             {DemoCase::BackDated, none},        {DemoCase::BackInService, none}};
+        for (int i = 1; i <= 80; ++i)
+            if (const auto k = byCase.find(demoCase(i)); k != byCase.end())
+                QVERIFY2(refusal.value(demoPersonId(i)) == k->second, qPrintable(demoCaseName(k->first)));
+        // Two blocks (the second starts at the person named twice), each a
+        // read of the first check and one of the second per sequence number
+        // compared with; no person read alone.
+        QVERIFY2(blockStatements.size() <= 12, qPrintable(blockStatements.join(QLatin1Char('\n'))));
+        for (const QString &s : blockStatements)
+            QVERIFY2(s.contains(QLatin1StringView(" as BLOCKKEY,")), qPrintable(s));
+        QVERIFY2(aloneStatements >= persons.size(), qPrintable(QString::number(aloneStatements)));
     }
 
     void lastPersonLeavesOneEmptyRow()
