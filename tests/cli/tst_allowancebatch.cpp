@@ -519,6 +519,42 @@ void tst_AllowanceBatch::badInputEndsBeforeAnythingIsWritten_data()
     QTest::newRow("unknown unit")
         << batch([](QJsonObject &o) { o.insert(QStringLiteral("units"), QJsonArray{QStringLiteral("529999999999999")}); })
         << false << QStringLiteral(": 键 \"units[0]\" 值 \"529999999999999\": 未知的单位");
+    // The file says each thing once: a key given twice, at any level, is
+    // refused (the JSON reader alone would keep the last).
+    const QByteArray head = QByteArray(R"({"units": [")") + hostdb::kUnitId.toUtf8()
+                            + R"("], "reason": "工资调标", "items": ["岗位津贴"], )";
+    const QByteArray once = R"("values": {"科员": {"岗位津贴": 560}}, "persons": "all")";
+    QTest::newRow("start date twice")
+        << head + R"("start_date": "2010-10-01", )" + once + R"(, "start_date": "2010-11-01"})" << false
+        << QStringLiteral(": 键 \"start_date\" 值 \"2010-11-01\": 重复的键");
+    QTest::newRow("start date twice, once escaped")
+        << head + R"("start_date": "2010-10-01", "start\u005fdate": "2010-11-01", )" + once + "}" << false
+        << QStringLiteral(": 键 \"start_date\" 值 \"2010-11-01\": 重复的键");
+    QTest::newRow("grade twice")
+        << head + R"("start_date": "2010-10-01", "values": {"科员": {"岗位津贴": 560}, "科员": {"岗位津贴": 570}}, "persons": "all"})"
+        << false << QStringLiteral(": 键 \"values.科员\" 值 \"{\"岗位津贴\": 570}\": 重复的键");
+    QTest::newRow("item of a grade twice")
+        << head + R"("start_date": "2010-10-01", "values": {"科员": {"岗位津贴": 560, "岗位津贴": 570}}, "persons": "all"})"
+        << false << QStringLiteral(": 键 \"values.科员.岗位津贴\" 值 \"570\": 重复的键");
+    QTest::newRow("departments twice")
+        << head + R"("start_date": "2010-10-01", "values": {"科员": {"岗位津贴": 560}}, "persons": {"departments": ["a"], "departments": ["b"]}})"
+        << false << QStringLiteral(": 键 \"persons.departments\" 值 \"[\"b\"]\": 重复的键");
+    // What no column holds: more digits than a number keeps exactly, more
+    // than the item's column (the dictionary's 10 digits, 2 of them
+    // decimals), a year of five digits, a basis longer than GZU009006's 100.
+    QTest::newRow("value of 16 digits")
+        << batch([&](QJsonObject &o) { o.insert(QStringLiteral("values"), values(QStringLiteral("1234567890123456"))); })
+        << false << QStringLiteral(": 键 \"values.科员.岗位津贴\" 值 \"1234567890123456\": 有效数字超过 15 位");
+    QTest::newRow("value beyond the column")
+        << batch([&](QJsonObject &o) { o.insert(QStringLiteral("values"), values(123456789)); }) << false
+        << QStringLiteral(": 键 \"values.科员.岗位津贴\" 值 \"123456789\": 超出该项目的长度（最多 8 位整数）");
+    QTest::newRow("year of five digits")
+        << batch([](QJsonObject &o) { o.insert(QStringLiteral("start_date"), QStringLiteral("12010-10-01")); }) << false
+        << QStringLiteral(": 键 \"start_date\" 值 \"12010-10-01\": 输入的起薪时间有误,请重新输入!");
+    const QString longBasis(101, QChar(u'依'));
+    QTest::newRow("basis longer than its column")
+        << batch([&](QJsonObject &o) { o.insert(QStringLiteral("basis"), longBasis); }) << false
+        << QStringLiteral(": 键 \"basis\" 值 \"%1\": 超出变动依据的长度（最多 100 个字符）").arg(longBasis);
     QTest::newRow("connection that cannot be opened") << batch([](QJsonObject &) {}) << true << QString();
 }
 
