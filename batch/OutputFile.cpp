@@ -56,6 +56,11 @@ OutputFile::OutputFile(const QString &target)
 {
     const QFileInfo info(m_target);
     const QString folder = info.absolutePath();
+    // The temporary file beside a folder of that name could be written,
+    // but never put in its place.
+    if (info.isDir())
+        throw OutputFileError(
+            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(m_target), causeText(EISDIR)));
     m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QLatin1Char('.') + info.fileName()
                                                                     + QStringLiteral(".XXXXXX")));
     errno = 0;

@@ -32,7 +32,7 @@ class OutputFile
 {
 public:
     // Creates the temporary file beside `target`; OutputFileError when the
-    // folder is missing or takes no new file.
+    // folder is missing or takes no new file, or `target` is a folder.
     explicit OutputFile(const QString &target);
     ~OutputFile();
 

@@ -3,6 +3,7 @@
 #include "batch/OutputFile.h"
 #include "grid/SheetModel.h"
 
+#include <QDir>
 #include <QHash>
 
 #include <xlsxwriter.h>
@@ -26,6 +27,28 @@ lxw_color_t rgbOf(const QColor &c)
 QByteArray utf8(const QString &text)
 {
     return text.left(kMaxCellText).toUtf8();
+}
+
+// A call the library refused. The workbook's writer turns it into the
+// file's error, where the file's name is known.
+struct BookFailure
+{
+    lxw_error error;
+};
+
+void must(lxw_error e)
+{
+    if (e != LXW_NO_ERROR)
+        throw BookFailure{e};
+}
+
+// The library answers an object it could not make with no object.
+template<class T>
+T *must(T *made, lxw_error cause = LXW_ERROR_MEMORY_MALLOC_FAILED)
+{
+    if (!made)
+        throw BookFailure{cause};
+    return made;
 }
 
 // The workbook with its formats. Closing it writes the file; a workbook
@@ -54,9 +77,17 @@ public:
 
     lxw_format *format(const std::function<void(lxw_format *)> &setUp)
     {
-        lxw_format *f = workbook_add_format(m_book);
+        lxw_format *f = must(workbook_add_format(m_book));
         setUp(f);
         return f;
+    }
+
+    // The name is asked first so that a refusal says why.
+    lxw_worksheet *addSheet(const QString &name)
+    {
+        const QByteArray text = name.toUtf8();
+        must(workbook_validate_sheet_name(m_book, text.constData()));
+        return must(workbook_add_worksheet(m_book, text.constData()));
     }
 
 private:
@@ -106,14 +137,14 @@ void writeCell(lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, const ReviewShee
                lxw_format *format)
 {
     if (const std::optional<double> n = sheet.number(sheetRow, column)) {
-        worksheet_write_number(ws, row, col, *n, format);
+        must(worksheet_write_number(ws, row, col, *n, format));
         return;
     }
     const QString text = sheet.text(sheetRow, column);
     if (text.isEmpty())
-        worksheet_write_blank(ws, row, col, format);
+        must(worksheet_write_blank(ws, row, col, format));
     else
-        worksheet_write_string(ws, row, col, utf8(text).constData(), format);
+        must(worksheet_write_string(ws, row, col, utf8(text).constData(), format));
 }
 
 // A text that a spreadsheet program would take for a formula is kept a
@@ -209,22 +240,22 @@ void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QByteArr
     const auto &columns = sheet.columns();
     const lxw_col_t last = lxw_col_t(std::max<std::size_t>(columns.size(), 1) - 1);
     for (std::size_t c = 0; c < columns.size(); ++c)
-        worksheet_set_column_pixels(detail, lxw_col_t(c), lxw_col_t(c), columns[c].width, nullptr);
+        must(worksheet_set_column_pixels(detail, lxw_col_t(c), lxw_col_t(c), columns[c].width, nullptr));
     worksheet_freeze_panes(detail, 2, lxw_col_t(sheet.fixedColumnCount()));
     worksheet_set_landscape(detail);
     worksheet_set_paper(detail, 9); // A4
-    worksheet_repeat_rows(detail, 1, 1);
+    must(worksheet_repeat_rows(detail, 1, 1));
 
     // Rows go out strictly in order: the merge of a pair's number and
     // name is recorded once its second row is written, its blank cells
     // written by hand with the anchor's format.
-    worksheet_set_row(detail, 0, 24, nullptr);
+    must(worksheet_set_row(detail, 0, 24, nullptr));
     if (last > 0)
-        worksheet_merge_range(detail, 0, 0, 0, last, titleText.constData(), formats.title);
+        must(worksheet_merge_range(detail, 0, 0, 0, last, titleText.constData(), formats.title));
     else
-        worksheet_write_string(detail, 0, 0, titleText.constData(), formats.title);
+        must(worksheet_write_string(detail, 0, 0, titleText.constData(), formats.title));
     for (std::size_t c = 0; c < columns.size(); ++c)
-        worksheet_write_string(detail, 1, lxw_col_t(c), utf8(columns[c].caption).constData(), formats.header);
+        must(worksheet_write_string(detail, 1, lxw_col_t(c), utf8(columns[c].caption).constData(), formats.header));
 
     struct PendingMerge
     {
@@ -243,15 +274,15 @@ void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QByteArr
         if (kind == ReviewSheet::RowKind::Department) {
             const QByteArray label = utf8(sheet.departmentLabel(r));
             if (last > 0)
-                worksheet_merge_range(detail, x, 0, x, last, label.constData(), formats.department);
+                must(worksheet_merge_range(detail, x, 0, x, last, label.constData(), formats.department));
             else
-                worksheet_write_string(detail, x, 0, label.constData(), formats.department);
+                must(worksheet_write_string(detail, x, 0, label.constData(), formats.department));
         } else {
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 lxw_format *f = formats.cells.get(columns[c].kind, sheet.shade(r, int(c)));
                 const int span = sheet.rowSpan(r, int(c));
                 if (span == 0) {
-                    worksheet_write_blank(detail, x, lxw_col_t(c), f);
+                    must(worksheet_write_blank(detail, x, lxw_col_t(c), f));
                     continue;
                 }
                 writeCell(detail, x, lxw_col_t(c), sheet, r, int(c), f);
@@ -266,8 +297,8 @@ void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QByteArr
                 ++it;
                 continue;
             }
-            worksheet_merge_range(detail, it->first, it->column, it->last, it->column, it->text.constData(),
-                                  it->format);
+            must(worksheet_merge_range(detail, it->first, it->column, it->last, it->column, it->text.constData(),
+                                       it->format));
             it = pending.erase(it);
         }
         ++x;
@@ -284,31 +315,31 @@ void writeSummary(lxw_workbook *workbook, lxw_worksheet *summary, const QByteArr
     const char *const captions[] = {firstCaption, "人数", "变动前津补贴合计", "变动后津补贴合计", "增资额合计"};
     const int widths[] = {160, 60, 130, 130, 110};
     for (int c = 0; c < 5; ++c)
-        worksheet_set_column_pixels(summary, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
-    worksheet_set_row(summary, 0, 24, nullptr);
-    worksheet_merge_range(summary, 0, 0, 0, 4, titleText.constData(), f.title);
+        must(worksheet_set_column_pixels(summary, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
+    must(worksheet_set_row(summary, 0, 24, nullptr));
+    must(worksheet_merge_range(summary, 0, 0, 0, 4, titleText.constData(), f.title));
     for (int c = 0; c < 5; ++c)
-        worksheet_write_string(summary, 1, lxw_col_t(c), captions[c], f.header);
+        must(worksheet_write_string(summary, 1, lxw_col_t(c), captions[c], f.header));
     lxw_format *text = f.cells.get(ReviewSheet::ColumnKind::Text, {});
     lxw_format *count = f.cells.get(ReviewSheet::ColumnKind::Order, {});
     lxw_format *number = f.cells.get(ReviewSheet::ColumnKind::Number, {});
     lxw_row_t row = 2;
     for (const ReviewSheet::Sums &s : sums) {
-        worksheet_write_string(summary, row, 0, utf8(s.department).constData(), text);
-        worksheet_write_number(summary, row, 1, s.persons, count);
-        worksheet_write_number(summary, row, 2, s.before, number);
-        worksheet_write_number(summary, row, 3, s.after, number);
-        worksheet_write_number(summary, row, 4, s.increase, number);
+        must(worksheet_write_string(summary, row, 0, utf8(s.department).constData(), text));
+        must(worksheet_write_number(summary, row, 1, s.persons, count));
+        must(worksheet_write_number(summary, row, 2, s.before, number));
+        must(worksheet_write_number(summary, row, 3, s.after, number));
+        must(worksheet_write_number(summary, row, 4, s.increase, number));
         ++row;
     }
-    worksheet_write_string(summary, row, 0, "合计", f.totalCount);
-    worksheet_write_number(summary, row, 1, unit.persons, f.totalCount);
-    worksheet_write_number(summary, row, 2, unit.before, f.total);
-    worksheet_write_number(summary, row, 3, unit.after, f.total);
-    worksheet_write_number(summary, row, 4, unit.increase, f.total);
+    must(worksheet_write_string(summary, row, 0, "合计", f.totalCount));
+    must(worksheet_write_number(summary, row, 1, unit.persons, f.totalCount));
+    must(worksheet_write_number(summary, row, 2, unit.before, f.total));
+    must(worksheet_write_number(summary, row, 3, unit.after, f.total));
+    must(worksheet_write_number(summary, row, 4, unit.increase, f.total));
 
     if (!sums.empty()) {
-        lxw_chart *chart = workbook_add_chart(workbook, LXW_CHART_COLUMN);
+        lxw_chart *chart = must(workbook_add_chart(workbook, LXW_CHART_COLUMN));
         const lxw_row_t firstRow = 2, lastRow = lxw_row_t(1 + sums.size());
         const struct
         {
@@ -316,7 +347,7 @@ void writeSummary(lxw_workbook *workbook, lxw_worksheet *summary, const QByteArr
             lxw_col_t column;
         } series[] = {{"变动前", 2}, {"变动后", 3}};
         for (const auto &s : series) {
-            lxw_chart_series *cs = chart_add_series(chart, nullptr, nullptr);
+            lxw_chart_series *cs = must(chart_add_series(chart, nullptr, nullptr));
             chart_series_set_categories(cs, sheetName.constData(), firstRow, 0, lastRow, 0);
             chart_series_set_values(cs, sheetName.constData(), firstRow, s.column, lastRow, s.column);
             chart_series_set_name(cs, s.name);
@@ -327,7 +358,7 @@ void writeSummary(lxw_workbook *workbook, lxw_worksheet *summary, const QByteArr
         lxw_chart_options placement{};
         placement.x_scale = 1.6;
         placement.y_scale = 1.4;
-        worksheet_insert_chart_opt(summary, 1, 6, chart, &placement);
+        must(worksheet_insert_chart_opt(summary, 1, 6, chart, &placement));
     }
 }
 
@@ -344,14 +375,85 @@ void closeBook(Workbook &book, OutputFile &file)
     }
 }
 
-// A worksheet name the format takes: at most 31 characters, none of []:*?/\.
+// Makes a workbook in the output file's temporary file, fills it and closes
+// it; whatever the library refuses ends as an error naming the file. The
+// file stays uncommitted.
+void writeBook(OutputFile &file, const std::function<void(Workbook &, BookFormats &)> &fill)
+{
+    file.releaseDevice();
+    errno = 0;
+    Workbook book(file.temporaryPath());
+    if (!book.get())
+        file.fail(errno);
+    try {
+        BookFormats formats(book);
+        fill(book, formats);
+    } catch (const BookFailure &f) {
+        throw OutputFileError(QStringLiteral("写入文件“%1”失败：%2")
+                                  .arg(QDir::toNativeSeparators(file.target()), QString::fromUtf8(lxw_strerror(f.error))));
+    }
+    closeBook(book, file);
+}
+
+// Excel counts a sheet name in UTF-16 units (a character beyond the basic
+// plane counts twice); the library counts characters, so the stricter count
+// satisfies both.
+constexpr qsizetype kMaxSheetName = 31;
+
+// The first `units` UTF-16 units of the text, a surrogate pair never parted.
+QString cutTo(const QString &text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text;
+    QString out = text.left(units);
+    if (out.back().isHighSurrogate())
+        out.chop(1);
+    return out;
+}
+
+// Blanks and apostrophes off both ends: a sheet name may not begin or end
+// with an apostrophe, and blanks there only hide one.
+QString trimmedName(QString name)
+{
+    for (QString before; before != name;) {
+        before = name;
+        name = name.trimmed();
+        while (name.startsWith(QLatin1Char('\'')))
+            name.remove(0, 1);
+        while (name.endsWith(QLatin1Char('\'')))
+            name.chop(1);
+    }
+    return name;
+}
+
+// A worksheet name the format takes: none of []:*?/\ nor control
+// characters, no apostrophe at either end, at most 31 UTF-16 units.
 QString worksheetName(const QString &name, int index)
 {
     QString out;
     for (const QChar c : name)
-        out += QStringLiteral("[]:*?/\\").contains(c) ? QLatin1Char('_') : c;
-    out = out.left(31).trimmed();
+        out += QStringLiteral("[]:*?/\\").contains(c) || c.unicode() < 0x20 ? QLatin1Char('_') : c;
+    out = trimmedName(cutTo(trimmedName(out), kMaxSheetName));
     return out.isEmpty() ? QStringLiteral("单位%1").arg(index + 1) : out;
+}
+
+// The sheet names of the parts: each valid, none equal to another or to a
+// name taken already, letter case aside as Excel compares them. A name met
+// before gets "~2", "~3", ... within the 31 units.
+QStringList worksheetNames(const std::vector<SheetExport::Part> &parts, QStringList taken)
+{
+    QStringList names;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const QString base = worksheetName(parts[i].name, int(i));
+        QString name = base;
+        for (int k = 2; taken.contains(name, Qt::CaseInsensitive); ++k) {
+            const QString suffix = QStringLiteral("~%1").arg(k);
+            name = trimmedName(cutTo(base, kMaxSheetName - suffix.size())) + suffix;
+        }
+        taken << name;
+        names << name;
+    }
+    return names;
 }
 
 } // namespace
@@ -359,42 +461,32 @@ QString worksheetName(const QString &name, int index)
 void SheetExport::writeXlsx(const QString &path) const
 {
     OutputFile file(path);
-    file.releaseDevice();
-    {
-        Workbook book(file.temporaryPath());
-        if (!book.get())
-            file.fail(errno);
-        lxw_worksheet *detail = workbook_add_worksheet(book.get(), detailSheetName().toUtf8().constData());
-        lxw_worksheet *summary = workbook_add_worksheet(book.get(), summarySheetName().toUtf8().constData());
-        BookFormats formats(book);
+    writeBook(file, [this](Workbook &book, BookFormats &formats) {
+        lxw_worksheet *detail = book.addSheet(detailSheetName());
+        lxw_worksheet *summary = book.addSheet(summarySheetName());
         const QByteArray titleText = utf8(m_context.titleLine());
         writeDetail(detail, m_sheet, titleText, formats);
         writeSummary(book.get(), summary, summarySheetName().toUtf8(), m_sheet.departmentSums(), m_sheet.unitSums(),
                      titleText, "部门", "各部门津补贴合计（变动前后）", formats);
-        closeBook(book, file);
-    }
+    });
     file.commit();
 }
 
 void SheetExport::writeXlsxBook(const QString &path, const std::vector<Part> &parts)
 {
     OutputFile file(path);
-    file.releaseDevice();
-    {
-        Workbook book(file.temporaryPath());
-        if (!book.get())
-            file.fail(errno);
-        BookFormats formats(book);
+    writeXlsxBook(file, parts);
+}
+
+void SheetExport::writeXlsxBook(OutputFile &file, const std::vector<Part> &parts)
+{
+    writeBook(file, [&parts](Workbook &book, BookFormats &formats) {
+        // English Excel keeps "History" for itself.
+        const QStringList names = worksheetNames(parts, {summarySheetName(), QStringLiteral("History")});
         std::vector<ReviewSheet::Sums> sums;
         ReviewSheet::Sums all;
-        QStringList names;
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            QString name = worksheetName(parts[i].name, int(i));
-            // Two parts of one name (cut to the same 31 characters) get a number.
-            for (int k = 2; names.contains(name, Qt::CaseInsensitive); ++k)
-                name = worksheetName(parts[i].name, int(i)).left(27) + QStringLiteral("(%1)").arg(k);
-            names << name;
-            lxw_worksheet *detail = workbook_add_worksheet(book.get(), name.toUtf8().constData());
+            lxw_worksheet *detail = book.addSheet(names.at(qsizetype(i)));
             writeDetail(detail, *parts[i].sheet, utf8(parts[i].context.titleLine()), formats);
             ReviewSheet::Sums s = parts[i].sheet->unitSums();
             s.department = parts[i].name;
@@ -404,12 +496,11 @@ void SheetExport::writeXlsxBook(const QString &path, const std::vector<Part> &pa
             all.increase += s.increase;
             sums.push_back(s);
         }
-        lxw_worksheet *summary = workbook_add_worksheet(book.get(), summarySheetName().toUtf8().constData());
+        lxw_worksheet *summary = book.addSheet(summarySheetName());
         const QByteArray title = parts.empty() ? QByteArray() : utf8(parts.front().context.titleLine());
         writeSummary(book.get(), summary, summarySheetName().toUtf8(), sums, all, title, "单位",
                      "各单位津补贴合计（变动前后）", formats);
-        closeBook(book, file);
-    }
+    });
     file.commit();
 }
 
@@ -428,6 +519,11 @@ void SheetExport::writeCsvTo(OutputFile &file) const
 void SheetExport::writeCsvBook(const QString &path, const std::vector<Part> &parts)
 {
     OutputFile file(path);
+    writeCsvBook(file, parts);
+}
+
+void SheetExport::writeCsvBook(OutputFile &file, const std::vector<Part> &parts)
+{
     for (std::size_t i = 0; i < parts.size(); ++i)
         writeCsvSheet(file, *parts[i].sheet, i == 0, &parts[i].name);
     if (parts.empty()) {

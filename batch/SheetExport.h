@@ -41,8 +41,15 @@ public:
         ReviewSheetContext context;
         QString name;
     };
+    // Each part's sheet takes the part's name made valid (characters a
+    // sheet name cannot hold become "_", apostrophes at either end go, at
+    // most 31 UTF-16 units) and unique, letter case aside, against the
+    // others and 汇总 by a suffix "~2", "~3", ...
     static void writeXlsxBook(const QString &path, const std::vector<Part> &parts);
     static void writeCsvBook(const QString &path, const std::vector<Part> &parts);
+    // The same into a file opened beforehand, committed when complete.
+    static void writeXlsxBook(OutputFile &file, const std::vector<Part> &parts);
+    static void writeCsvBook(OutputFile &file, const std::vector<Part> &parts);
 
     // "{unit}_{reason}_{start date}" with characters a file name cannot
     // hold replaced, followed by the suffix (".xlsx").

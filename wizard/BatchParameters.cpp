@@ -1,6 +1,7 @@
 #include "wizard/BatchParameters.h"
 
 #include "db/Query.h"
+#include "db/Quoting.h"
 #include "wizard/SelectionStatements.h"
 
 #include <algorithm>
@@ -49,8 +50,16 @@ std::vector<TTzFieldObj> TBatchParameters::AllowanceItems(db::Connection &connec
     std::vector<TTzFieldObj> items;
     db::Query q(connection, allowanceItemsStatement());
     for (q.first(); !q.eof(); q.next())
-        items.push_back({q.text(u"S003002").trimmed(), q.text(u"S003004").trimmed()});
+        items.push_back({q.text(u"S003002").trimmed(), q.text(u"S003004").trimmed(),
+                         q.text(u"S003005").trimmed().toInt(), q.text(u"S003006").trimmed().toInt()});
     return items;
+}
+
+int TBatchParameters::BasisLength(db::Connection &connection)
+{
+    db::Query q(connection, QStringLiteral(" Select S003005 from S003 where S003001=") + db::quoted(QStringLiteral("GZU009"))
+                                + QStringLiteral(" and S003002=") + db::quoted(QStringLiteral("GZU009006")));
+    return q.isEmpty() ? 0 : q.text(0).trimmed().toInt();
 }
 
 QString TBatchParameters::NotWholeNumberMessage(const QString &grade, const QString &item, const QString &value)
@@ -66,7 +75,8 @@ QDate readYearMonthDay(const QString &text)
     int values[3];
     for (int i = 0; i < 3; ++i) {
         const QString part = parts.at(i).trimmed();
-        if (part.isEmpty() || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
+        if (part.isEmpty() || part.size() > (i == 0 ? 4 : 2)
+            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
             return {};
         values[i] = part.toInt();
     }

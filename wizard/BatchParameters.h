@@ -28,6 +28,10 @@ struct TTzFieldObj
 {
     QString FieldName;
     QString Caption;
+    // The column's size in the field dictionary: digits in all and of them
+    // decimals; 0 length when the dictionary sets none.
+    int Length = 0;
+    int Decimals = 0;
 };
 
 class TBatchParameters
@@ -50,6 +54,9 @@ public:
 
     // The allowance items a batch may change, in the order offered, trimmed.
     static std::vector<TTzFieldObj> AllowanceItems(db::Connection &connection);
+    // The length the field dictionary gives the basis column GZU009006, 0
+    // when it gives none.
+    static int BasisLength(db::Connection &connection);
 
     // The messages of a batch without items, persons or values.
     static QString NoItemsMessage() { return QStringLiteral("请选择需要批量维护的津补贴指标!"); }
@@ -60,7 +67,8 @@ public:
 };
 
 // Reads "Y-M-D" (blanks around the parts allowed); an invalid date when the
-// text is not a calendar date.
+// text is not a calendar date, or its year has more than four digits or its
+// month or day more than two (no column holds such a date).
 QDate readYearMonthDay(const QString &text);
 
 // True for a whole number as the value grid takes it: an optional "-"

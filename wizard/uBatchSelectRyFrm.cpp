@@ -409,6 +409,9 @@ void TfrmBatchSelectRy::Prepare(db::Connection &connection, const QString &unitI
     lbl9->setText(wz_Guid->ActivePage()->Notes().join(QLatin1Char('\n')));
     setFormCaption(QStringLiteral("选择业务人员"));
     CodeDictionary = std::make_unique<TGetCodeClass>(connection);
+    // The basis goes into GZU009006: no longer than the dictionary lets it be.
+    const int basisLength = TBatchParameters::BasisLength(connection);
+    edtBdYj->setMaxLength(basisLength > 0 ? basisLength : 32767);
     SetupPersonGrid(advBxGrid);
     SetupPersonGrid(advYxGrid);
 }

@@ -4,7 +4,8 @@
 // module, the summary's sums checked against the records in force and the
 // records the save then writes; the print preview's PDF read back with
 // pdftotext, across pages and fitted to the paper's width; files that cannot
-// be written ending with a message and without a half-written file.
+// be written ending with a message and without a half-written file; a
+// workbook of several sheets named after texts no sheet name may be.
 
 #include "batch/BatchJobChangesFrm.h"
 #include "batch/OutputFile.h"
@@ -165,6 +166,8 @@ private slots:
     void printPreview();
     void failedWritesLeaveNoHalfFile_data();
     void failedWritesLeaveNoHalfFile();
+    void bookSheetNames_data();
+    void bookSheetNames();
 
 private:
     db::Connection &connection();
@@ -825,6 +828,73 @@ void tst_SheetExport::failedWritesLeaveNoHalfFile()
         QVERIFY(QFileInfo(target).isDir());
     else if (fault != QLatin1String("missing"))
         QCOMPARE(contentOf(target), old);
+}
+
+void tst_SheetExport::bookSheetNames_data()
+{
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QStringList>("sheets"); // 汇总 follows
+    const QString thirtyFive = QStringLiteral("52") + QString(33, QLatin1Char('0'));
+    const QString wide = QStringLiteral("\U00020000"); // two UTF-16 units
+    QTest::newRow("apostrophes at either end")
+        << QStringList{QStringLiteral("'52"), QStringLiteral("53'"), QStringLiteral(" '5'4' ")}
+        << QStringList{QStringLiteral("52"), QStringLiteral("53"), QStringLiteral("5'4")};
+    QTest::newRow("names Excel keeps")
+        << QStringList{QStringLiteral("汇总"), QStringLiteral("history")}
+        << QStringList{QStringLiteral("汇总~2"), QStringLiteral("history~2")};
+    QTest::newRow("characters a sheet name cannot hold")
+        << QStringList{QStringLiteral("a[b]c:d*e?f/g\\h")} << QStringList{QStringLiteral("a_b_c_d_e_f_g_h")};
+    QTest::newRow("more than 31 units")
+        << QStringList{thirtyFive} << QStringList{thirtyFive.left(31)};
+    QTest::newRow("characters beyond the basic plane")
+        << QStringList{wide.repeated(16), QString(30, QLatin1Char('x')) + wide}
+        << QStringList{wide.repeated(15), QString(30, QLatin1Char('x'))};
+    QTest::newRow("equal once cut")
+        << QStringList{thirtyFive, thirtyFive + QLatin1Char('1'), thirtyFive + QLatin1Char('2')}
+        << QStringList{thirtyFive.left(31), thirtyFive.left(29) + QStringLiteral("~2"),
+                       thirtyFive.left(29) + QStringLiteral("~3")};
+    QTest::newRow("letter case aside")
+        << QStringList{QStringLiteral("Abc"), QStringLiteral("aBC"), QStringLiteral("5'2"), QStringLiteral("'5'2'")}
+        << QStringList{QStringLiteral("Abc"), QStringLiteral("aBC~2"), QStringLiteral("5'2"), QStringLiteral("5'2~2")};
+    QTest::newRow("nothing left") << QStringList{QStringLiteral("''"), QStringLiteral(" ")}
+                                  << QStringList{QStringLiteral("单位1"), QStringLiteral("单位2")};
+}
+
+// A workbook of several parts (a unit each, as the batch without windows
+// writes it): every part's sheet gets a name the format takes, unique
+// against the others and 汇总, and the folder holds the workbook alone.
+void tst_SheetExport::bookSheetNames()
+{
+    QFETCH(QStringList, parts);
+    QFETCH(QStringList, sheets);
+    QFETCH_GLOBAL(bool, server);
+    if (server)
+        QSKIP("the files do not depend on the engine");
+    auto w = loadedWindow();
+    const ReviewSheet sheet(w->advBatchJt->sheet(), w->GridCompiler->HeaderRow);
+    std::vector<SheetExport::Part> book;
+    for (const QString &name : parts)
+        book.push_back({&sheet, ReviewSheetContext{name, QStringLiteral("工资调标"), hostdb::kDemoStartDate, {}, {}, {}}, name});
+    const QString folder = dir_.filePath(QStringLiteral("names-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(QStringLiteral("units.xlsx"));
+
+    SheetExport::writeXlsxBook(path, book);
+    const QJsonObject read = readWith(R"PY(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps({"sheets": wb.sheetnames, "rows": [ws.max_row for ws in wb.worksheets]}, ensure_ascii=False))
+)PY", path);
+    QStringList names;
+    for (const QJsonValue &v : read.value(u"sheets").toArray())
+        names << v.toString();
+    QCOMPARE(names, sheets + QStringList{SheetExport::summarySheetName()});
+    // Each part's sheet is the whole sheet; the summary has a row per part.
+    const QJsonArray rows = read.value(u"rows").toArray();
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        QCOMPARE(rows.at(i).toInt(), rows.at(0).toInt());
+    QCOMPARE(rows.last().toInt(), 2 + int(parts.size()) + 1);
+    QCOMPARE(filesIn(folder), QStringList{QStringLiteral("units.xlsx")});
 }
 
 // Offscreen, the screen is an office screen of 1600 x 900 pixels, so that

@@ -4,7 +4,10 @@
 // wizard driven as an operator drives it, then 保存); a second unit that
 // fails is rolled back while the first stays saved; every bad input ends
 // with its message and exit code 2 before anything is written; --strict
-// fails a unit with refused persons; the review file holds a sheet per unit.
+// fails a unit with refused persons; the review file holds a sheet per unit,
+// each named validly after its unit whatever the unit's code; a report that
+// cannot be written is bad input found before any unit runs, and a report
+// failing after units were committed names them.
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
@@ -28,12 +31,18 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <map>
+
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -50,12 +59,15 @@ struct Run
     QString err;
 };
 
-// The built program, run to its end.
-Run runBatch(const QStringList &arguments)
+// The built program, run to its end; `inChild` runs in the new process
+// before the program starts.
+Run runBatch(const QStringList &arguments, const std::function<void()> &inChild = {})
 {
     QProcess p;
     p.setProgram(QDir(fixture::binDir()).filePath(QStringLiteral("allowance-batch")));
     p.setArguments(arguments);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     p.start();
     Run r;
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit)
@@ -64,6 +76,61 @@ Run runBatch(const QStringList &arguments)
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// For the new process: the superuser's power to write into any folder
+// dropped, so that a folder's permissions hold for it as for an operator.
+void withoutPermissionOverride()
+{
+    ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+}
+
+// For the new process: no file beyond 4 KB, as on a full disk.
+void smallFileLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// Entries of a folder, hidden ones included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The sheet names of a workbook as openpyxl reads them.
+QStringList sheetNames(const QString &xlsx)
+{
+    QProcess py;
+    py.start(fixture::pythonWithOpenpyxl(),
+             {QStringLiteral("-c"),
+              QStringLiteral("import openpyxl,sys,json\n"
+                             "print(json.dumps(openpyxl.load_workbook(sys.argv[1]).sheetnames))\n"),
+              xlsx});
+    if (!py.waitForFinished(60000))
+        return {};
+    QStringList names;
+    for (const QJsonValue &v : QJsonDocument::fromJson(py.readAllStandardOutput()).array())
+        names << v.toString();
+    return names;
+}
+
+// A unit of its own with one person in service since 2009 with the grade
+// 科员, a candidate at every later start date.
+void addUnit(db::Connection &c, const QString &unit, const QString &personId)
+{
+    const QString department = QStringLiteral("科室") + personId;
+    hostdb::insert(c, hostdb::department(1, department, unit));
+    hostdb::insert(c, hostdb::person(personId, QStringLiteral("人员") + personId, department, 1).set(u"SSSS001", unit));
+    hostdb::insert(c, hostdb::onPost(personId, 1, QStringLiteral("2009-01"), hostdb::kOnPostServing).set(u"SSSS001", unit));
+    hostdb::insert(c, hostdb::grade(personId, 1, QStringLiteral("2009-01-01"), QStringLiteral("00000_GGSSYS009_001002007"))
+                          .set(u"SSSS001", unit));
 }
 
 QByteArray fileHash(const QString &path)
@@ -150,6 +217,11 @@ private slots:
     void badInputEndsBeforeAnythingIsWritten();
     void strictFailsAUnitWithRefusedPersons();
     void reviewFileHasASheetPerUnit();
+    void sheetNamesFromUnitCodes_data();
+    void sheetNamesFromUnitCodes();
+    void reportThatCannotBeWrittenIsBadInput_data();
+    void reportThatCannotBeWrittenIsBadInput();
+    void reportFailingAfterSaveNamesTheSavedUnits();
     void exampleFileRunsOnTheDemoUnit();
     void personsByIdOrDepartment_data();
     void personsByIdOrDepartment();
@@ -448,6 +520,42 @@ void tst_AllowanceBatch::badInputEndsBeforeAnythingIsWritten_data()
     QTest::newRow("unknown unit")
         << batch([](QJsonObject &o) { o.insert(QStringLiteral("units"), QJsonArray{QStringLiteral("529999999999999")}); })
         << false << QStringLiteral(": 键 \"units[0]\" 值 \"529999999999999\": 未知的单位");
+    // The file says each thing once: a key given twice, at any level, is
+    // refused (the JSON reader alone would keep the last).
+    const QByteArray head = QByteArray(R"({"units": [")") + hostdb::kUnitId.toUtf8()
+                            + R"("], "reason": "工资调标", "items": ["岗位津贴"], )";
+    const QByteArray once = R"("values": {"科员": {"岗位津贴": 560}}, "persons": "all")";
+    QTest::newRow("start date twice")
+        << head + R"("start_date": "2010-10-01", )" + once + R"(, "start_date": "2010-11-01"})" << false
+        << QStringLiteral(": 键 \"start_date\" 值 \"2010-11-01\": 重复的键");
+    QTest::newRow("start date twice, once escaped")
+        << head + R"("start_date": "2010-10-01", "start\u005fdate": "2010-11-01", )" + once + "}" << false
+        << QStringLiteral(": 键 \"start_date\" 值 \"2010-11-01\": 重复的键");
+    QTest::newRow("grade twice")
+        << head + R"("start_date": "2010-10-01", "values": {"科员": {"岗位津贴": 560}, "科员": {"岗位津贴": 570}}, "persons": "all"})"
+        << false << QStringLiteral(": 键 \"values.科员\" 值 \"{\"岗位津贴\": 570}\": 重复的键");
+    QTest::newRow("item of a grade twice")
+        << head + R"("start_date": "2010-10-01", "values": {"科员": {"岗位津贴": 560, "岗位津贴": 570}}, "persons": "all"})"
+        << false << QStringLiteral(": 键 \"values.科员.岗位津贴\" 值 \"570\": 重复的键");
+    QTest::newRow("departments twice")
+        << head + R"("start_date": "2010-10-01", "values": {"科员": {"岗位津贴": 560}}, "persons": {"departments": ["a"], "departments": ["b"]}})"
+        << false << QStringLiteral(": 键 \"persons.departments\" 值 \"[\"b\"]\": 重复的键");
+    // What no column holds: more digits than a number keeps exactly, more
+    // than the item's column (the dictionary's 10 digits, 2 of them
+    // decimals), a year of five digits, a basis longer than GZU009006's 100.
+    QTest::newRow("value of 16 digits")
+        << batch([&](QJsonObject &o) { o.insert(QStringLiteral("values"), values(QStringLiteral("1234567890123456"))); })
+        << false << QStringLiteral(": 键 \"values.科员.岗位津贴\" 值 \"1234567890123456\": 有效数字超过 15 位");
+    QTest::newRow("value beyond the column")
+        << batch([&](QJsonObject &o) { o.insert(QStringLiteral("values"), values(123456789)); }) << false
+        << QStringLiteral(": 键 \"values.科员.岗位津贴\" 值 \"123456789\": 超出该项目的长度（最多 8 位整数）");
+    QTest::newRow("year of five digits")
+        << batch([](QJsonObject &o) { o.insert(QStringLiteral("start_date"), QStringLiteral("12010-10-01")); }) << false
+        << QStringLiteral(": 键 \"start_date\" 值 \"12010-10-01\": 输入的起薪时间有误,请重新输入!");
+    const QString longBasis(101, QChar(u'依'));
+    QTest::newRow("basis longer than its column")
+        << batch([&](QJsonObject &o) { o.insert(QStringLiteral("basis"), longBasis); }) << false
+        << QStringLiteral(": 键 \"basis\" 值 \"%1\": 超出变动依据的长度（最多 100 个字符）").arg(longBasis);
     QTest::newRow("connection that cannot be opened") << batch([](QJsonObject &) {}) << true << QString();
 }
 
@@ -556,6 +664,147 @@ void tst_AllowanceBatch::reviewFileHasASheetPerUnit()
     QCOMPARE(csvLines.filter(QRegularExpression(QLatin1Char('^') + hostdb::kNeighbourUnitId + QLatin1Char(','))).size(),
              1 + 2 * int(neighbours.size()));
     QCOMPARE(csvLines.filter(QRegularExpression(QStringLiteral("^%1,.*邻单位1").arg(hostdb::kNeighbourUnitId))).size(), 2);
+}
+
+void tst_AllowanceBatch::sheetNamesFromUnitCodes_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("apostrophe first") << QStringLiteral("'5201") << QStringLiteral("5201");
+    QTest::newRow("apostrophe last") << QStringLiteral("5202'") << QStringLiteral("5202");
+    QTest::newRow("the summary's name") << QStringLiteral("汇总") << QStringLiteral("汇总~2");
+    QTest::newRow("characters a sheet name cannot hold") << QStringLiteral("52[03]:*?/\\") << QStringLiteral("52_03______");
+    QTest::newRow("more than 31 characters") << QStringLiteral("5204") + QString(36, QLatin1Char('0'))
+                                             << QStringLiteral("5204") + QString(27, QLatin1Char('0'));
+}
+
+// Whatever a unit's code holds, its sheet in the review workbook gets a
+// name the format takes and the run ends normally: a preview leaves the
+// database as it was and the folder with the report alone.
+void tst_AllowanceBatch::sheetNamesFromUnitCodes()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, sheet);
+    QFETCH_GLOBAL(bool, server);
+    if (server)
+        QSKIP("the review file does not depend on the engine; the database file case covers it");
+    static QString connection;
+    static int units = 0;
+    if (connection.isEmpty())
+        connection = newDatabase(QStringLiteral("sheetnames"));
+    db::Connection c(connection);
+    addUnit(c, unit, QStringLiteral("6100%1").arg(++units, 3, 10, QLatin1Char('0')));
+    const QStringList before = sheetfixture::dumpTables(c);
+    const QString batch = writeBatch(QStringLiteral("sheetnames.json"), batchJson(QJsonArray{unit}, gradeValues(c)));
+    const QString folder = m_dir.filePath(QStringLiteral("sheetnames-%1").arg(units));
+    QVERIFY(QDir().mkpath(folder));
+    const QString xlsx = QDir(folder).filePath(QStringLiteral("review.xlsx"));
+
+    const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--report"), xlsx});
+    QVERIFY2(r.exitCode == 0, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
+    QVERIFY2(r.out.contains(QStringLiteral("单位 %1：预览（未写入）").arg(unit)), qPrintable(r.out));
+    QCOMPARE(sheetNames(xlsx), (QStringList{sheet, QStringLiteral("汇总")}));
+    QCOMPARE(sheetfixture::dumpTables(c), before);
+    QCOMPARE(entriesOf(folder), QStringList{QStringLiteral("review.xlsx")});
+}
+
+void tst_AllowanceBatch::reportThatCannotBeWrittenIsBadInput_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read-only folder") << QStringLiteral("readonly") << QStringLiteral("没有写入权限");
+    QTest::newRow("name of a folder") << QStringLiteral("folder") << QStringLiteral("该名称是一个文件夹");
+    QTest::newRow("missing folder") << QStringLiteral("missing") << QStringLiteral("文件夹不存在");
+    QTest::newRow("folder that is a file") << QStringLiteral("file") << QStringLiteral("文件夹不存在");
+}
+
+// A report that cannot be written is found before the first unit runs:
+// exit code 2, one line naming the report and the cause, the database as
+// it was (a save was asked for), the folder as it was.
+void tst_AllowanceBatch::reportThatCannotBeWrittenIsBadInput()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    static QString connection;
+    static bool madeFor = false;
+    QFETCH_GLOBAL(bool, server);
+    if (connection.isEmpty() || madeFor != server) {
+        connection = newDatabase(QStringLiteral("badreport"));
+        madeFor = server;
+    }
+    db::Connection c(connection);
+    const QStringList before = sheetfixture::dumpTables(c);
+    const QString batch = writeBatch(QStringLiteral("badreport.json"), batchJson(QJsonArray{hostdb::kUnitId}, gradeValues(c)));
+    const QString folder = m_dir.filePath(QStringLiteral("badreport-%1-%2").arg(fault).arg(server));
+    QVERIFY(QDir().mkpath(folder));
+    QString report = QDir(folder).filePath(QStringLiteral("review.xlsx"));
+    if (fault == QLatin1String("missing")) {
+        report = QDir(folder).filePath(QStringLiteral("gone/review.xlsx"));
+    } else if (fault == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(report));
+    } else if (fault == QLatin1String("file")) {
+        const QString plain = QDir(folder).filePath(QStringLiteral("plain.txt"));
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        report = plain + QStringLiteral("/review.xlsx");
+    }
+    const auto writable = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    if (fault == QLatin1String("readonly")) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcess probe;
+        probe.setChildProcessModifier(withoutPermissionOverride);
+        probe.start(QStringLiteral("touch"), {QDir(folder).filePath(QStringLiteral("probe"))});
+        QVERIFY(probe.waitForFinished(60000));
+        if (probe.exitCode() == 0)
+            QSKIP("this user writes into a read-only folder");
+    }
+    const QStringList entries = entriesOf(folder);
+
+    const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--save"),
+                            QStringLiteral("--report"), report},
+                           withoutPermissionOverride);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QString());
+    const QString prefix = QStringLiteral("allowance-batch: --report \"%1\": ").arg(report);
+    QVERIFY2(r.err.startsWith(prefix) && r.err.contains(message) && r.err.count(QLatin1Char('\n')) == 1,
+             qPrintable(r.err));
+    QCOMPARE(sheetfixture::dumpTables(c), before);
+    QCOMPARE(entriesOf(folder), entries);
+}
+
+// A report that fails while it is written, after units were committed
+// (the file grows beyond what the disk takes): the message names the
+// units that are saved, and no temporary file stays.
+void tst_AllowanceBatch::reportFailingAfterSaveNamesTheSavedUnits()
+{
+    QFETCH_GLOBAL(bool, server);
+    if (!server)
+        QSKIP("the size limit would stop the database file's own writes; the server writes in a process of its own");
+    const QString connection = newDatabase(QStringLiteral("latereport"));
+    db::Connection c(connection);
+    addNeighbourPersons(c);
+    const QStringList before = sheetfixture::dumpTables(c);
+    const QString batch = writeBatch(QStringLiteral("latereport.json"),
+                                     batchJson(QJsonArray{hostdb::kUnitId, hostdb::kNeighbourUnitId}, gradeValues(c)));
+    const QString folder = m_dir.filePath(QStringLiteral("latereport"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString report = QDir(folder).filePath(QStringLiteral("review.xlsx"));
+
+    const Run r = runBatch({QStringLiteral("--connection"), connection, batch, QStringLiteral("--save"),
+                            QStringLiteral("--report"), report},
+                           smallFileLimit);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.count(QStringLiteral("已保存")) >= 2, qPrintable(r.out));
+    // The library's own notes may come before; the program's message is
+    // the last line.
+    const QString last = r.err.trimmed().section(QLatin1Char('\n'), -1);
+    QVERIFY2(last.startsWith(QStringLiteral("allowance-batch: --report: ")) && last.contains(report)
+                 && last.endsWith(QStringLiteral("；已保存的单位：%1,%2").arg(hostdb::kUnitId, hostdb::kNeighbourUnitId)),
+             qPrintable(r.err));
+    QVERIFY(sheetfixture::dumpTables(c) != before);
+    QCOMPARE(entriesOf(folder), QStringList());
 }
 
 // The example batch file of the repository previews on the demo unit: it

@@ -428,6 +428,29 @@ private slots:
         QCOMPARE(items.indexOfName(QString()), -1);
     }
 
+    void basisEditTakesTheDefinedLength_data()
+    {
+        QTest::addColumn<bool>("shorter");
+        QTest::newRow("the demo dictionary") << false;
+        QTest::newRow("a shorter definition") << true;
+    }
+    // The basis goes into GZU009006: the edit takes no more characters than
+    // the field dictionary gives that column.
+    void basisEditTakesTheDefinedLength()
+    {
+        QFETCH(bool, shorter);
+        db::Connection &c = shorter ? *noItems : *demo;
+        const QString where = QStringLiteral(" where S003001='GZU009' and S003002='GZU009006'");
+        if (shorter)
+            c.execute(QStringLiteral("update S003 set S003005=12") + where);
+        const int length = db::Query(c, QStringLiteral("select S003005 from S003") + where).text(0).trimmed().toInt();
+        QVERIFY(length > 0);
+        open(c, shorter ? kQuoteUnit : kUnitId);
+        form->edtBdYj->setFocus();
+        QTest::keyClicks(form->edtBdYj, QString(length + 5, QLatin1Char('a')));
+        QCOMPARE(form->edtBdYj->text(), QString(length, QLatin1Char('a')));
+    }
+
     void noItemRefusedAfterValidDate()
     {
         open(*demo, kUnitId);

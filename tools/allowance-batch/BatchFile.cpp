@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,19 +67,169 @@ QStringList texts(const QString &key, const QJsonValue &value, bool mayBeEmpty =
     return out;
 }
 
+// The digits of a whole number that count: sign and leading zeros aside.
+qsizetype significantDigits(const QString &number)
+{
+    qsizetype digits = 0;
+    for (const QChar c : number)
+        if (c.isDigit() && (digits > 0 || c != QLatin1Char('0')))
+            ++digits;
+    return digits;
+}
+
+// The digits a number keeps exactly on its way through the sheet and into
+// the column.
+constexpr qsizetype kExactDigits = 15;
+
 // A whole number as the value grid takes it, from a number or a text.
 QString wholeNumber(const QString &key, const QJsonValue &value)
 {
+    QString number;
     if (value.isDouble()) {
         const double d = value.toDouble();
         // Beyond 2^53 a number in the file no longer names one whole number.
         if (d == std::floor(d) && std::fabs(d) <= 9007199254740992.0)
-            return QString::number(qint64(d));
+            number = QString::number(qint64(d));
     } else if (value.isString() && isWholeNumber(value.toString().trimmed())) {
-        return value.toString().trimmed();
+        number = value.toString().trimmed();
     }
-    fault(key, value, QStringLiteral("不是整数"));
+    if (number.isEmpty())
+        fault(key, value, QStringLiteral("不是整数"));
+    if (significantDigits(number) > kExactDigits)
+        fault(key, value, QStringLiteral("有效数字超过 %1 位").arg(kExactDigits));
+    return number;
 }
+
+// Finds a key given twice in one object of the file, of which the JSON
+// reader would quietly keep the last. The text is one the reader took, so
+// the scan trusts its form.
+class DuplicateKeys
+{
+public:
+    explicit DuplicateKeys(const QByteArray &text)
+        : m_text(text)
+    {
+    }
+
+    // Throws TBatchFileError naming the second key and its value.
+    void check()
+    {
+        if (m_text.startsWith("\xEF\xBB\xBF"))
+            m_at = 3;
+        skipBlanks();
+        value(QString());
+    }
+
+private:
+    char at() const { return m_at < m_text.size() ? m_text.at(m_at) : '\0'; }
+
+    void skipBlanks()
+    {
+        while (at() == ' ' || at() == '\t' || at() == '\n' || at() == '\r')
+            ++m_at;
+    }
+
+    void value(const QString &path)
+    {
+        switch (at()) {
+        case '{':
+            object(path);
+            break;
+        case '[':
+            array(path);
+            break;
+        case '"':
+            string();
+            break;
+        default: // a number, true, false or null
+            while (m_at < m_text.size() && at() != ',' && at() != ']' && at() != '}' && at() != ' '
+                   && at() != '\t' && at() != '\n' && at() != '\r')
+                ++m_at;
+        }
+    }
+
+    void object(const QString &path)
+    {
+        ++m_at;
+        QSet<QString> keys;
+        for (skipBlanks(); m_at < m_text.size() && at() != '}'; skipBlanks()) {
+            const QString key = string();
+            skipBlanks();
+            ++m_at; // ':'
+            skipBlanks();
+            const QString child = path.isEmpty() ? key : path + QLatin1Char('.') + key;
+            const qsizetype start = m_at;
+            value(child);
+            if (keys.contains(key))
+                throw TBatchFileError(child, writtenBetween(start, m_at), QStringLiteral("重复的键"));
+            keys.insert(key);
+            skipBlanks();
+            if (at() == ',')
+                ++m_at;
+        }
+        ++m_at;
+    }
+
+    void array(const QString &path)
+    {
+        ++m_at;
+        for (int i = 0; (skipBlanks(), m_at < m_text.size() && at() != ']'); ++i) {
+            value(path + QStringLiteral("[%1]").arg(i));
+            skipBlanks();
+            if (at() == ',')
+                ++m_at;
+        }
+        ++m_at;
+    }
+
+    // A string at the scan's place, escapes read.
+    QString string()
+    {
+        QString out;
+        ++m_at;
+        while (m_at < m_text.size() && at() != '"') {
+            if (at() != '\\') {
+                // Bytes of a UTF-8 sequence are never a quote or a backslash.
+                const qsizetype from = m_at;
+                while (m_at < m_text.size() && at() != '"' && at() != '\\')
+                    ++m_at;
+                out += QString::fromUtf8(m_text.mid(from, m_at - from));
+                continue;
+            }
+            const char escaped = m_text.at(m_at + 1);
+            m_at += 2;
+            switch (escaped) {
+            case 'b': out += QLatin1Char('\b'); break;
+            case 'f': out += QLatin1Char('\f'); break;
+            case 'n': out += QLatin1Char('\n'); break;
+            case 'r': out += QLatin1Char('\r'); break;
+            case 't': out += QLatin1Char('\t'); break;
+            case 'u':
+                // A character beyond the basic plane is written as two
+                // such escapes, one UTF-16 unit each.
+                out += QChar(char16_t(m_text.mid(m_at, 4).toUShort(nullptr, 16)));
+                m_at += 4;
+                break;
+            default: out += QLatin1Char(escaped); break; // " \ /
+            }
+        }
+        ++m_at;
+        return out;
+    }
+
+    // A value as the file writes it, for the message: a string as its text.
+    QString writtenBetween(qsizetype from, qsizetype to)
+    {
+        const qsizetype end = m_at;
+        m_at = from;
+        const QString text = at() == '"' ? string() : QString::fromUtf8(m_text.mid(from, to - from)).simplified();
+        m_at = end;
+        return text;
+    }
+
+    const QByteArray &m_text;
+    qsizetype m_at = 0;
+};
 
 bool exists(db::Connection &connection, const QString &statement)
 {
@@ -112,10 +263,12 @@ TBatchFile TBatchFile::Read(const QString &path)
     if (!in.open(QIODevice::ReadOnly))
         throw TBatchFileError(QString(), QString(), QStringLiteral("无法读取批量文件：") + in.errorString());
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
+    const QByteArray text = in.readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         throw TBatchFileError(QString(), QStringLiteral("位置 %1").arg(error.offset),
                               QStringLiteral("不是有效的 JSON：") + error.errorString());
+    DuplicateKeys(text).check();
     if (!document.isObject())
         throw TBatchFileError(QString(), QString(), QStringLiteral("批量文件应为一个 JSON 对象"));
     const QJsonObject root = document.object();
@@ -201,6 +354,11 @@ void TBatchFile::Resolve(db::Connection &connection)
         throw TBatchFileError(QStringLiteral("start_date"), StartDateText,
                               TBatchParameters::DateFaultMessage(dateFault));
 
+    // The basis goes into GZU009006 as it is: no longer than the column.
+    if (const int length = TBatchParameters::BasisLength(connection); length > 0 && Basis.size() > length)
+        throw TBatchFileError(QStringLiteral("basis"), Basis,
+                              QStringLiteral("超出变动依据的长度（最多 %1 个字符）").arg(length));
+
     // The items, by field code or caption, in the order the module offers
     // them: the last one decides the recalculation, as in the wizard.
     const std::vector<TTzFieldObj> offered = TBatchParameters::AllowanceItems(connection);
@@ -257,6 +415,12 @@ void TBatchFile::Resolve(db::Connection &connection)
                 throw TBatchFileError(itemKey, itemText, QStringLiteral("该项目不在 items 中"));
             if (perItem.contains(item->FieldName))
                 throw TBatchFileError(itemKey, itemText, QStringLiteral("重复的津补贴项目"));
+            // The dictionary's length counts the decimals the column keeps.
+            if (item->Length > 0) {
+                const qsizetype whole = std::max(item->Length - item->Decimals, 0);
+                if (significantDigits(value) > whole)
+                    throw TBatchFileError(itemKey, value, QStringLiteral("超出该项目的长度（最多 %1 位整数）").arg(whole));
+            }
             perItem.insert(item->FieldName, value);
         }
     }

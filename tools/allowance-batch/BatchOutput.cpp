@@ -1,5 +1,6 @@
 #include "tools/allowance-batch/BatchOutput.h"
 
+#include "batch/OutputFile.h"
 #include "batch/SheetExport.h"
 #include "batch/uGridOppClassPub_Jt.h"
 #include "grid/SheetGrid.h"
@@ -181,7 +182,7 @@ QByteArray TBatchOutput::Json() const
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-void TBatchOutput::WriteReview(const QString &path) const
+void TBatchOutput::WriteReview(OutputFile &file) const
 {
     std::vector<std::unique_ptr<ReviewSheet>> sheets;
     std::vector<SheetExport::Part> parts;
@@ -191,8 +192,17 @@ void TBatchOutput::WriteReview(const QString &path) const
         sheets.push_back(std::make_unique<ReviewSheet>(o.Sheet->sheet(), o.Compiler->HeaderRow));
         parts.push_back({sheets.back().get(), o.Context, o.Unit});
     }
-    if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
-        SheetExport::writeCsvBook(path, parts);
+    if (QFileInfo(file.target()).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        SheetExport::writeCsvBook(file, parts);
     else
-        SheetExport::writeXlsxBook(path, parts);
+        SheetExport::writeXlsxBook(file, parts);
+}
+
+QStringList TBatchOutput::SavedUnits() const
+{
+    QStringList units;
+    for (const TUnitOutcome &o : m_outcomes)
+        if (o.State == TUnitOutcome::Status::Saved)
+            units << o.Unit;
+    return units;
 }

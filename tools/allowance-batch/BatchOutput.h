@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class OutputFile;
+
 class TBatchOutput
 {
 public:
@@ -20,9 +22,12 @@ public:
 
     QString Text() const;
     QByteArray Json() const;
-    // The review sheets of the units that were loaded; throws
-    // OutputFileError with a text for the operator.
-    void WriteReview(const QString &path) const;
+    // The review sheets of the units that were loaded, into the file opened
+    // before the units ran (.csv by its name's suffix, else .xlsx), which
+    // is committed; throws OutputFileError with a text for the operator.
+    void WriteReview(OutputFile &file) const;
+    // The units committed in this run, in order.
+    QStringList SavedUnits() const;
 
     // 0 every unit done, 1 a unit failed (or, strict, a person named was
     // no candidate).

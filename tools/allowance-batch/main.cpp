@@ -187,6 +187,18 @@ int main(int argc, char *argv[])
         return badInput(QStringLiteral("%1: 读取数据库失败：%2").arg(batchPath, e.text()));
     }
 
+    // The report is opened at its temporary place before the first unit
+    // runs: a report that cannot be written is bad input, found before
+    // anything is committed.
+    std::unique_ptr<OutputFile> report;
+    if (!reportPath.isEmpty()) {
+        try {
+            report = std::make_unique<OutputFile>(reportPath);
+        } catch (const OutputFileError &e) {
+            return badInput(QStringLiteral("--report \"%1\": %2").arg(reportPath, e.message()));
+        }
+    }
+
     TAllowanceBatch::Options options;
     options.Save = save;
     options.Strict = strict;
@@ -212,11 +224,16 @@ int main(int argc, char *argv[])
         say(stdout, output.Text());
     }
     int exitCode = output.ExitCode(strict);
-    if (!reportPath.isEmpty()) {
+    if (report) {
         try {
-            output.WriteReview(reportPath);
+            output.WriteReview(*report);
         } catch (const OutputFileError &e) {
-            say(stderr, QStringLiteral("allowance-batch: --report: ") + e.message() + QLatin1Char('\n'));
+            // The operator must know which units are in the database
+            // although their review is not on file.
+            QString text = QStringLiteral("allowance-batch: --report: ") + e.message();
+            if (const QStringList saved = output.SavedUnits(); !saved.isEmpty())
+                text += QStringLiteral("；已保存的单位：") + saved.join(QLatin1Char(','));
+            say(stderr, text + QLatin1Char('\n'));
             exitCode = std::max(exitCode, 1);
         }
     }
