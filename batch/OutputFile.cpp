@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +39,42 @@ QString causeText(int errorNumber)
     case ETXTBSY: return QStringLiteral("文件正被其他程序使用");
     default: return QString::fromLocal8Bit(std::strerror(errorNumber));
     }
+}
+
+// What the process's file creation mask leaves of 0666: the mode any program
+// of the operator gives a new file. Read from the process's status, which
+// leaves the mask alone; learning it through umask() means setting it, for
+// a moment, for every thread of the process. Read at every commit, so that
+// a mask the process changes holds for the files written after.
+mode_t newFileMode()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("\nUmask:");
+        if (at >= 0) {
+            bool ok = false;
+            const uint mask = text.mid(at + 7, text.indexOf('\n', at + 1) - at - 7).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return 0666 & ~mode_t(mask);
+        }
+    }
+    static std::mutex serial;
+    const std::lock_guard lock(serial);
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The mode the finished file gets: a file it replaces keeps its permission
+// bits (a document the operator made private stays private), a new file
+// gets what the mask gives.
+mode_t finishedMode(const QString &target)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 0777;
+    return newFileMode();
 }
 
 } // namespace
@@ -72,10 +110,8 @@ OutputFile::OutputFile(const QString &target)
                                   .arg(QDir::toNativeSeparators(folder),
                                        e ? causeText(e) : m_file->errorString()));
     }
-    // The finished file is an ordinary document, readable by others as a
-    // file the operator saves would be.
-    m_file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                           | QFileDevice::ReadOther);
+    // The file stays private to the process while it is written; commit()
+    // gives it its mode.
 }
 
 OutputFile::~OutputFile()
@@ -108,12 +144,16 @@ void OutputFile::fail(int errorNumber) const
 void OutputFile::commit()
 {
     // Data the system still holds in memory fails on a full disk only when
-    // it goes out: write it out before the name changes.
+    // it goes out: write it out before the name changes. The mode is given
+    // last, through the open file: a read-only one is still renamed over.
+    const mode_t mode = finishedMode(m_target);
     if (m_file->isOpen()) {
         errno = 0;
         if (!m_file->flush())
             fail(errno);
         if (::fsync(m_file->handle()) != 0)
+            fail(errno);
+        if (::fchmod(m_file->handle(), mode) != 0)
             fail(errno);
         m_file->close();
         if (m_file->error() != QFileDevice::NoError)
@@ -123,6 +163,8 @@ void OutputFile::commit()
         if (!written.open(QIODevice::ReadWrite))
             fail(errno);
         if (::fsync(written.handle()) != 0)
+            fail(errno);
+        if (::fchmod(written.handle(), mode) != 0)
             fail(errno);
     }
     if (::rename(QFile::encodeName(m_file->fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {

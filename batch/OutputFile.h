@@ -5,7 +5,11 @@
 // systems); commit() flushes it to the disk and renames it over the chosen
 // name; an error, or leaving without commit, removes it. Whatever went
 // wrong, the chosen name holds either its old file or the new complete one,
-// never a half-written one.
+// never a half-written one. The new file keeps the mode of the file it
+// replaces; a file of a new name gets 0666 less the process's file creation
+// mask, as any program of the operator would create it. Every file the
+// module writes for the operator (.xlsx, .csv, .pdf, the command's report)
+// goes through here.
 //
 // The unit also holds the seam through which the windows ask for a file
 // name, so that tests can answer the dialog.

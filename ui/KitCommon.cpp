@@ -87,10 +87,15 @@ static QRect &workAreaOverride()
 
 QRect workArea()
 {
+    return workArea(QGuiApplication::primaryScreen());
+}
+
+QRect workArea(const QScreen *screen)
+{
     if (!workAreaOverride().isEmpty())
         return workAreaOverride();
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        return s->availableGeometry();
+    if (screen)
+        return screen->availableGeometry();
     return QRect(0, 0, 1024, 768);
 }
 

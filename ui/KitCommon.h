@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 class QPainter;
+class QScreen;
 class QWidget;
 
 namespace kit {
@@ -79,9 +80,12 @@ enum class SysColor {
 };
 QColor sysColor(SysColor c);
 
-// The screen's desktop area without task bars. A test may set an override;
-// an empty rectangle removes it.
+// A screen's desktop area without task bars; workArea() is the primary
+// screen's, where a window goes that has no window to open over (which
+// screen a window opens on is WindowPlacement's matter). A test may set an
+// override that stands for every screen; an empty rectangle removes it.
 QRect workArea();
+QRect workArea(const QScreen *screen);
 void setWorkAreaOverride(const QRect &area);
 
 // Folder of the running executable, always ending in "/". A test may set an

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
 #include <vector>
 
 namespace kit {
@@ -120,7 +121,7 @@ private:
     void apply()
     {
         const QSize outer = outerSize();
-        const QPoint at = centredPosition(outer, placementArea(m_window), workArea());
+        const QPoint at = centredPosition(outer, placementArea(m_window), placementBounds(m_window));
         // Placed through the window's own geometry with the frame known so
         // far, not through the toolkit's frame position (see frameOf).
         const QRect frame = frameOf(m_window);
@@ -159,30 +160,67 @@ private:
     static constexpr int kMaxCorrections = 8;
 };
 
-} // namespace
+// The window a window opens over: the area it covers and the screen it is
+// on. The screen is the one under the middle of that area (a window
+// reaching over onto a second screen belongs to the one its middle is on),
+// or the one the window system gives it when the middle is on none.
+struct Owner
+{
+    QRect area;
+    QScreen *screen = nullptr;
+};
 
-QRect placementArea(const QWidget *window)
+Owner ownerAt(const QRect &area, QScreen *own)
+{
+    QScreen *screen = QGuiApplication::screenAt(area.center());
+    if (!screen)
+        screen = own ? own : QGuiApplication::primaryScreen();
+    return {area, screen};
+}
+
+std::optional<Owner> ownerOf(const QWidget *window)
 {
     if (!window)
-        return workArea();
+        return std::nullopt;
     // A window with an owner of the module's own: over that owner.
     if (const QWidget *parent = window->parentWidget()) {
         const QWidget *owner = parent->window();
         if (owner != window && owner->isVisible())
-            return areaOf(owner);
+            return ownerAt(areaOf(owner), owner->screen());
     }
     // The module's main window: the first of its windows still shown.
     for (const QPointer<QWidget> &w : shownWindows())
         if (w && w != window && w->isVisible() && w->isWindow() && !w->isMinimized())
-            return areaOf(w);
+            return ownerAt(areaOf(w), w->screen());
     // The host's window, which the module's top-level windows are transient for.
     if (const QWindow *handle = window->windowHandle()) {
-        if (const QWindow *host = handle->transientParent(); host && host->isVisible())
-            return coveredArea(host->windowStates(), host->screen(), host->frameGeometry());
+        if (QWindow *host = handle->transientParent(); host && host->isVisible())
+            return ownerAt(coveredArea(host->windowStates(), host->screen(), host->frameGeometry()), host->screen());
     }
     if (const QWidget *active = QApplication::activeWindow(); active && active != window && active->isVisible())
-        return areaOf(active);
+        return ownerAt(areaOf(active), active->screen());
+    return std::nullopt;
+}
+
+} // namespace
+
+QRect placementArea(const QWidget *window)
+{
+    if (const std::optional<Owner> owner = ownerOf(window))
+        return owner->area;
     return workArea();
+}
+
+QScreen *placementScreen(const QWidget *window)
+{
+    if (const std::optional<Owner> owner = ownerOf(window))
+        return owner->screen;
+    return QGuiApplication::primaryScreen();
+}
+
+QRect placementBounds(const QWidget *window)
+{
+    return workArea(placementScreen(window));
 }
 
 QPoint centredPosition(const QSize &outer, const QRect &area, const QRect &bounds)

@@ -243,12 +243,13 @@ TfrmMsg::TfrmMsg(quint8 kind, const QString &text, qint32 defaultButton, QWidget
     btnNo->OnClick = [this](TxImageButton *) { btnNoClick(); };
     btnCancel->OnClick = [this](TxImageButton *) { btnCancelClick(); };
 
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    // Measured for the screen the box opens on.
+    const QScreen *screen = placementScreen(this);
     const int fontSize = msgFontPointSize(14, screen ? screen->logicalDotsPerInchY() : 96.0);
 
     // 3.-4. Label at the top, measured, wrapped.
     m_label->move(m_label->x(), 0);
-    m_metrics = MeasureMsgText(text, fontSize, workArea().width());
+    m_metrics = MeasureMsgText(text, fontSize, placementBounds(this).width());
     m_wrapped = WrapMsgText(text, m_metrics.MsgCharsPerLine);
 
     // The native window exists from here on, so its frame is known where the

@@ -391,7 +391,9 @@ void TfrmBase::placeCaptionButtons()
 
 void TfrmBase::clampToWorkArea()
 {
-    const QRect area = workArea();
+    // The work area of the screen the window opens on; once shown, of the
+    // screen it has been moved to.
+    const QRect area = m_placed ? workArea(screen()) : placementBounds(this);
     setMaximumSize(area.width(), area.height());
 }
 

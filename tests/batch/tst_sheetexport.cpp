@@ -45,10 +45,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -144,6 +146,13 @@ QByteArray contentOf(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The permission bits of a file; -1 when it is not there.
+int modeOf(const QString &file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 } // namespace
 
 class tst_SheetExport : public QObject
@@ -168,6 +177,8 @@ private slots:
     void failedWritesLeaveNoHalfFile();
     void bookSheetNames_data();
     void bookSheetNames();
+    void writtenFileModes_data();
+    void writtenFileModes();
 
 private:
     db::Connection &connection();
@@ -895,6 +906,81 @@ print(json.dumps({"sheets": wb.sheetnames, "rows": [ws.max_row for ws in wb.work
         QCOMPARE(rows.at(i).toInt(), rows.at(0).toInt());
     QCOMPARE(rows.last().toInt(), 2 + int(parts.size()) + 1);
     QCOMPARE(filesIn(folder), QStringList{QStringLiteral("units.xlsx")});
+}
+
+void tst_SheetExport::writtenFileModes_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existing"); // the mode of the file replaced; -1 a new name
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new, mask 022") << 0022 << -1 << 0644;
+    QTest::newRow("new, mask 077") << 0077 << -1 << 0600;
+    QTest::newRow("new, mask 002") << 0002 << -1 << 0664;
+    QTest::newRow("replaces 0400") << 0022 << 0400 << 0400;
+    QTest::newRow("replaces 0640, mask 002") << 0002 << 0640 << 0640;
+}
+
+// Every file the module writes (the window's .xlsx, .csv and .pdf, and the
+// command's report books) gets the mode the operator's files get: a new
+// name 0666 less the file creation mask, a replaced file its own mode, a
+// read-only one included, since the new file is renamed over it.
+void tst_SheetExport::writtenFileModes()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existing);
+    QFETCH(int, expected);
+    QFETCH_GLOBAL(bool, server);
+    if (server)
+        QSKIP("the files do not depend on the engine");
+
+    auto w = loadedWindow();
+    const ReviewSheet sheet(w->advBatchJt->sheet());
+    ReviewSheetContext context;
+    context.Unit = hostdb::kUnitId;
+    context.Reason = QStringLiteral("工资调标");
+    context.StartDate = hostdb::kDemoStartDate;
+    const SheetExport exporter(sheet, context);
+    const SheetPrint print(sheet, context);
+    const std::vector<SheetExport::Part> parts{{&sheet, context, hostdb::kUnitId}};
+    const std::vector<std::pair<QString, std::function<void(const QString &)>>> writers{
+        {QStringLiteral("sheet.xlsx"), [&](const QString &p) { exporter.writeXlsx(p); }},
+        {QStringLiteral("sheet.csv"), [&](const QString &p) { exporter.writeCsv(p); }},
+        {QStringLiteral("sheet.pdf"), [&](const QString &p) { print.writePdf(p); }},
+        {QStringLiteral("report.xlsx"), [&](const QString &p) { SheetExport::writeXlsxBook(p, parts); }},
+        {QStringLiteral("report.csv"), [&](const QString &p) { SheetExport::writeCsvBook(p, parts); }},
+    };
+
+    static const QRegularExpression separators(QStringLiteral("[ ,]+"));
+    const QString folder = dir_.filePath(
+        QStringLiteral("modes-") + QString::fromLatin1(QTest::currentDataTag()).replace(separators, QStringLiteral("-")));
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray old("the file of an earlier export");
+    QStringList names;
+    for (const auto &[name, write] : writers) {
+        const QString path = QDir(folder).filePath(name);
+        names << name;
+        if (existing >= 0) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+            f.close();
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existing)), 0);
+        }
+        const mode_t before = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        try {
+            write(path);
+        } catch (const OutputFileError &e) {
+            QFAIL(qPrintable(name + QStringLiteral(": ") + e.message()));
+        }
+        auto octal = [](int mode) { return QStringLiteral("%1").arg(mode, 4, 8, QLatin1Char('0')); };
+        QVERIFY2(modeOf(path) == expected,
+                 qPrintable(name + QStringLiteral(": ") + octal(modeOf(path)) + QStringLiteral(", expected ") + octal(expected)));
+        const QByteArray written = contentOf(path);
+        QVERIFY2(written.size() > old.size() && written != old, qPrintable(name));
+    }
+    names.sort();
+    QCOMPARE(filesIn(folder), names);
 }
 
 // Offscreen, the screen is an office screen of 1600 x 900 pixels, so that
