@@ -17,21 +17,6 @@ namespace {
 
 const QString kBatchTable = QStringLiteral("GZU009");
 
-// A column of the window's own in ConfigureColumns: empty table part, fields not named empty or zero.
-std::unique_ptr<TFieldObj> ownColumn(const QString &field, const QString &caption, quint8 dataKind, bool plain,
-                                     bool visible, int width, const QString &codeType = {})
-{
-    auto d = std::make_unique<TFieldObj>();
-    d->FieldCode = field;
-    d->Caption = caption;
-    d->DataKind = dataKind;
-    d->Plain = plain;
-    d->Visible = visible;
-    d->Width = width;
-    d->CodeType = codeType;
-    return d;
-}
-
 } // namespace
 
 void TBatchRoad::ConfigureColumns(db::Connection &connection, SheetGrid &grid, int dbKind)
@@ -55,8 +40,12 @@ void TBatchRoad::ConfigureColumns(db::Connection &connection, SheetGrid &grid, i
         {"RECORDFLAG", "记录标志", dkText, 60, ""}, {"JINGXIAN", "警衔", dkCode, 80, "GGSSYS039"},
     };
     for (int i = 0; i < int(std::size(own)); ++i) {
-        auto d = ownColumn(QString::fromLatin1(own[i].field), QString::fromUtf8(own[i].caption), own[i].kind, true,
-                           true, own[i].width, QString::fromLatin1(own[i].codeType));
+        // A column of the window's own: an empty table part.
+        auto d = MakeFieldObj({.field = QString::fromLatin1(own[i].field),
+                               .caption = QString::fromUtf8(own[i].caption),
+                               .dataKind = own[i].kind,
+                               .width = own[i].width,
+                               .codeType = QString::fromLatin1(own[i].codeType)});
         const QString key = d->ColumnKey();
         list->append(key, std::move(d));
         MoveListEntry(key, i + 1, *list);
@@ -82,8 +71,13 @@ void TBatchRoad::ConfigureColumns(db::Connection &connection, SheetGrid &grid, i
     adjust(QStringLiteral("SSSS022"), true, 150, 0);
 
     // Sort column and person id, hidden.
-    list->append(ownColumn(QStringLiteral("SHORT"), QStringLiteral("排序列"), dkText, false, false, 0));
-    list->append(ownColumn(QStringLiteral("RYID"), QStringLiteral("人员ID"), dkText, false, false, 500));
+    list->append(MakeFieldObj(
+        {.field = QStringLiteral("SHORT"), .caption = QStringLiteral("排序列"), .visible = false, .plain = false}));
+    list->append(MakeFieldObj({.field = QStringLiteral("RYID"),
+                               .caption = QStringLiteral("人员ID"),
+                               .visible = false,
+                               .width = 500,
+                               .plain = false}));
 
     // Hidden entries behind all visible ones.
     for (int i = list->count() - 1; i >= 0; --i)

@@ -128,6 +128,20 @@ TFieldObj *TFieldList::find(const QString &key) const
     return i < 0 ? nullptr : object(i);
 }
 
+std::unique_ptr<TFieldObj> MakeFieldObj(const TFieldSpec &spec)
+{
+    auto d = std::make_unique<TFieldObj>();
+    d->TableCode = spec.table;
+    d->FieldCode = spec.field;
+    d->Caption = spec.caption;
+    d->DataKind = spec.dataKind;
+    d->Visible = spec.visible;
+    d->Width = spec.width;
+    d->CodeType = spec.codeType;
+    d->Plain = spec.plain;
+    return d;
+}
+
 int TFieldList::append(std::unique_ptr<TFieldObj> object)
 {
     const QString key = object->ColumnKey();

@@ -74,6 +74,23 @@ public:
     QString ColumnKey() const { return TableCode + QLatin1Char('=') + FieldCode; }
 };
 
+// What a column made by a window or a test (rather than read from S003)
+// sets; every other attribute keeps TFieldObj's default.
+struct TFieldSpec
+{
+    QString table;
+    QString field;
+    QString caption;
+    quint8 dataKind = dkText;
+    bool visible = true;
+    int width = 0;
+    QString codeType;
+    bool plain = true;
+};
+
+// The one way to make such a column's definition.
+std::unique_ptr<TFieldObj> MakeFieldObj(const TFieldSpec &spec);
+
 // The conversion error of a type or format code whose last three characters
 // are not an integer: the text names the offending characters.
 class TConversionError : public std::runtime_error

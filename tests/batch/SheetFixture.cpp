@@ -17,16 +17,13 @@ namespace {
 std::unique_ptr<TFieldObj> def(const QString &table, const QString &field, const QString &caption, quint8 kind,
                                bool visible, const QString &codeType = {})
 {
-    auto d = std::make_unique<TFieldObj>();
-    d->TableCode = table;
-    d->FieldCode = field;
-    d->Caption = caption;
-    d->DataKind = kind;
-    d->Visible = visible;
-    d->Width = visible ? 0 : -1;
-    d->CodeType = codeType;
-    d->Plain = true;
-    return d;
+    return MakeFieldObj({.table = table,
+                         .field = field,
+                         .caption = caption,
+                         .dataKind = kind,
+                         .visible = visible,
+                         .width = visible ? 0 : -1,
+                         .codeType = codeType});
 }
 
 } // namespace

@@ -20,16 +20,13 @@ namespace {
 std::unique_ptr<TFieldObj> def(const QString &table, const QString &field, const QString &caption, quint8 kind,
                                bool visible, int width, const QString &codeType = {})
 {
-    auto d = std::make_unique<TFieldObj>();
-    d->TableCode = table;
-    d->FieldCode = field;
-    d->Caption = caption;
-    d->DataKind = kind;
-    d->Visible = visible;
-    d->Width = width;
-    d->CodeType = codeType;
-    d->Plain = true;
-    return d;
+    return MakeFieldObj({.table = table,
+                         .field = field,
+                         .caption = caption,
+                         .dataKind = kind,
+                         .visible = visible,
+                         .width = width,
+                         .codeType = codeType});
 }
 
 // The sheet's columns as the main window lays them out, in short:

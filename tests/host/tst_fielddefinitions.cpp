@@ -24,14 +24,8 @@ QString typeCode(const char *lastThree)
 std::unique_ptr<TFieldObj> def(const QString &table, const QString &field, const QString &caption, bool visible,
                                int width, bool plain = true)
 {
-    auto d = std::make_unique<TFieldObj>();
-    d->TableCode = table;
-    d->FieldCode = field;
-    d->Caption = caption;
-    d->Visible = visible;
-    d->Width = width;
-    d->Plain = plain;
-    return d;
+    return MakeFieldObj(
+        {.table = table, .field = field, .caption = caption, .visible = visible, .width = width, .plain = plain});
 }
 
 TFieldList listOf(const QStringList &keys)
