@@ -20,6 +20,7 @@
 #include "wizard/uHintFrm.h"
 
 #include "SheetFixture.h"
+#include "BatchRun.h"
 #include "TestFixture.h"
 #include "WizardDriver.h"
 
@@ -52,31 +53,8 @@ using fixture::whenShown;
 const QString kStart = hostdb::kDemoStartDate;
 const QStringList kLeftOut = {QStringLiteral("SSSS016")}; // the time of the last write
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The built program, run to its end; `inChild` runs in the new process
-// before the program starts.
-Run runBatch(const QStringList &arguments, const std::function<void()> &inChild = {})
-{
-    QProcess p;
-    p.setProgram(QDir(fixture::binDir()).filePath(QStringLiteral("allowance-batch")));
-    p.setArguments(arguments);
-    if (inChild)
-        p.setChildProcessModifier(inChild);
-    p.start();
-    Run r;
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using batchrun::Run;
+using batchrun::runBatch;
 
 // For the new process: the superuser's power to write into any folder
 // dropped, so that a folder's permissions hold for it as for an operator.
@@ -812,7 +790,7 @@ void tst_AllowanceBatch::reportFailingAfterSaveNamesTheSavedUnits()
 void tst_AllowanceBatch::exampleFileRunsOnTheDemoUnit()
 {
     const QString connection = newDatabase(QStringLiteral("example"));
-    const Run r = runBatch({QStringLiteral("--connection"), connection, QStringLiteral(EXAMPLE_BATCH_FILE),
+    const Run r = runBatch({QStringLiteral("--connection"), connection, batchrun::exampleBatchPath(),
                             QStringLiteral("--json")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QJsonObject unit =

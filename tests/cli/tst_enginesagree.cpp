@@ -12,6 +12,7 @@
 #include "db/Quoting.h"
 #include "tools/hostdb/HostDb.h"
 
+#include "BatchRun.h"
 #include "TestFixture.h"
 
 #include <QDir>
@@ -29,35 +30,9 @@ const QString kStart = hostdb::kDemoStartDate;
 const QString kEarlierStart = QStringLiteral("2008-01-01");
 constexpr int kPersons = 80;
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runBatch(const QStringList &arguments)
-{
-    QProcess p;
-    p.setProgram(QDir(fixture::binDir()).filePath(QStringLiteral("allowance-batch")));
-    p.setArguments(arguments);
-    p.start();
-    Run r;
-    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-QJsonObject exampleBatch()
-{
-    QFile f(QStringLiteral(EXAMPLE_BATCH_FILE));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
+using batchrun::exampleBatch;
+using batchrun::Run;
+using batchrun::runBatch;
 
 // A column's stored value as the engines must agree on it: a Yes/No as its
 // truth (-1 on the file, 1 on servers), a number as a number, a text exactly
@@ -193,17 +168,7 @@ void tst_EnginesAgree::sameBatchesLeaveTheSameRows()
     const Run preview = runBatch({QStringLiteral("--connection"), file,
                                   writeBatch(QStringLiteral("probe.json"), probe), QStringLiteral("--json")});
     QVERIFY2(preview.exitCode == 0, qPrintable(preview.err));
-    const QJsonArray previewed = QJsonDocument::fromJson(preview.out.toUtf8())
-                                     .object()
-                                     .value(QLatin1String("units"))
-                                     .toArray()
-                                     .at(0)
-                                     .toObject()
-                                     .value(QLatin1String("persons"))
-                                     .toArray();
-    QStringList candidates;
-    for (const QJsonValue &person : previewed)
-        candidates << person.toObject().value(QLatin1String("id")).toString();
+    const QStringList candidates = batchrun::personIds(preview.out);
     QStringList chainHeads, withHistory;
     for (int i = 1; i <= kPersons; ++i) {
         const QString id = hostdb::demoPersonId(i);
@@ -299,17 +264,7 @@ void tst_EnginesAgree::personKeysAsStored()
                             QStringLiteral("--save"), QStringLiteral("--json")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err + r.out));
 
-    const QJsonArray persons = QJsonDocument::fromJson(r.out.toUtf8())
-                                   .object()
-                                   .value(QLatin1String("units"))
-                                   .toArray()
-                                   .at(0)
-                                   .toObject()
-                                   .value(QLatin1String("persons"))
-                                   .toArray();
-    QStringList listed;
-    for (const QJsonValue &p : persons)
-        listed << p.toObject().value(QLatin1String("id")).toString();
+    QStringList listed = batchrun::personIds(r.out);
     listed.sort();
     QCOMPARE(listed, (QStringList{id, twin}));
 
