@@ -72,84 +72,90 @@ QString longText()
 
 } // namespace
 
-class TestWindowPlacement : public QObject
+class tst_WindowPlacement : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        if (QGuiApplication::screens().size() < 2)
-            QSKIP("the platform gives one screen (the offscreen run gives two)");
-        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), kLeft);
-        QCOMPARE(QGuiApplication::screens().at(1)->geometry(), kRight);
-    }
+    void initTestCase();
     void init() { setWorkAreaOverride(QRect()); }
 
-    void opensOnTheOwnersScreen_data()
-    {
-        QTest::addColumn<QString>("over");    // main: the module's main window; parent: the dialogs' parent
-        QTest::addColumn<QRect>("ownerGeometry");
-        QTest::addColumn<QRect>("screen");    // where the dialogs open
-        QTest::addColumn<QPoint>("dialogAt"); // a 506 x 475 skinned dialog
-        QTest::addColumn<QPoint>("boxCentre");
-        QTest::newRow("main window on the right screen")
-            << QStringLiteral("main") << QRect(1680, 150, 700, 560) << kRight << QPoint(1777, 192) << QPoint(2030, 430);
-        QTest::newRow("main window in the right screen's corner")
-            << QStringLiteral("main") << QRect(2580, 700, 300, 200) << kRight << QPoint(2374, 425) << QPoint(2730, 800);
-        QTest::newRow("parent on the right screen")
-            << QStringLiteral("parent") << QRect(1480, 100, 800, 600) << kRight << QPoint(1627, 162) << QPoint(1880, 400);
-        QTest::newRow("main window on the left screen")
-            << QStringLiteral("main") << QRect(100, 200, 700, 560) << kLeft << QPoint(197, 242) << QPoint(450, 480);
-        QTest::newRow("none") << QString() << QRect() << kLeft << QPoint(387, 274) << QPoint(640, 512);
-    }
-    void opensOnTheOwnersScreen()
-    {
-        QFETCH(QString, over);
-        QFETCH(QRect, ownerGeometry);
-        QFETCH(QRect, screen);
-        QFETCH(QPoint, dialogAt);
-        QFETCH(QPoint, boxCentre);
-
-        std::unique_ptr<QWidget> owner;
-        if (over == QLatin1String("main")) {
-            owner = std::make_unique<TfrmBase>();
-            owner->resize(ownerGeometry.size());
-            owner->show();
-            QVERIFY(QTest::qWaitForWindowActive(owner.get()));
-            owner->move(ownerGeometry.topLeft());
-        } else if (over == QLatin1String("parent")) {
-            owner = std::make_unique<QWidget>();
-            owner->setGeometry(ownerGeometry);
-            owner->show();
-            QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
-        }
-        if (owner)
-            QTRY_COMPARE(owner->geometry(), ownerGeometry);
-        QWidget *parent = over == QLatin1String("parent") ? owner.get() : nullptr;
-
-        TfrmBase dialog(parent);
-        dialog.setFormCaption(QStringLiteral("选择人员"));
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QCOMPARE(dialog.frameGeometry(), QRect(dialogAt, QSize(506, 475)));
-
-        TfrmMsg box(mkInformation, QStringLiteral("保存成功！"), 0, parent);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
-        const QRect frame = box.frameGeometry();
-        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("box at %1,%2").arg(frame.x()).arg(frame.y())));
-        QVERIFY2(std::abs(frame.center().x() - boxCentre.x()) <= 1 && std::abs(frame.center().y() - boxCentre.y()) <= 1,
-                 qPrintable(QStringLiteral("box at %1,%2").arg(frame.x()).arg(frame.y())));
-        QString shot = QStringLiteral("placement_") + QString::fromLatin1(QTest::currentDataTag());
-        shot.replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('\''));
-        saveDesktop(shot, {owner.get(), &dialog, &box});
-
-        // A long message wraps at two thirds of its own screen's width.
-        const TfrmMsg wide(mkInformation, longText(), 0, parent);
-        QCOMPARE(wide.metrics().MsgMaxWidth, (screen.width() / 3) * 2);
-    }
+    void opensOnTheOwnersScreen_data();
+    void opensOnTheOwnersScreen();
 };
+
+void tst_WindowPlacement::initTestCase()
+{
+    if (QGuiApplication::screens().size() < 2)
+        QSKIP("the platform gives one screen (the offscreen run gives two)");
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), kLeft);
+    QCOMPARE(QGuiApplication::screens().at(1)->geometry(), kRight);
+}
+
+void tst_WindowPlacement::opensOnTheOwnersScreen_data()
+{
+    QTest::addColumn<QString>("over");    // main: the module's main window; parent: the dialogs' parent
+    QTest::addColumn<QRect>("ownerGeometry");
+    QTest::addColumn<QRect>("screen");    // where the dialogs open
+    QTest::addColumn<QPoint>("dialogAt"); // a 506 x 475 skinned dialog
+    QTest::addColumn<QPoint>("boxCentre");
+    QTest::newRow("main window on the right screen")
+        << QStringLiteral("main") << QRect(1680, 150, 700, 560) << kRight << QPoint(1777, 192) << QPoint(2030, 430);
+    QTest::newRow("main window in the right screen's corner")
+        << QStringLiteral("main") << QRect(2580, 700, 300, 200) << kRight << QPoint(2374, 425) << QPoint(2730, 800);
+    QTest::newRow("parent on the right screen")
+        << QStringLiteral("parent") << QRect(1480, 100, 800, 600) << kRight << QPoint(1627, 162) << QPoint(1880, 400);
+    QTest::newRow("main window on the left screen")
+        << QStringLiteral("main") << QRect(100, 200, 700, 560) << kLeft << QPoint(197, 242) << QPoint(450, 480);
+    QTest::newRow("none") << QString() << QRect() << kLeft << QPoint(387, 274) << QPoint(640, 512);
+}
+
+void tst_WindowPlacement::opensOnTheOwnersScreen()
+{
+    QFETCH(QString, over);
+    QFETCH(QRect, ownerGeometry);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, dialogAt);
+    QFETCH(QPoint, boxCentre);
+
+    std::unique_ptr<QWidget> owner;
+    if (over == QLatin1String("main")) {
+        owner = std::make_unique<TfrmBase>();
+        owner->resize(ownerGeometry.size());
+        owner->show();
+        QVERIFY(QTest::qWaitForWindowActive(owner.get()));
+        owner->move(ownerGeometry.topLeft());
+    } else if (over == QLatin1String("parent")) {
+        owner = std::make_unique<QWidget>();
+        owner->setGeometry(ownerGeometry);
+        owner->show();
+        QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
+    }
+    if (owner)
+        QTRY_COMPARE(owner->geometry(), ownerGeometry);
+    QWidget *parent = over == QLatin1String("parent") ? owner.get() : nullptr;
+
+    TfrmBase dialog(parent);
+    dialog.setFormCaption(QStringLiteral("选择人员"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.frameGeometry(), QRect(dialogAt, QSize(506, 475)));
+
+    TfrmMsg box(mkInformation, QStringLiteral("保存成功！"), 0, parent);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QRect frame = box.frameGeometry();
+    QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("box at %1,%2").arg(frame.x()).arg(frame.y())));
+    QVERIFY2(std::abs(frame.center().x() - boxCentre.x()) <= 1 && std::abs(frame.center().y() - boxCentre.y()) <= 1,
+             qPrintable(QStringLiteral("box at %1,%2").arg(frame.x()).arg(frame.y())));
+    QString shot = QStringLiteral("placement_") + QString::fromLatin1(QTest::currentDataTag());
+    shot.replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char('\''));
+    saveDesktop(shot, {owner.get(), &dialog, &box});
+
+    // A long message wraps at two thirds of its own screen's width.
+    const TfrmMsg wide(mkInformation, longText(), 0, parent);
+    QCOMPARE(wide.metrics().MsgMaxWidth, (screen.width() / 3) * 2);
+}
 
 // Offscreen, two screens side by side (the platform reads them from a
 // configuration file named in its options).
@@ -171,7 +177,7 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
-    TestWindowPlacement test;
+    tst_WindowPlacement test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
