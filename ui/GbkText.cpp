@@ -1,4 +1,4 @@
-#include "GbkText.h"
+#include "ui/GbkText.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "ui/Image.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 // TImage: a picture control (the toolkit's image control).
 
-#include "Picture.h"
+#include "ui/Picture.h"
 
 #include <QWidget>
 

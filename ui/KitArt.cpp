@@ -1,6 +1,6 @@
-#include "KitArt.h"
+#include "ui/KitArt.h"
 
-#include "KitCommon.h"
+#include "ui/KitCommon.h"
 
 #include <QLinearGradient>
 #include <QPainter>

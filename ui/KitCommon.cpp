@@ -1,4 +1,4 @@
-#include "KitCommon.h"
+#include "ui/KitCommon.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "Picture.h"
+#include "ui/Picture.h"
 
-#include "KitCommon.h"
+#include "ui/KitCommon.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
-#include "KitCommon.h"
+#include "ui/KitCommon.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "Wizard.h"
+#include "ui/Wizard.h"
 
 #include <QPainter>
 #include <QResizeEvent>

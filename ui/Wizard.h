@@ -3,8 +3,8 @@
 // with a navigator bar of five image buttons (Help, Cancel, Back, Next,
 // Finish) along its bottom edge, and events before and after every move.
 
-#include "xImageButton.h"
-#include "xImagePanel.h"
+#include "ui/xImageButton.h"
+#include "ui/xImagePanel.h"
 
 #include <QStringList>
 #include <QWidget>

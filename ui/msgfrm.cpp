@@ -1,8 +1,8 @@
-#include "msgfrm.h"
+#include "ui/msgfrm.h"
 
-#include "GbkText.h"
-#include "KitArt.h"
-#include "WindowPlacement.h"
+#include "ui/GbkText.h"
+#include "ui/KitArt.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QKeyEvent>

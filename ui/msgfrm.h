@@ -3,9 +3,9 @@
 // modal message box that sizes itself to its text (measured in GBK bytes),
 // with information, error and question kinds.
 
-#include "Image.h"
-#include "KitCommon.h"
-#include "xImageButton.h"
+#include "ui/Image.h"
+#include "ui/KitCommon.h"
+#include "ui/xImageButton.h"
 
 #include <QDialog>
 

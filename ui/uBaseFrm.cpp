@@ -1,8 +1,8 @@
-#include "uBaseFrm.h"
+#include "ui/uBaseFrm.h"
 
-#include "GbkText.h"
-#include "KitCommon.h"
-#include "WindowPlacement.h"
+#include "ui/GbkText.h"
+#include "ui/KitCommon.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QFile>

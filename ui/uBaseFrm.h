@@ -4,10 +4,10 @@
 // by ImageStyle.XML next to the running executable, and the skin procedures
 // SkinToolbar, SkinDialog and SkinWizard.
 
-#include "Image.h"
-#include "Wizard.h"
-#include "xImageButton.h"
-#include "xImagePanel.h"
+#include "ui/Image.h"
+#include "ui/Wizard.h"
+#include "ui/xImageButton.h"
+#include "ui/xImagePanel.h"
 
 #include <QDialog>
 #include <QLabel>

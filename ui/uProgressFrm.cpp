@@ -1,7 +1,7 @@
-#include "uProgressFrm.h"
+#include "ui/uProgressFrm.h"
 
-#include "KitCommon.h"
-#include "WindowPlacement.h"
+#include "ui/KitCommon.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "xImageButton.h"
+#include "ui/xImageButton.h"
 
 #include <QApplication>
 #include <QMenu>

@@ -4,8 +4,8 @@
 // button with a glyph (normal button style); can be a two-state check button;
 // holds a second picture group; takes pictures from image lists.
 
-#include "KitCommon.h"
-#include "Picture.h"
+#include "ui/KitCommon.h"
+#include "ui/Picture.h"
 
 #include <QWidget>
 

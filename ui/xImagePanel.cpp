@@ -1,4 +1,4 @@
-#include "xImagePanel.h"
+#include "ui/xImagePanel.h"
 
 #include <QPainter>
 #include <QPaintEvent>

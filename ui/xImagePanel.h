@@ -2,8 +2,8 @@
 // TxImagePanel: a bordered container panel that can paint a picture over its
 // whole area instead of its face, with five layouts of the picture.
 
-#include "KitCommon.h"
-#include "Picture.h"
+#include "ui/KitCommon.h"
+#include "ui/Picture.h"
 
 #include <QWidget>
 

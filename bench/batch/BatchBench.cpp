@@ -1,4 +1,4 @@
-#include "BatchBench.h"
+#include "bench/batch/BatchBench.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"

@@ -1,4 +1,4 @@
-#include "DelayProxy.h"
+#include "bench/batch/DelayProxy.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -18,13 +18,13 @@
 // tests/pgserver.sh start build/pgtest); TEST_PG_STATE_DIR names its state
 // folder, build/pgtest under the current folder by default.
 
-#include "BatchBench.h"
+#include "bench/batch/BatchBench.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 

@@ -14,7 +14,7 @@
 #include "host/FieldDefinitions.h"
 #include "tools/hostdb/HostDb.h"
 
-#include "ThreadClock.h"
+#include "bench/ThreadClock.h"
 
 #include <QApplication>
 #include <QFile>

@@ -14,8 +14,8 @@
 // library's file writing included), best of 2 runs; figures and ratios, no
 // verdicts.
 
-#include "BatchBench.h"
-#include "ThreadClock.h"
+#include "bench/batch/BatchBench.h"
+#include "bench/ThreadClock.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "batch/ReviewSheet.h"

@@ -14,7 +14,7 @@
 // Run with QT_QPA_PLATFORM=offscreen. Wall times, best of 3 runs for 1,000
 // persons and of 2 for larger selections; figures and ratios, no verdicts.
 
-#include "BatchBench.h"
+#include "bench/batch/BatchBench.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "batch/ProgressSteps.h"

@@ -35,9 +35,9 @@
 // that the unit stays as filled; on the database file they commit and the
 // file is copied back before the next run.
 
-#include "BatchBench.h"
-#include "DelayProxy.h"
-#include "ThreadClock.h"
+#include "bench/batch/BatchBench.h"
+#include "bench/batch/DelayProxy.h"
+#include "bench/ThreadClock.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
@@ -47,7 +47,7 @@
 #include "db/Transaction.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 #include "wizard/AdmissionCheck.h"
 #include "wizard/SelectionStatements.h"
 #include "wizard/uBatchSelectRyFrm.h"

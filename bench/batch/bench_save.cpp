@@ -19,7 +19,7 @@
 // Wall times, best of 3 runs for 1,000 persons and of 2 for larger
 // selections; figures and ratios, no verdicts.
 
-#include "BatchBench.h"
+#include "bench/batch/BatchBench.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
@@ -30,7 +30,7 @@
 #include "db/Transaction.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

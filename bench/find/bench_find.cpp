@@ -14,7 +14,7 @@
 // as well. Run with QT_QPA_PLATFORM=offscreen. Prints figures and ratios, no
 // verdicts; times are the CPU time of this thread, best of several runs.
 
-#include "ThreadClock.h"
+#include "bench/ThreadClock.h"
 
 #include "db/Connection.h"
 #include "find/uFind.h"

@@ -9,7 +9,7 @@
 #include "grid/SheetGrid.h"
 
 #include <QAbstractTableModel>
-#include "ThreadClock.h"
+#include "bench/ThreadClock.h"
 
 #include <QApplication>
 #include <QHeaderView>

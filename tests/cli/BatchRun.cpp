@@ -1,6 +1,6 @@
-#include "BatchRun.h"
+#include "tests/cli/BatchRun.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,10 +19,10 @@
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
-#include "SheetFixture.h"
-#include "BatchRun.h"
-#include "TestFixture.h"
-#include "WizardDriver.h"
+#include "tests/batch/SheetFixture.h"
+#include "tests/cli/BatchRun.h"
+#include "tests/fixture/TestFixture.h"
+#include "tests/wizard/WizardDriver.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>

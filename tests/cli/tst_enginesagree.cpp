@@ -12,8 +12,8 @@
 #include "db/Quoting.h"
 #include "tools/hostdb/HostDb.h"
 
-#include "BatchRun.h"
-#include "TestFixture.h"
+#include "tests/cli/BatchRun.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The database layer against real engines: a database file (SQLite), the
 // private PostgreSQL server, and the same server through unixODBC.
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

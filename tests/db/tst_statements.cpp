@@ -2,7 +2,7 @@
 // stand in for the host's database, against the same demo unit, and gives
 // the same answer on both: rows read (count and keys) or rows touched.
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

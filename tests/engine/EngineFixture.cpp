@@ -1,6 +1,6 @@
-#include "EngineFixture.h"
+#include "tests/engine/EngineFixture.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"

@@ -2,7 +2,7 @@
 // classification, dispatch, archive copies, current flags, successor links
 // and salary differences, guarded write sequences.
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

@@ -3,8 +3,8 @@
 // month counting, GGU006 rows, and rank rows (GGU004) with the on-post entry
 // they imply and the two rank slots. Every guarded write is made to fail.
 
-#include "EngineFixture.h"
-#include "TestFixture.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

@@ -5,8 +5,8 @@
 // birth date, the department code of the unit's persons, and every guarded
 // write made to fail.
 
-#include "EngineFixture.h"
-#include "TestFixture.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

@@ -9,7 +9,7 @@
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QFrame>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "host/FieldDefinitions.h"
 #include "tools/hostdb/HostDb.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QFontMetrics>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Server time and record numbers, on a database file and on PostgreSQL.
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

@@ -1,7 +1,7 @@
 // The help page and the person-information add-on: what the module hands
 // over, in the host's code page, and what it does when the add-on is absent.
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "host/HostServices.h"
 

@@ -3,7 +3,7 @@
 // message of a run that cannot start, and the host's window as the owner of
 // the windows a run shows.
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

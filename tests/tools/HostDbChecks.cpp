@@ -1,6 +1,6 @@
-#include "HostDbChecks.h"
+#include "tests/tools/HostDbChecks.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

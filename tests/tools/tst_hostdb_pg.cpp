@@ -1,8 +1,8 @@
 // The host database tool on the PostgreSQL test server.
 
-#include "HostDbChecks.h"
+#include "tests/tools/HostDbChecks.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // A scratch host folder with a copy of the default skin, for tests that need
 // a skin folder with something missing, renamed or broken.
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,11 +2,11 @@
 // selectstyle, letter-case mismatches, broken documents, the missing-picture
 // rule, the work-area clamp, caption buttons, dragging, and the skin
 // procedures SkinToolbar and SkinDialog, and where the module's windows open.
-#include "SkinFolderFixture.h"
+#include "tests/ui/SkinFolderFixture.h"
 
-#include "HostWindow.h"
-#include "msgfrm.h"
-#include "uBaseFrm.h"
+#include "ui/HostWindow.h"
+#include "ui/msgfrm.h"
+#include "ui/uBaseFrm.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Image button: state pictures, check style, image lists, setter rules,
 // the click order with ModalResult and OnCheckStateChanging, normal style.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
-#include "xImageButton.h"
+#include "ui/xImageButton.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 // Image panel: the five image styles, the empty picture, bevel mapping and
 // the caption shown on request.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
-#include "xImagePanel.h"
+#include "ui/xImagePanel.h"
 
 #include <QTest>
 

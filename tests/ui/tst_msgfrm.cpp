@@ -1,10 +1,10 @@
 // Message box: measuring and wrapping in GBK bytes, window sizes, kinds,
 // default buttons with Enter and Space, the close box, the ShowMsgBox seam,
 // and texts of any length or content.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
-#include "GbkText.h"
-#include "msgfrm.h"
+#include "ui/GbkText.h"
+#include "ui/msgfrm.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 // Progress window: layout, counters, reuse through frmProgress, closing only
 // hides it, the bar's proportion.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
-#include "uProgressFrm.h"
+#include "ui/uProgressFrm.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,9 +1,9 @@
 // The default skin drawn at build time: every file the module reads is there,
 // with the size the windows expect, decodable, in the kind its name says.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
-#include "Picture.h"
-#include "uBaseFrm.h"
+#include "ui/Picture.h"
+#include "ui/uBaseFrm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "xImageButton.h"
-#include "xImagePanel.h"
+#include "ui/xImageButton.h"
+#include "ui/xImagePanel.h"
 
 using namespace kit;
 

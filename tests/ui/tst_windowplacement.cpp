@@ -3,10 +3,10 @@
 // and stay inside that screen's work area; only with nothing to open over do
 // they go to the primary screen. A message is measured for the screen it
 // opens on.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
-#include "msgfrm.h"
-#include "uBaseFrm.h"
+#include "ui/msgfrm.h"
+#include "ui/uBaseFrm.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Wizard control: pages and the active page, enabling of Back/Next/Finish,
 // EnableFixState, the Next/Back/Finish event order, refusal, ClickNext,
 // navigator layout, PageIndex, destroying the active page, SkinWizard.
-#include "SkinFolderFixture.h"
+#include "tests/ui/SkinFolderFixture.h"
 
-#include "uBaseFrm.h"
-#include "Wizard.h"
+#include "ui/uBaseFrm.h"
+#include "ui/Wizard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "SkinPainter.h"
+#include "tools/skingen/SkinPainter.h"
 
-#include "KitArt.h"
-#include "KitCommon.h"
+#include "ui/KitArt.h"
+#include "ui/KitCommon.h"
 
 #include <QLinearGradient>
 #include <QPainter>

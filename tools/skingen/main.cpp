@@ -1,8 +1,8 @@
 // skingen: draws the default skin of the module.
 //   skingen --out FOLDER [--style NAME] [--stamp FILE]
 // writes FOLDER/ImageStyle.XML (selectstyle = NAME) and FOLDER/Images/NAME/...
-#include "KitCommon.h"
-#include "SkinPainter.h"
+#include "ui/KitCommon.h"
+#include "tools/skingen/SkinPainter.h"
 
 #include <QDir>
 #include <QFile>
