@@ -65,7 +65,7 @@ const SalaryTable *salaryTable(const QString &table)
 } // namespace
 
 TAbnormityClass::TAbnormityClass(db::Connection &connection, int dbKind, QString userId, QString unitId)
-    : connection_(connection), dbKind_(dbKind), userId_(std::move(userId)), unitId_(std::move(unitId))
+    : m_connection(connection), m_dbKind(dbKind), m_userId(std::move(userId)), m_unitId(std::move(unitId))
 {
 }
 
@@ -74,7 +74,7 @@ TAbnormityClass::~TAbnormityClass() = default;
 db::Query &TAbnormityClass::OpenShared(const QString &statement)
 {
     m_query.reset();
-    m_query = std::make_unique<db::Query>(connection_, statement);
+    m_query = std::make_unique<db::Query>(m_connection, statement);
     return *m_query;
 }
 
@@ -252,7 +252,7 @@ void TAbnormityClass::MoveOutSalaryRows(const QString &personId)
     ArchivePersonRecords(QStringLiteral("GZU003"), personId);
     ArchivePersonRecords(QStringLiteral("GZU008"), personId);
     ArchivePersonRecords(QStringLiteral("GZU015"), personId);
-    connection_.execute(QStringLiteral("Delete from GZS015 where SSSS002=") + db::quoted(personId));
+    m_connection.execute(QStringLiteral("Delete from GZS015 where SSSS002=") + db::quoted(personId));
 }
 
 // ---------------------------------------------------------------------------
@@ -260,14 +260,14 @@ void TAbnormityClass::MoveOutSalaryRows(const QString &personId)
 
 QString TAbnormityClass::GetServerNow()
 {
-    return GetServerDateTime(connection_, dbKind_);
+    return GetServerDateTime(m_connection, m_dbKind);
 }
 
 void TAbnormityClass::StampChange(db::Query &row, const QString &now)
 {
     row.setInteger(u"SSSS005", 0);
     row.setBoolean(u"SSSS013", true);
-    row.setText(u"SSSS015", userId_);
+    row.setText(u"SSSS015", m_userId);
     row.setText(u"SSSS016", now);
 }
 
@@ -279,7 +279,7 @@ void TAbnormityClass::EditNextVersion(db::Query &row)
 
 QString TAbnormityClass::GetFieldByGuid(const QString &guid, const QString &table, const QString &field)
 {
-    db::Query query(connection_, QStringLiteral(" Select top 1 ") + field + QStringLiteral(" from ") + table
+    db::Query query(m_connection, QStringLiteral(" Select top 1 ") + field + QStringLiteral(" from ") + table
                                      + QStringLiteral(" where GUID=") + db::quoted(guid));
     if (query.isEmpty())
         return {};
@@ -288,7 +288,7 @@ QString TAbnormityClass::GetFieldByGuid(const QString &guid, const QString &tabl
 
 QString TAbnormityClass::GetColumnList(const QString &table)
 {
-    db::Query query(connection_, QStringLiteral(" Select * from S003 where S003001=") + db::quoted(table));
+    db::Query query(m_connection, QStringLiteral(" Select * from S003 where S003001=") + db::quoted(table));
     QString columns;
     for (query.first(); !query.eof(); query.next()) {
         QString field = query.text(u"S003002").trimmed();
@@ -307,19 +307,19 @@ bool TAbnormityClass::ArchiveRecord(const QString &table, const QString &guid)
     const QString now = GetServerNow();
     const QString columns = GetColumnList(table);
     const QString key = db::quoted(guid);
-    return connection_.guarded([&] {
+    return m_connection.guarded([&] {
         // Without a record number the archive's own key is the GUID alone:
         // an earlier copy gives way so that one copy per GUID remains.
         if (!columns.contains(QLatin1StringView("SSSS003")))
-            connection_.execute(QStringLiteral("Delete from ") + table + QStringLiteral("_ where [GUID]=") + key);
-        connection_.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("_(") + columns
+            m_connection.execute(QStringLiteral("Delete from ") + table + QStringLiteral("_ where [GUID]=") + key);
+        m_connection.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("_(") + columns
                             + QStringLiteral(")  SELECT ") + columns + QStringLiteral(" from ") + table
                             + QStringLiteral(" where [GUID]=") + key);
-        connection_.execute(QStringLiteral(" Update ") + table
-                            + QStringLiteral("_ Set SSSS005=0,SSSS013=1,SSSS015=") + db::quoted(userId_)
+        m_connection.execute(QStringLiteral(" Update ") + table
+                            + QStringLiteral("_ Set SSSS005=0,SSSS013=1,SSSS015=") + db::quoted(m_userId)
                             + QStringLiteral(",SSSS016=") + db::quoted(now) + QStringLiteral(" where [GUID]=")
                             + key);
-        connection_.execute(QStringLiteral(" Delete from ") + table + QStringLiteral(" where [GUID]=") + key);
+        m_connection.execute(QStringLiteral(" Delete from ") + table + QStringLiteral(" where [GUID]=") + key);
     });
 }
 
@@ -328,15 +328,15 @@ bool TAbnormityClass::ArchivePersonRecords(const QString &table, const QString &
     const QString now = GetServerNow();
     const QString columns = GetColumnList(table);
     const QString person = db::quoted(personId);
-    return connection_.guarded([&] {
-        connection_.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("_(") + columns
+    return m_connection.guarded([&] {
+        m_connection.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral("_(") + columns
                             + QStringLiteral(")  SELECT ") + columns + QStringLiteral(" from ") + table
                             + QStringLiteral(" where SSSS002=") + person);
-        connection_.execute(QStringLiteral(" Update ") + table
-                            + QStringLiteral("_ Set SSSS005=0,SSSS013=1,SSSS015=") + db::quoted(userId_)
+        m_connection.execute(QStringLiteral(" Update ") + table
+                            + QStringLiteral("_ Set SSSS005=0,SSSS013=1,SSSS015=") + db::quoted(m_userId)
                             + QStringLiteral(",SSSS016=") + db::quoted(now) + QStringLiteral(" where SSSS002=")
                             + person);
-        connection_.execute(QStringLiteral(" Delete from ") + table + QStringLiteral(" where SSSS002=") + person);
+        m_connection.execute(QStringLiteral(" Delete from ") + table + QStringLiteral(" where SSSS002=") + person);
     });
 }
 
@@ -345,16 +345,16 @@ bool TAbnormityClass::MarkCurrentRecord(const QString &table, const QString &per
 {
     const QString person = db::quoted(personId);
     {
-        db::Query query(connection_, QStringLiteral(" Select top 1 GUID from ") + table
+        db::Query query(m_connection, QStringLiteral(" Select top 1 GUID from ") + table
                                          + QStringLiteral(" where SSSS002=") + person + QLatin1Char('\n')
                                          + QStringLiteral(" order by ") + orderField
                                          + QStringLiteral(" desc,SSSS003 desc"));
         currentGuid = query.isEmpty() ? QString() : query.text(u"GUID");
     }
-    return connection_.guarded([&] {
-        connection_.execute(QStringLiteral("Update ") + table + QStringLiteral(" set SSSS007=0 where SSSS002=")
+    return m_connection.guarded([&] {
+        m_connection.execute(QStringLiteral("Update ") + table + QStringLiteral(" set SSSS007=0 where SSSS002=")
                             + person + QStringLiteral(" and SSSS007<>0"));
-        connection_.execute(QStringLiteral("Update ") + table + QStringLiteral(" set SSSS007=1 where GUID=")
+        m_connection.execute(QStringLiteral("Update ") + table + QStringLiteral(" set SSSS007=1 where GUID=")
                             + db::quoted(currentGuid));
     });
 }
@@ -446,8 +446,8 @@ bool TAbnormityClass::RelinkSuccessors(const QString &table, const QString &pers
             statements << QStringLiteral(" Update GZU015 Set GZU015013=0") + followers + QStringLiteral(" and GZU015013<0");
         }
     }
-    return connection_.guarded([&] {
+    return m_connection.guarded([&] {
         for (const QString &statement : statements)
-            connection_.execute(statement);
+            m_connection.execute(statement);
     });
 }

@@ -136,10 +136,10 @@ public:
     bool UpdatePersonFromEntry(const QString &personId, const QString &month, const QString &status);
     bool UpdateRankSlots(const QStringList &values, const QStringList &oldValues, int state);
 
-    db::Connection &Connection() const noexcept { return connection_; }
-    int DbKind() const noexcept { return dbKind_; }
-    const QString &UserId() const noexcept { return userId_; }
-    const QString &UnitId() const noexcept { return unitId_; }
+    db::Connection &Connection() const noexcept { return m_connection; }
+    int DbKind() const noexcept { return m_dbKind; }
+    const QString &UserId() const noexcept { return m_userId; }
+    const QString &UnitId() const noexcept { return m_unitId; }
 
 protected:
     // Family classifiers and handlers: the places where the on-post status,
@@ -212,9 +212,9 @@ private:
     bool WriteRankSlots(const QString &personId, const QString &unitId, const TRankSlot &first,
                         const TRankSlot &second);
 
-    db::Connection &connection_;
-    int dbKind_;
-    QString userId_;
-    QString unitId_;
+    db::Connection &m_connection;
+    int m_dbKind;
+    QString m_userId;
+    QString m_unitId;
     std::unique_ptr<db::Query> m_query;
 };

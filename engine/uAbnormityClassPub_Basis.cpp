@@ -27,7 +27,7 @@ bool sameNumber(double a, double b)
 
 db::Query TAbnormityClass::OpenBasisRow(const QString &personId, bool leadingBlank)
 {
-    return db::Query(connection_, (leadingBlank ? QStringLiteral(" ") : QString())
+    return db::Query(m_connection, (leadingBlank ? QStringLiteral(" ") : QString())
                                       + QStringLiteral("Select * from GZU012 where SSSS002=") + db::quoted(personId));
 }
 
@@ -49,7 +49,7 @@ bool TAbnormityClass::WriteBasisRow(db::Query &basis, const QString &personId, c
     setColumns(basis);
     if (recomputeTotal)
         SetBasisTotal(basis);
-    const bool posted = connection_.guarded([&] { basis.post(); });
+    const bool posted = m_connection.guarded([&] { basis.post(); });
     if (!posted)
         basis.cancel();
     return posted;
@@ -102,9 +102,9 @@ bool TAbnormityClass::ApplyDepartmentCodeChange(const QStringList &oldValues, co
     const QString field = QStringLiteral("GGU009002");
     // Runs for every modification of the department, also when its code
     // stayed: the persons of the unit are rewritten with their version raised.
-    return connection_.guarded([&] {
-        connection_.execute(QStringLiteral(" Update GGU002 set GGU002002=") + db::quoted(GetListValue(newValues, table, field))
-                            + QStringLiteral(",SSSS004=SSSS004+1 where SSSS001=") + db::quoted(unitId_)
+    return m_connection.guarded([&] {
+        m_connection.execute(QStringLiteral(" Update GGU002 set GGU002002=") + db::quoted(GetListValue(newValues, table, field))
+                            + QStringLiteral(",SSSS004=SSSS004+1 where SSSS001=") + db::quoted(m_unitId)
                             + QStringLiteral(" and GGU002002=") + db::quoted(GetListValue(oldValues, table, field)));
     });
 }

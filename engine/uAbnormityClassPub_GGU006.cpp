@@ -27,7 +27,7 @@ QString value(const QStringList &list, const char *field)
 
 QString TAbnormityClass::GreatestGGU006Value(const QString &statement)
 {
-    db::Query greatest(connection_, statement);
+    db::Query greatest(m_connection, statement);
     if (greatest.isEmpty())
         return {};
     const QVariant v = greatest.value(0);
@@ -36,7 +36,7 @@ QString TAbnormityClass::GreatestGGU006Value(const QString &statement)
 
 double TAbnormityClass::GGU006Years(const QString &statement)
 {
-    db::Query sum(connection_, statement);
+    db::Query sum(m_connection, statement);
     return sum.isEmpty() ? 0 : sum.number(u"XLYear");
 }
 

@@ -233,9 +233,9 @@ bool TAbnormityClass::UpdatePersonOnPostStatus(const QString &personId, const QS
 {
     const QString now = GetServerNow();
     const QString library = LibraryCode(status);
-    return connection_.guarded([&] {
-        connection_.execute(QStringLiteral(" Update GGU002 set SSSS004=SSSS004+1,SSSS005=0,SSSS011=")
-                            + db::quoted(library) + QStringLiteral(",SSSS013=-1,SSSS015=") + db::quoted(userId_)
+    return m_connection.guarded([&] {
+        m_connection.execute(QStringLiteral(" Update GGU002 set SSSS004=SSSS004+1,SSSS005=0,SSSS011=")
+                            + db::quoted(library) + QStringLiteral(",SSSS013=-1,SSSS015=") + db::quoted(m_userId)
                             + QStringLiteral(",SSSS016=") + db::quoted(now) + QStringLiteral(",GGU002012=")
                             + db::quoted(date) + QStringLiteral(",GGU002011=") + db::quoted(status)
                             + QStringLiteral(" where SSSS002=") + db::quoted(personId));

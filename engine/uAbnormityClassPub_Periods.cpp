@@ -71,7 +71,7 @@ int TAbnormityClass::CountGGU019Months(const QString &personId, const QString &c
     if (!excludeGuid.isEmpty())
         statement += QStringLiteral("\n and GUID<>") + db::quoted(excludeGuid);
     statement += QStringLiteral("\n order by GGU019001 ,SSSS003 ");
-    db::Query periods(connection_, statement);
+    db::Query periods(m_connection, statement);
 
     const bool hasCutoff = !cutoff.isEmpty();
     const int cut = hasCutoff ? MonthNumber(cutoff) : 0;
@@ -126,7 +126,7 @@ int TAbnormityClass::PeriodSum(const QString &personId, const QString &excludeGu
         ? QStringLiteral("Select sum(GGU019003) as JDLX from GGU019 where SSSS002=") + db::quoted(personId)
         : QStringLiteral(" Select sum(GGU019003) as JDLX from GGU019  where SSSS002=") + db::quoted(personId)
               + QStringLiteral(" and GUID<>") + db::quoted(excludeGuid);
-    db::Query sum(connection_, statement);
+    db::Query sum(m_connection, statement);
     return sum.isEmpty() ? 0 : int(sum.integer(u"JDLX"));
 }
 
@@ -143,7 +143,7 @@ int TAbnormityClass::PeriodYearCount(const QString &personId, const QString &mon
 
 bool TAbnormityClass::UpdatePeriodYears(const QString &personId, int years)
 {
-    db::Query master(connection_, QStringLiteral(" Select * from GGU002 where SSSS002=") + db::quoted(personId));
+    db::Query master(m_connection, QStringLiteral(" Select * from GGU002 where SSSS002=") + db::quoted(personId));
     // A person without a master row has nothing to carry the years.
     if (master.isEmpty() || master.integer(u"GGU002026") == years)
         return true;
@@ -151,7 +151,7 @@ bool TAbnormityClass::UpdatePeriodYears(const QString &personId, int years)
     EditNextVersion(master);
     StampChange(master, now);
     master.setInteger(u"GGU002026", years);
-    return connection_.guarded([&] { master.post(); });
+    return m_connection.guarded([&] { master.post(); });
 }
 
 bool TAbnormityClass::UpdatePeriodBasis(const QString &personId, const QString &unitId, int periodYears,

@@ -66,13 +66,13 @@ bool TAbnormityClass::ApplyGGU004Change(const QStringList &oldValues, const QStr
 
 bool TAbnormityClass::HasOnPostRecord(const QString &personId)
 {
-    db::Query any(connection_, QStringLiteral(" Select top 1 SSSS002 from GGU003  where SSSS002=") + db::quoted(personId));
+    db::Query any(m_connection, QStringLiteral(" Select top 1 SSSS002 from GGU003  where SSSS002=") + db::quoted(personId));
     return !any.isEmpty();
 }
 
 bool TAbnormityClass::HasEntryOnPostBefore(const QString &personId, const QString &month)
 {
-    db::Query entries(connection_, QStringLiteral(" Select count(SSSS002) as Number1 from GGU003  where SSSS002=")
+    db::Query entries(m_connection, QStringLiteral(" Select count(SSSS002) as Number1 from GGU003  where SSSS002=")
                                        + db::quoted(personId) + QStringLiteral(" and GGU003001<=") + db::quoted(month)
                                        + QStringLiteral(" and right(GGU003002,4) in ('1001','1006','1007','1008','1009')"));
     return !entries.isEmpty() && entries.integer(u"Number1") != 0;
@@ -81,7 +81,7 @@ bool TAbnormityClass::HasEntryOnPostBefore(const QString &personId, const QStrin
 bool TAbnormityClass::HasLaterOnPost(const QString &personId, const QString &month, int sequence)
 {
     const QString m = db::quoted(month);
-    db::Query later(connection_, QStringLiteral(" Select top 1 SSSS002 from GGU003  where SSSS002=") + db::quoted(personId)
+    db::Query later(m_connection, QStringLiteral(" Select top 1 SSSS002 from GGU003  where SSSS002=") + db::quoted(personId)
                                      + QStringLiteral(" and (((GGU003001=") + m + QStringLiteral(") and (SSSS003>")
                                      + db::quoted(QString::number(sequence)) + QStringLiteral(")) or (GGU003001>") + m
                                      + QStringLiteral("))"));
@@ -92,10 +92,10 @@ bool TAbnormityClass::InsertEntryOnPost(const QString &unitId, const QString &pe
                                         const QString &status, const QString &reason)
 {
     const QString now = GetServerNow();
-    const int sequence = GetNextSequence(connection_, QStringLiteral("GGU003"), personId);
+    const int sequence = GetNextSequence(m_connection, QStringLiteral("GGU003"), personId);
     const bool later = HasLaterOnPost(personId, month, sequence);
 
-    db::Query row(connection_, QStringLiteral(" Select top 1 * from GGU003 where 1=2"));
+    db::Query row(m_connection, QStringLiteral(" Select top 1 * from GGU003 where 1=2"));
     row.append();
     row.setText(u"GUID", personId + QString::number(sequence));
     row.setText(u"SSSS001", unitId);
@@ -109,7 +109,7 @@ bool TAbnormityClass::InsertEntryOnPost(const QString &unitId, const QString &pe
     // Without its row the entry cannot become current: marking the latest
     // row and copying the entry into the person master would leave the
     // master naming a status the history does not hold.
-    if (!connection_.guarded([&] { row.post(); }))
+    if (!m_connection.guarded([&] { row.post(); }))
         return false;
     if (later)
         return true;
@@ -123,7 +123,7 @@ bool TAbnormityClass::UpdatePersonFromEntry(const QString &personId, const QStri
 {
     const QString now = GetServerNow();
     const QString library = LibraryCode(status);
-    db::Query master(connection_, QStringLiteral(" Select top 1 * from GGU002 where SSSS002=") + db::quoted(personId));
+    db::Query master(m_connection, QStringLiteral(" Select top 1 * from GGU002 where SSSS002=") + db::quoted(personId));
     // A person without a master row has nothing to follow the entry.
     if (master.isEmpty())
         return true;
@@ -132,7 +132,7 @@ bool TAbnormityClass::UpdatePersonFromEntry(const QString &personId, const QStri
     master.setText(u"GGU002011", status);
     master.setText(u"GGU002012", month);
     master.setText(u"SSSS011", library);
-    return connection_.guarded([&] { master.post(); });
+    return m_connection.guarded([&] { master.post(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -185,7 +185,7 @@ bool TAbnormityClass::UpdateRankSlots(const QStringList &values, const QStringLi
     if ((state == 1 || state == 2) && qualifies) {
         const QString order = state == 2 ? QStringLiteral(" order by GGU004009 desc ,SSSS003 desc") : kLatestFirst;
         const QString m = db::quoted(month);
-        db::Query later(connection_, qualifying.arg(2) + person
+        db::Query later(m_connection, qualifying.arg(2) + person
                                          + QStringLiteral(" and GGU004001<'2006-07' and (not GGU004011 in (")
                                          + excludedList() + QStringLiteral(")) and ((GGU004001>") + m
                                          + QStringLiteral(") or ((GGU004001=") + m + QStringLiteral(") and (SSSS003>")
@@ -194,7 +194,7 @@ bool TAbnormityClass::UpdateRankSlots(const QStringList &values, const QStringLi
             return true;  // third or lower
         const TRankSlot own{code, month, RankYearCount(personId, month)};
         if (later.isEmpty()) {
-            db::Query previous(connection_, qualifying.arg(1) + person
+            db::Query previous(m_connection, qualifying.arg(1) + person
                                                 + QStringLiteral(" and GGU004001<'2006-07' and (not GGU004011 in (")
                                                 + excludedList() + QStringLiteral(")) and GUID<>") + guid + kLatestFirst);
             return WriteRankSlots(personId, unitId, own, previous.isEmpty() ? TRankSlot{} : RankSlotOf(previous, personId));
@@ -208,14 +208,14 @@ bool TAbnormityClass::UpdateRankSlots(const QStringList &values, const QStringLi
     if (!(oldMonth < kCutoffMonth))
         return true;
     const QString om = db::quoted(oldMonth);
-    db::Query laterThanOld(connection_, qualifying.arg(2) + person
+    db::Query laterThanOld(m_connection, qualifying.arg(2) + person
                                             + QStringLiteral(" and GGU004001<'2006-07' and ((GGU004001>") + om
                                             + QStringLiteral(") or ((GGU004001=") + om + QStringLiteral(") and (SSSS003>")
                                             + seq + QStringLiteral("))) and (not GGU004011 in (") + excludedList()
                                             + QStringLiteral("))") + kLatestFirst);
     if (laterThanOld.rowCount() > 1)
         return true;
-    db::Query twoLatest(connection_, qualifying.arg(2) + person + QStringLiteral(" and GGU004001<'2006-07' and GUID<>")
+    db::Query twoLatest(m_connection, qualifying.arg(2) + person + QStringLiteral(" and GGU004001<'2006-07' and GUID<>")
                                          + guid + QStringLiteral(" and (not GGU004011 in (") + excludedList()
                                          + QStringLiteral("))") + kLatestFirst);
     TRankSlot first, second;

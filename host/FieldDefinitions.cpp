@@ -53,7 +53,7 @@ int lastThree(const QString &code)
 
 TConversionError::TConversionError(const QString &text)
     : std::runtime_error(text.toStdString())
-    , text_(text)
+    , m_text(text)
 {
 }
 
@@ -109,15 +109,15 @@ QStringList TFieldList::keys() const
 {
     QStringList out;
     out.reserve(count());
-    for (const Entry &e : entries_)
+    for (const Entry &e : m_entries)
         out << e.key;
     return out;
 }
 
 int TFieldList::indexOf(const QString &key) const
 {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].key.compare(key, Qt::CaseInsensitive) == 0)
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].key.compare(key, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -150,13 +150,13 @@ int TFieldList::append(std::unique_ptr<TFieldObj> object)
 
 int TFieldList::append(const QString &key, std::unique_ptr<TFieldObj> object)
 {
-    entries_.push_back({key, std::move(object)});
+    m_entries.push_back({key, std::move(object)});
     return count() - 1;
 }
 
 void TFieldList::exchange(int a, int b)
 {
-    std::swap(entries_.at(std::size_t(a)), entries_.at(std::size_t(b)));
+    std::swap(m_entries.at(std::size_t(a)), m_entries.at(std::size_t(b)));
 }
 
 // ---- LoadFieldDefinitions ----------------------------------------------------

@@ -97,10 +97,10 @@ class TConversionError : public std::runtime_error
 {
 public:
     explicit TConversionError(const QString &text);
-    const QString &text() const noexcept { return text_; }
+    const QString &text() const noexcept { return m_text; }
 
 private:
-    QString text_;
+    QString m_text;
 };
 
 // The type and format maps: the integer value of the last three characters of a
@@ -119,10 +119,10 @@ int DefaultWidthOfCodeType(const QString &codeType);
 class TFieldList
 {
 public:
-    int count() const { return int(entries_.size()); }
-    bool isEmpty() const { return entries_.empty(); }
-    const QString &key(int index) const { return entries_.at(std::size_t(index)).key; }
-    TFieldObj *object(int index) const { return entries_.at(std::size_t(index)).object.get(); }
+    int count() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    const QString &key(int index) const { return m_entries.at(std::size_t(index)).key; }
+    TFieldObj *object(int index) const { return m_entries.at(std::size_t(index)).object.get(); }
     QStringList keys() const;
 
     // Index of the entry whose whole text is `key`, or -1.
@@ -134,7 +134,7 @@ public:
     int append(std::unique_ptr<TFieldObj> object);
     int append(const QString &key, std::unique_ptr<TFieldObj> object);
     void exchange(int a, int b);
-    void clear() { entries_.clear(); }
+    void clear() { m_entries.clear(); }
 
 private:
     struct Entry
@@ -142,7 +142,7 @@ private:
         QString key;
         std::unique_ptr<TFieldObj> object;
     };
-    std::vector<Entry> entries_;
+    std::vector<Entry> m_entries;
 };
 
 // Reads the definitions of every request "{TableCode}={SubsystemCode}", in

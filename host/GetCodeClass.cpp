@@ -4,7 +4,7 @@
 #include "db/Quoting.h"
 
 TGetCodeClass::TGetCodeClass(db::Connection &connection)
-    : connection_(connection)
+    : m_connection(connection)
 {
 }
 
@@ -13,22 +13,22 @@ void TGetCodeClass::LoadCodes(const QString &codeType)
     if (codeType.isEmpty())
         return;
     const QString key = codeType.toLower();
-    if (loadedTypes_.contains(key))
+    if (m_loadedTypes.contains(key))
         return;
-    loadedTypes_.insert(key);
-    db::Query query(connection_, QStringLiteral(" Select S005013,S005004,S005008 from S005 where S005001=")
+    m_loadedTypes.insert(key);
+    db::Query query(m_connection, QStringLiteral(" Select S005013,S005004,S005008 from S005 where S005001=")
                                      + db::quoted(codeType));
-    names_.reserve(names_.size() + query.rowCount());
+    m_names.reserve(m_names.size() + query.rowCount());
     for (query.first(); !query.eof(); query.next()) {
         const QString code = query.text(u"S005013").trimmed().toLower();
-        if (!names_.contains(code))
-            names_.insert(code, query.text(u"S005004").trimmed());
+        if (!m_names.contains(code))
+            m_names.insert(code, query.text(u"S005004").trimmed());
     }
 }
 
 QString TGetCodeClass::GetCodeName(const QString &code) const
 {
-    if (names_.isEmpty())
+    if (m_names.isEmpty())
         return {};
-    return names_.value(code.toLower());
+    return m_names.value(code.toLower());
 }

@@ -24,10 +24,10 @@ public:
     // loaded codes. Constant time: the sheet asks for every coded cell.
     QString GetCodeName(const QString &code) const;
 
-    int LoadedCodeCount() const { return int(names_.size()); }
+    int LoadedCodeCount() const { return int(m_names.size()); }
 
 private:
-    db::Connection &connection_;
-    QSet<QString> loadedTypes_;        // lower case
-    QHash<QString, QString> names_;    // lower-case code -> name; the first loaded wins
+    db::Connection &m_connection;
+    QSet<QString> m_loadedTypes;        // lower case
+    QHash<QString, QString> m_names;    // lower-case code -> name; the first loaded wins
 };

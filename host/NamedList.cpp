@@ -2,7 +2,7 @@
 
 int TNamedList::append(const QString &name, const QString &value, std::unique_ptr<TNamedObject> object)
 {
-    entries_.push_back(Entry{name, value, std::move(object)});
+    m_entries.push_back(Entry{name, value, std::move(object)});
     return count() - 1;
 }
 
@@ -26,7 +26,7 @@ QStringList TNamedList::texts() const
 int TNamedList::indexOfName(const QString &name) const
 {
     for (int i = 0; i < count(); ++i)
-        if (entries_[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_entries[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -34,7 +34,7 @@ int TNamedList::indexOfName(const QString &name) const
 QString TNamedList::value(const QString &name) const
 {
     const int i = indexOfName(name);
-    return i < 0 ? QString() : entries_[std::size_t(i)].value;
+    return i < 0 ? QString() : m_entries[std::size_t(i)].value;
 }
 
 void TNamedList::setValue(const QString &name, const QString &value)
@@ -43,5 +43,5 @@ void TNamedList::setValue(const QString &name, const QString &value)
     if (i < 0)
         append(name, value);
     else
-        entries_[std::size_t(i)].value = value;
+        m_entries[std::size_t(i)].value = value;
 }

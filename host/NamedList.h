@@ -37,12 +37,12 @@ public:
     // Appends "Name=Value" split at its first "="; a text without "=" is a
     // name with an empty value.
     int appendText(const QString &text);
-    void clear() noexcept { entries_.clear(); }
+    void clear() noexcept { m_entries.clear(); }
 
-    int count() const noexcept { return int(entries_.size()); }
-    bool isEmpty() const noexcept { return entries_.empty(); }
+    int count() const noexcept { return int(m_entries.size()); }
+    bool isEmpty() const noexcept { return m_entries.empty(); }
 
-    const Entry &at(int index) const { return entries_.at(std::size_t(index)); }
+    const Entry &at(int index) const { return m_entries.at(std::size_t(index)); }
     const QString &name(int index) const { return at(index).name; }
     const QString &valueAt(int index) const { return at(index).value; }
     TNamedObject *object(int index) const { return at(index).object.get(); }
@@ -52,7 +52,7 @@ public:
         return dynamic_cast<T *>(object(index));
     }
     // Gives the entry's object to the caller; the entry keeps no object.
-    std::unique_ptr<TNamedObject> takeObject(int index) { return std::move(entries_.at(std::size_t(index)).object); }
+    std::unique_ptr<TNamedObject> takeObject(int index) { return std::move(m_entries.at(std::size_t(index)).object); }
 
     // "Name=Value" of an entry.
     QString text(int index) const { return at(index).name + QLatin1Char('=') + at(index).value; }
@@ -67,9 +67,9 @@ public:
     // there is none.
     void setValue(const QString &name, const QString &value);
 
-    auto begin() const noexcept { return entries_.cbegin(); }
-    auto end() const noexcept { return entries_.cend(); }
+    auto begin() const noexcept { return m_entries.cbegin(); }
+    auto end() const noexcept { return m_entries.cend(); }
 
 private:
-    std::vector<Entry> entries_;
+    std::vector<Entry> m_entries;
 };

@@ -76,8 +76,8 @@ void TfrmHint::xImgNoClick()
 void TfrmHint::showEvent(QShowEvent *e)
 {
     TfrmBase::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
+    if (!m_shown) {
+        m_shown = true;
         FormShow();
     }
 }

@@ -35,5 +35,5 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
-    bool shown_ = false;
+    bool m_shown = false;
 };

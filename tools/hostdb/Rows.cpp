@@ -30,7 +30,7 @@ QString codeValue(const QString &codeType, const QString &code)
 }
 
 Row::Row(QString table)
-    : table_(std::move(table))
+    : m_table(std::move(table))
 {
 }
 
@@ -54,7 +54,7 @@ std::size_t foldHash(QStringView s) noexcept
 const Row::Entry *Row::find(QStringView column) const
 {
     const std::size_t hash = foldHash(column);
-    for (const Entry &e : values_)
+    for (const Entry &e : m_values)
         if (e.hash == hash && QStringView(e.name).compare(column, Qt::CaseInsensitive) == 0)
             return &e;
     return nullptr;
@@ -64,8 +64,8 @@ Row::Value &Row::slot(QStringView column)
 {
     if (const Entry *e = find(column))
         return const_cast<Entry *>(e)->value;
-    values_.push_back({column.toString(), foldHash(column), Value{}});
-    return values_.back().value;
+    m_values.push_back({column.toString(), foldHash(column), Value{}});
+    return m_values.back().value;
 }
 
 Row &Row::set(QStringView column, const QString &text)
@@ -121,7 +121,7 @@ QVariant Row::value(QStringView column) const
 
 void Row::applyTo(db::Query &query) const
 {
-    for (const Entry &e : values_) {
+    for (const Entry &e : m_values) {
         std::visit(
             [&](const auto &v) {
                 using V = std::decay_t<decltype(v)>;
@@ -155,7 +155,7 @@ struct RowWriter::Pending {
 };
 
 RowWriter::RowWriter(db::Connection &connection)
-    : connection_(connection)
+    : m_connection(connection)
 {
 }
 
@@ -164,13 +164,13 @@ RowWriter::~RowWriter() = default;
 void RowWriter::insert(const Row &row)
 {
     const QString table = row.table().toUpper();
-    auto &pending = pending_[table];
+    auto &pending = m_pending[table];
     if (!pending)
         pending = std::make_unique<Pending>();
     Pending &p = *pending;
 
     std::vector<QString> literals(p.columns.size());
-    for (const Row::Entry &e : row.values_) {
+    for (const Row::Entry &e : row.m_values) {
         std::size_t at = 0;
         while (at < p.columns.size()
                && !(p.hashes[at] == e.hash && QStringView(p.columns[at]).compare(e.name, Qt::CaseInsensitive) == 0))
@@ -192,14 +192,14 @@ void RowWriter::insert(const Row &row)
                 else if constexpr (std::is_same_v<V, double>)
                     return db::quoted(QString::number(v, 'g', 15));
                 else if constexpr (std::is_same_v<V, bool>)
-                    return db::quoted(QString::number(v ? connection_.trueValue() : 0));
+                    return db::quoted(QString::number(v ? m_connection.trueValue() : 0));
                 else
                     return QString();
             },
             e.value);
     }
     p.rows.push_back(std::move(literals));
-    ++counts_[table];
+    ++m_counts[table];
     if (p.rows.size() >= kRowsPerStatement)
         send(table, p);
 }
@@ -231,12 +231,12 @@ void RowWriter::send(const QString &table, Pending &p)
         sql += QLatin1Char(')');
     }
     p.rows.clear();
-    connection_.execute(sql);
+    m_connection.execute(sql);
 }
 
 void RowWriter::flush()
 {
-    for (auto &[table, pending] : pending_)
+    for (auto &[table, pending] : m_pending)
         send(table, *pending);
 }
 

@@ -76,7 +76,7 @@ class Row
 public:
     explicit Row(QString table);
 
-    const QString &table() const noexcept { return table_; }
+    const QString &table() const noexcept { return m_table; }
 
     Row &set(QStringView column, const QString &text);
     Row &set(QStringView column, const char *utf8) { return set(column, QString::fromUtf8(utf8)); }
@@ -107,8 +107,8 @@ private:
     const Entry *find(QStringView column) const;
     Value &slot(QStringView column);
 
-    QString table_;
-    std::vector<Entry> values_;
+    QString m_table;
+    std::vector<Entry> m_values;
 };
 
 // Inserts one row through an editable query on its table. Throws db::DbError.
@@ -129,15 +129,15 @@ public:
     void insert(const Row &row);
     void flush();
     // Rows inserted per table, by table code.
-    const std::map<QString, int> &counts() const noexcept { return counts_; }
+    const std::map<QString, int> &counts() const noexcept { return m_counts; }
 
 private:
     struct Pending;
     void send(const QString &table, Pending &pending);
 
-    db::Connection &connection_;
-    std::map<QString, std::unique_ptr<Pending>> pending_;
-    std::map<QString, int> counts_;
+    db::Connection &m_connection;
+    std::map<QString, std::unique_ptr<Pending>> m_pending;
+    std::map<QString, int> m_counts;
 };
 
 // Builders. Every record row gets all common columns: unit kUnitId, the
