@@ -348,10 +348,9 @@ bool SheetDelegate::eventFilter(QObject *object, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const QModelIndex current = m_grid->currentIndex();
         const QString typed = key->text();
-        if (m_grid->m_keyPressHook && current.isValid() && !typed.isEmpty()) {
+        if (current.isValid() && !typed.isEmpty()) {
             const QChar c = typed.at(0);
-            if ((c.isPrint() || c == QLatin1Char('\b'))
-                && !m_grid->m_keyPressHook(current.row(), current.column(), c))
+            if ((c.isPrint() || c == QLatin1Char('\b')) && !m_grid->acceptsKey(current.row(), current.column(), c))
                 return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !qobject_cast<QComboBox *>(editor)) {

@@ -711,13 +711,18 @@ void SheetGrid::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
 }
 
+bool SheetGrid::acceptsKey(int row, int column, QChar key) const
+{
+    return !m_keyPressHook || m_keyPressHook(row, column, key);
+}
+
 void SheetGrid::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
     const QString typed = event->text();
     const QChar key = typed.isEmpty() ? QChar() : typed.at(0);
     const bool character = key.isPrint() || key == QLatin1Char('\b');
-    if (character && m_keyPressHook && current.isValid() && !m_keyPressHook(current.row(), current.column(), key)) {
+    if (character && current.isValid() && !acceptsKey(current.row(), current.column(), key)) {
         event->accept();
         return;
     }

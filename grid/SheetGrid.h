@@ -95,6 +95,10 @@ public:
     int defaultRowHeight() const { return m_defaultRowHeight; }
     void setRowHeight(int row, int height);
     int rowHeight(int row) const;
+    // Pixels of count columns from column on, and of count rows from row on,
+    // as the view lays them out (hidden ones count 0).
+    int spanWidth(int column, int count) const;
+    int spanHeight(int row, int count) const;
 
     // Where a cell (its whole merged cell) and a node's mark lie in the viewport.
     QRect cellRect(int row, int column) const;
@@ -157,6 +161,9 @@ public:
     // cell is painted with) or from the grid's own.
     CellStyle cellStyle(int row, int column) const;
     CellStyle cellStyle(int row, int column, const QPalette &palette) const;
+    // Whether the key-press hook lets a typed character (backspace
+    // included) into the cell; true without a hook.
+    bool acceptsKey(int row, int column, QChar key) const;
 
     // Hooks; an empty function restores the default.
     void setAlignmentHook(AlignmentHook hook) { m_alignmentHook = std::move(hook); }
@@ -220,14 +227,10 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
-    friend class SheetDelegate;
-
     int frozenWidth() const;
     int frozenHeight() const;
     int columnX(int column) const;
     int rowY(int row) const;
-    int spanWidth(int column, int count) const;
-    int spanHeight(int row, int count) const;
     bool allowMove(const QModelIndex &from, const QModelIndex &to) const;
     int resizeHandleAt(const QPoint &pos) const;
     void paintFrozen(QPainter &painter, const QRegion &region);
