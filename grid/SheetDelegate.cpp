@@ -76,37 +76,15 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->setClipRect(option.rect, Qt::IntersectClip);
     }
 
-    const bool fixed = sheet.isFixed(row, column);
-    const SheetModel::Look look = sheet.look(row, column);
-    QColor background = look.background.isValid() ? look.background : (fixed ? g.m_fixedColour : g.m_cellColour);
-    const QColor ownBackground = background;
-    QColor foreground = look.foreground.isValid() ? look.foreground : option.palette.color(QPalette::Text);
-    QFont font = look.font ? *look.font : (fixed ? g.fixedFont() : g.font());
-    Qt::Alignment alignment = look.alignment ? look.alignment : g.m_defaultAlignment;
-    if (g.m_colourHook)
-        g.m_colourHook(row, column, background, font);
-    if (g.m_alignmentHook)
-        g.m_alignmentHook(row, column, alignment);
-
-    const QModelIndex anchor = piece ? index.siblingAtRow(row).siblingAtColumn(column) : index;
-    const bool current = !fixed && anchor == g.currentIndex();
-    const bool selected = !fixed
-        && (piece ? g.selectionModel()->isSelected(anchor) : bool(option.state & QStyle::State_Selected));
-    if (current || selected) {
-        background = g.m_selectionColour.isValid() ? g.m_selectionColour : option.palette.color(QPalette::Highlight);
-        foreground = g.m_selectionTextColour.isValid() ? g.m_selectionTextColour
-                                                       : option.palette.color(QPalette::HighlightedText);
-    } else if (look.gradientTo.isValid() && background == ownBackground) {
+    const CellStyle style = g.cellStyle(row, column, option.palette);
+    if (style.gradientTo.isValid()) {
         QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-        gradient.setColorAt(0, background);
-        gradient.setColorAt(1, look.gradientTo);
+        gradient.setColorAt(0, style.background);
+        gradient.setColorAt(1, style.gradientTo);
         painter->fillRect(rect, gradient);
-        background = QColor();
+    } else if (style.background.isValid()) {
+        painter->fillRect(rect, style.background);
     }
-    if (current && g.m_currentBold)
-        font.setBold(true);
-    if (background.isValid())
-        painter->fillRect(rect, background);
 
     if (column == 0 && sheet.isNode(row)) {
         const QRect mark = markRect(rect);
@@ -124,35 +102,31 @@ void SheetDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     const QString &text = sheet.text(row, column);
     if (!text.isEmpty()) {
-        painter->setFont(font);
-        painter->setPen(foreground);
+        painter->setFont(style.font);
+        painter->setPen(style.foreground);
         // A line too wide keeps its start and shows "…" where it is cut;
         // drawText clips what is left over (lines below the cell's bottom),
         // so text never spills into the next cell.
         const QRect room = rect.adjusted(textPadding, 0, -textPadding - 1, -1);
-        painter->drawText(room, static_cast<int>(alignment),
+        painter->drawText(room, static_cast<int>(style.alignment),
                           fittedText(displayText(text), painter->fontMetrics(), room.width()));
     }
 
-    // Grid lines on the right and bottom edges, as every cell draws its own.
-    painter->setPen(QPen(fixed ? g.m_fixedLineColour : g.m_gridLineColour, 0));
+    // Grid lines on the right and bottom edges, as every cell draws its own;
+    // borders go over them.
+    painter->setPen(QPen(style.lineColour, 0));
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-
-    if (g.m_borderHook) {
-        SheetGrid::Borders borders;
-        g.m_borderHook(row, column, borders);
-        if (borders.edges) {
-            painter->setPen(borders.pen);
-            if (borders.edges & Qt::LeftEdge)
-                painter->drawLine(rect.topLeft(), rect.bottomLeft());
-            if (borders.edges & Qt::TopEdge)
-                painter->drawLine(rect.topLeft(), rect.topRight());
-            if (borders.edges & Qt::RightEdge)
-                painter->drawLine(rect.topRight(), rect.bottomRight());
-            if (borders.edges & Qt::BottomEdge)
-                painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-        }
+    if (const CellBorders &borders = style.borders; borders.edges) {
+        painter->setPen(borders.pen);
+        if (borders.edges & Qt::LeftEdge)
+            painter->drawLine(rect.topLeft(), rect.bottomLeft());
+        if (borders.edges & Qt::TopEdge)
+            painter->drawLine(rect.topLeft(), rect.topRight());
+        if (borders.edges & Qt::RightEdge)
+            painter->drawLine(rect.topRight(), rect.bottomRight());
+        if (borders.edges & Qt::BottomEdge)
+            painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     }
     if (piece)
         painter->restore();
@@ -374,10 +348,9 @@ bool SheetDelegate::eventFilter(QObject *object, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const QModelIndex current = m_grid->currentIndex();
         const QString typed = key->text();
-        if (m_grid->m_keyPressHook && current.isValid() && !typed.isEmpty()) {
+        if (current.isValid() && !typed.isEmpty()) {
             const QChar c = typed.at(0);
-            if ((c.isPrint() || c == QLatin1Char('\b'))
-                && !m_grid->m_keyPressHook(current.row(), current.column(), c))
+            if ((c.isPrint() || c == QLatin1Char('\b')) && !m_grid->acceptsKey(current.row(), current.column(), c))
                 return true;
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !qobject_cast<QComboBox *>(editor)) {

@@ -586,52 +586,7 @@ bool SheetGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *even
     return QTableView::edit(index, trigger, event);
 }
 
-void SheetGrid::setSelectionColours(const QColor &background, const QColor &text)
-{
-    m_selectionColour = background;
-    m_selectionTextColour = text;
-    viewport()->update();
-}
-
 // ---- hints ---------------------------------------------------------------
-
-QFont SheetGrid::cellFont(int row, int column) const
-{
-    const SheetModel::Look look = m_model->look(row, column);
-    QFont f = look.font ? *look.font : (m_model->isFixed(row, column) ? fixedFont() : font());
-    if (m_colourHook) {
-        QColor ignored = m_cellColour;
-        m_colourHook(row, column, ignored, f);
-    }
-    return f;
-}
-
-QString SheetGrid::cellHint(int row, int column) const
-{
-    const QRect m = m_model->mergedCell(row, column);
-    if (!m.isValid())
-        return {};
-    const QString text = SheetDelegate::displayText(m_model->text(m.y(), m.x()));
-    if (text.isEmpty())
-        return {};
-    const QSize room(SheetDelegate::textRoom(spanWidth(m.x(), m.width())), spanHeight(m.y(), m.height()) - 1);
-    const QFontMetrics metrics(cellFont(m.y(), m.x()));
-    const QRect needed = metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text);
-    const bool cut = needed.width() > room.width() || (text.contains(QLatin1Char('\n')) && needed.height() > room.height());
-    return cut ? text : QString();
-}
-
-QString SheetGrid::shownText(int row, int column) const
-{
-    const QRect m = m_model->mergedCell(row, column);
-    if (!m.isValid())
-        return {};
-    const QString text = SheetDelegate::displayText(m_model->text(m.y(), m.x()));
-    if (text.isEmpty())
-        return text;
-    return SheetDelegate::fittedText(text, QFontMetrics(cellFont(m.y(), m.x())),
-                                     SheetDelegate::textRoom(spanWidth(m.x(), m.width())));
-}
 
 bool SheetGrid::viewportEvent(QEvent *event)
 {
@@ -756,13 +711,18 @@ void SheetGrid::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
 }
 
+bool SheetGrid::acceptsKey(int row, int column, QChar key) const
+{
+    return !m_keyPressHook || m_keyPressHook(row, column, key);
+}
+
 void SheetGrid::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
     const QString typed = event->text();
     const QChar key = typed.isEmpty() ? QChar() : typed.at(0);
     const bool character = key.isPrint() || key == QLatin1Char('\b');
-    if (character && m_keyPressHook && current.isValid() && !m_keyPressHook(current.row(), current.column(), key)) {
+    if (character && current.isValid() && !acceptsKey(current.row(), current.column(), key)) {
         event->accept();
         return;
     }

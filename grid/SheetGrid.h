@@ -1,11 +1,11 @@
 #pragma once
 
+#include "grid/CellStyle.h"
 #include "grid/SheetModel.h"
 
 #include <QColor>
 #include <QFont>
 #include <QHash>
-#include <QPen>
 #include <QStringList>
 #include <QTableView>
 
@@ -55,11 +55,7 @@ public:
         QStringList items;    // DropDownList
         bool typeable = true; // Ellipsis: false leaves the text to the button's owner
     };
-    struct Borders
-    {
-        Qt::Edges edges;
-        QPen pen = QPen(Qt::black, 0);
-    };
+    using Borders = CellBorders;
 
     using AlignmentHook = std::function<void(int row, int column, Qt::Alignment &alignment)>;
     using ColourHook = std::function<void(int row, int column, QColor &background, QFont &font)>;
@@ -99,6 +95,10 @@ public:
     int defaultRowHeight() const { return m_defaultRowHeight; }
     void setRowHeight(int row, int height);
     int rowHeight(int row) const;
+    // Pixels of count columns from column on, and of count rows from row on,
+    // as the view lays them out (hidden ones count 0).
+    int spanWidth(int column, int count) const;
+    int spanHeight(int row, int count) const;
 
     // Where a cell (its whole merged cell) and a node's mark lie in the viewport.
     QRect cellRect(int row, int column) const;
@@ -133,7 +133,12 @@ public:
     QColor fixedColour() const { return m_fixedColour; }
     void setCellColour(const QColor &colour) { m_cellColour = colour; viewport()->update(); }
     QColor cellColour() const { return m_cellColour; }
-    void setSelectionColours(const QColor &background, const QColor &text);
+    void setSelectionColours(const QColor &background, const QColor &text)
+    {
+        m_selectionColour = background;
+        m_selectionTextColour = text;
+        viewport()->update();
+    }
     void setGridLineColour(const QColor &colour) { m_gridLineColour = colour; viewport()->update(); }
     void setFixedLineColour(const QColor &colour) { m_fixedLineColour = colour; viewport()->update(); }
     void setDefaultAlignment(Qt::Alignment alignment) { m_defaultAlignment = alignment; viewport()->update(); }
@@ -145,8 +150,20 @@ public:
     // The text as the cell draws it: a line wider than the cell keeps its
     // start and ends in "…" where it is cut, so that what shows can be read.
     QString shownText(int row, int column) const;
-    // The font a cell is drawn with (its own look, the grid's, the colour hook's).
+    // The font a cell is drawn with when it is not current (its own look,
+    // the grid's, the colour hook's).
     QFont cellFont(int row, int column) const;
+
+    // How the cell at (row, column) is drawn now (of a merged cell: how the
+    // whole of it is): the sheet's look of the cell, the grid's defaults for
+    // what it leaves open, the hooks, then the selection and the current
+    // cell. Colours left to the palette come from `palette` (the one the
+    // cell is painted with) or from the grid's own.
+    CellStyle cellStyle(int row, int column) const;
+    CellStyle cellStyle(int row, int column, const QPalette &palette) const;
+    // Whether the key-press hook lets a typed character (backspace
+    // included) into the cell; true without a hook.
+    bool acceptsKey(int row, int column, QChar key) const;
 
     // Hooks; an empty function restores the default.
     void setAlignmentHook(AlignmentHook hook) { m_alignmentHook = std::move(hook); }
@@ -210,14 +227,10 @@ protected:
     void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
-    friend class SheetDelegate;
-
     int frozenWidth() const;
     int frozenHeight() const;
     int columnX(int column) const;
     int rowY(int row) const;
-    int spanWidth(int column, int count) const;
-    int spanHeight(int row, int count) const;
     bool allowMove(const QModelIndex &from, const QModelIndex &to) const;
     int resizeHandleAt(const QPoint &pos) const;
     void paintFrozen(QPainter &painter, const QRegion &region);
@@ -228,6 +241,9 @@ private:
     void syncAll();
     void applyColumnWidth(int column);
     void toggleNodeAt(int row);
+    // The decision behind cellStyle() and cellFont(): the cell itself (no
+    // merge looked up) in the state given.
+    CellStyle styleAt(int row, int column, const QPalette &palette, bool current, bool selected) const;
 
     SheetModel *m_model = nullptr;
     SheetDelegate *m_delegate = nullptr;

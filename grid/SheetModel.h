@@ -34,7 +34,8 @@ class SheetModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    // What a cell looks like, before the grid applies its defaults and hooks.
+    // What a cell looks like of its own; the grid's cellStyle() fills in its
+    // defaults, hooks, selection and current cell.
     struct Look
     {
         QColor background;           // invalid: the grid's default

@@ -131,6 +131,8 @@ private slots:
     void fixedCellsStayWhileScrolling();
     void hiddenColumnsAndRows();
     void columnResizeByMouse();
+    void cellStyle_data();
+    void cellStyle();
     void screenshot();
 };
 
@@ -1079,6 +1081,155 @@ void TestSheetGrid::columnResizeByMouse()
     QCOMPARE(g.columnWidth(0), 80);
     QCOMPARE(g.columnWidth(1), 50);
     QCOMPARE(g.currentRow(), row);
+}
+
+namespace {
+
+// How a test selects before it asks for a cell's style.
+enum class Pick { None, Current, SelectedOnly };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Pick)
+
+// What a cell of a salary sheet in small is drawn with: the sheet's own
+// look, the grid's fixed look and defaults, the owner's hooks, the selection
+// and the current cell, decided in one place; the cell is painted with the
+// fill decided. Expected values are the colours and fonts the sheet and the
+// grid were given.
+void TestSheetGrid::cellStyle_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Pick>("pick");
+    QTest::addColumn<bool>("gridSelectionColours");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("gradientTo");
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QColor>("lineColour");
+    QTest::addColumn<int>("borders");
+    QTest::addColumn<bool>("fixed");
+
+    // Rows: 0 header, 1 department, 2/3 张三 变动前/变动后, 4/5 李四 变动前/变动后.
+    const QColor white(Qt::white);
+    const QColor black(Qt::black);
+    const QColor grey(230, 231, 231);
+    const QColor text(0x10, 0x20, 0x30);
+    const QColor highlight(0x00, 0x40, 0x80);
+    const QColor highlightText(0xF0, 0xF0, 0xE0);
+    const QColor findGreen(0xD5, 0xF4, 0xAE);
+    const QColor gridLine(192, 192, 192);
+    const int centre = Qt::AlignHCenter | Qt::AlignVCenter;
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    const int none = 0;
+    const int bottom = Qt::BottomEdge;
+    QTest::newRow("header fades to grey") << 0 << 7 << Pick::None << false << white << grey << text << true << centre
+                                          << black << none << true;
+    QTest::newRow("fixed column of 变动前") << 2 << 4 << Pick::None << false << white << QColor() << text << true
+                                          << centre << black << none << true;
+    QTest::newRow("mark column, hook's grey") << 2 << 0 << Pick::None << false << grey << QColor() << text << true
+                                             << centre << black << none << true;
+    QTest::newRow("number asked in 变动后, drawn as its 变动前 anchor")
+        << 3 << 2 << Pick::None << false << white << QColor() << text << true << centre << black << none << true;
+    QTest::newRow("department label, left") << 1 << 6 << Pick::None << false << white << QColor() << text << false
+                                            << left << gridLine << none << false;
+    QTest::newRow("value of 变动前, grey row") << 2 << 7 << Pick::None << false << grey << QColor() << text << false
+                                           << centre << gridLine << none << false;
+    QTest::newRow("value of 变动后, plain") << 3 << 7 << Pick::None << false << white << QColor() << text << false
+                                         << centre << gridLine << none << false;
+    QTest::newRow("changed cell of 变动后") << 3 << 6 << Pick::None << false << grey << QColor() << text << false
+                                         << centre << gridLine << none << false;
+    QTest::newRow("read-only cell looks as its row") << 3 << 5 << Pick::None << false << white << QColor() << text
+                                                     << false << centre << gridLine << none << false;
+    QTest::newRow("last row, bottom border") << 5 << 7 << Pick::None << false << white << QColor() << text << false
+                                             << centre << gridLine << bottom << false;
+    QTest::newRow("current: palette's highlight, bold")
+        << 3 << 7 << Pick::Current << false << highlight << QColor() << highlightText << true << centre << gridLine
+        << none << false;
+    QTest::newRow("current over a grey cell") << 2 << 7 << Pick::Current << false << highlight << QColor()
+                                              << highlightText << true << centre << gridLine << none << false;
+    QTest::newRow("selected, not current: not bold")
+        << 4 << 7 << Pick::SelectedOnly << false << highlight << QColor() << highlightText << false << centre
+        << gridLine << none << false;
+    QTest::newRow("current in the grid's selection colours")
+        << 3 << 6 << Pick::Current << true << findGreen << QColor() << black << true << centre << gridLine << none
+        << false;
+    QTest::newRow("department label current, as a whole")
+        << 1 << 7 << Pick::Current << false << highlight << QColor() << highlightText << true << left << gridLine
+        << none << false;
+}
+
+void TestSheetGrid::cellStyle()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(Pick, pick);
+    QFETCH(bool, gridSelectionColours);
+
+    SheetGrid g;
+    QPalette palette = g.palette();
+    palette.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x40, 0x80));
+    palette.setColor(QPalette::HighlightedText, QColor(0xF0, 0xF0, 0xE0));
+    g.setPalette(palette);
+    QFont bold = g.font();
+    bold.setBold(true);
+    g.setFixedFont(bold);
+    g.setFixedColour(Qt::white);
+    g.setFixedLineColour(Qt::black);
+    g.setCurrentCellBold(true);
+    if (gridSelectionColours)
+        g.setSelectionColours(QColor(0xD5, 0xF4, 0xAE), Qt::black);
+    SmallSheet s;
+    s.build(g, {{QStringLiteral("办公室"), {QStringLiteral("张三"), QStringLiteral("李四")}}});
+    QCOMPARE(g.rowCount(), 6);
+    g.setColourHook([](int r, int c, QColor &background, QFont &) {
+        if (r > 0 && c == 0)
+            background = sheetGrey;
+    });
+    g.setAlignmentHook([&g](int r, int, Qt::Alignment &a) {
+        a = (g.sheet().isNode(r) ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+    });
+    g.setBorderHook([&g](int r, int c, SheetGrid::Borders &b) {
+        if (r == g.rowCount() - 1 && c >= 5)
+            b.edges = Qt::BottomEdge;
+    });
+    g.setEditable(true);
+    g.setCanEditHook([](int, int c) { return c != 5; });
+    g.resize(700, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    // Showing may have made a cell current; each case picks its own.
+    g.selectionModel()->clear();
+
+    if (pick == Pick::Current) {
+        QVERIFY(g.setCurrentCell(row, column));
+    } else if (pick == Pick::SelectedOnly) {
+        QVERIFY(g.setCurrentCell(row - 1, column));
+        g.selectionModel()->select(g.model()->index(row, column), QItemSelectionModel::Select);
+    }
+
+    const CellStyle style = g.cellStyle(row, column);
+    QTEST(style.background, "background");
+    QTEST(style.gradientTo, "gradientTo");
+    QTEST(style.foreground, "foreground");
+    QTEST(style.font.bold(), "bold");
+    QTEST(int(style.alignment), "alignment");
+    QTEST(style.lineColour, "lineColour");
+    QTEST(int(style.borders.edges), "borders");
+    QTEST(style.fixed, "fixed");
+    QCOMPARE(style.current, pick == Pick::Current);
+    QCOMPARE(style.selected, pick != Pick::None);
+    // Texts are measured in the font the cell has when it is not current.
+    QCOMPARE(g.cellFont(row, column).bold(), style.fixed);
+
+    // The cell is painted with that fill (away from its text and lines).
+    if (!style.gradientTo.isValid()) {
+        const QImage shot = g.viewport()->grab().toImage();
+        QTEST(QColor(shot.pixel(g.cellRect(row, column).topLeft() + QPoint(1, 1))), "background");
+    }
 }
 
 void TestSheetGrid::screenshot()
