@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "host/PlugContext.h"
 #include "ui/KitCommon.h"
+#include "ui/ProgressGuard.h"
 #include "ui/msgfrm.h"
 #include "wizard/uHintFrm.h"
 
@@ -663,20 +664,6 @@ void TfrmBatchSelectRy::SetupPersonGrid(SheetGrid *grid)
     }
 }
 
-void TfrmBatchSelectRy::showProgress(int maximum)
-{
-    ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(std::max(maximum, 0));
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-}
-
-void TfrmBatchSelectRy::hideProgress()
-{
-    ProgressBar1->hide();
-    ProgressBar1->setValue(0);
-}
-
 void TfrmBatchSelectRy::LoadCandidates()
 {
     PageFreeze freeze(WizardPage2);
@@ -699,14 +686,11 @@ void TfrmBatchSelectRy::LoadCandidates()
         if (!advYxGrid->text(r, colPersonId).isEmpty())
             selected << advYxGrid->text(r, colPersonId);
 
-    struct ProgressGuard {
-        TfrmBatchSelectRy *form;
-        ~ProgressGuard() { form->hideProgress(); }
-    } progressGuard{this};
+    kit::ProgressGuard progress(ProgressBar1);
     const std::vector<TCandidate> candidates = TPersonSelection::LoadCandidates(
-        *Connection_, *CodeDictionary, StartDate_, UnitId_, selected, [this](int records) { showProgress(records + 1); },
-        [this] {
-            ProgressBar1->setValue(ProgressBar1->value() + 1);
+        *Connection_, *CodeDictionary, StartDate_, UnitId_, selected, [&](int records) { progress.start(records + 1); },
+        [&] {
+            progress.advance();
             QCoreApplication::processEvents();
         });
 
@@ -808,14 +792,11 @@ void TfrmBatchSelectRy::btn_ToRightClick()
 
 void TfrmBatchSelectRy::btn_ToRightALLClick()
 {
-    showProgress(advBxGrid->rowCount() - 1);
-    QCoreApplication::processEvents();
     QStringList refusals;
     {
-        struct ProgressGuard {
-            TfrmBatchSelectRy *form;
-            ~ProgressGuard() { form->hideProgress(); }
-        } progressGuard{this};
+        kit::ProgressGuard progress(ProgressBar1);
+        progress.start(advBxGrid->rowCount() - 1);
+        QCoreApplication::processEvents();
         PageFreeze freeze(WizardPage2);
         SheetGrid::UpdateLock lockBx(advBxGrid);
         SheetGrid::UpdateLock lockYx(advYxGrid);
@@ -832,8 +813,8 @@ void TfrmBatchSelectRy::btn_ToRightALLClick()
                 else
                     refusals << TAdmissionCheck::RefusalLine(refusal, advBxGrid->text(r, colName), StartDate_);
             },
-            [this] {
-                ProgressBar1->setValue(ProgressBar1->value() + 1);
+            [&] {
+                progress.advance();
                 QCoreApplication::processEvents();
             });
         SortPersons(advYxGrid);
@@ -858,16 +839,13 @@ void TfrmBatchSelectRy::btn_ToLeftClick()
 
 void TfrmBatchSelectRy::btn_ToLeftALLClick()
 {
-    showProgress(advYxGrid->rowCount() - 1);
+    kit::ProgressGuard progress(ProgressBar1);
+    progress.start(advYxGrid->rowCount() - 1);
     QCoreApplication::processEvents();
-    struct ProgressGuard {
-        TfrmBatchSelectRy *form;
-        ~ProgressGuard() { form->hideProgress(); }
-    } progressGuard{this};
     SheetGrid::UpdateLock lockBx(advBxGrid);
     SheetGrid::UpdateLock lockYx(advYxGrid);
     for (int r = advYxGrid->rowCount() - 1; r >= 1; --r) {
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
+        progress.advance();
         if (advYxGrid->sheet().isRowShown(r) && !advYxGrid->text(r, colPersonId).isEmpty())
             MoveToCandidates(r, false);
     }

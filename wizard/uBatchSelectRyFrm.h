@@ -157,8 +157,6 @@ private:
     TAdmissionCheck &admission();
     std::unique_ptr<TAdmissionCheck> m_admission;
     void copyPersonRow(SheetGrid *from, int row, SheetGrid *to);
-    void showProgress(int maximum);
-    void hideProgress();
     // Runs one step of the wizard (a page change, a move, Finish); false,
     // without running it, while another step runs.
     bool runStep(const std::function<void()> &step);
