@@ -176,8 +176,3 @@ private:
     TNamedList SelectedPersons_;
     QStringList GradeList_;
 };
-
-// The terms of a comma-delimited text: "," and blanks separate terms, a term
-// may be enclosed in double quotes (a doubled quote inside stands for one),
-// a "," at the very end adds an empty term.
-QStringList commaTextTerms(const QString &text);
