@@ -5,12 +5,10 @@
 #include "ui/KitCommon.h"
 #include "ui/ProgressGuard.h"
 #include "ui/msgfrm.h"
-#include "wizard/uHintFrm.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,11 +27,6 @@ using namespace kit;
 
 namespace {
 
-const QStringList kPersonHeaders = {
-    QStringLiteral("显示序号"), QStringLiteral("工作部门"), QStringLiteral("姓    名"), QStringLiteral("人员ID"),
-    QStringLiteral("工资类型"), QStringLiteral("部门序号"), QStringLiteral("工资类型ID"), QStringLiteral("津贴享受职级")};
-const int kPersonWidths[] = {60, 100, 80, 0, 95, 0, 0, 0};
-
 void info(const QString &text)
 {
     ShowMsgBox(mkInformation, text);
@@ -47,20 +40,6 @@ QLabel *colouredLabel(const QString &text, const QColor &colour, QWidget *parent
     l->setPalette(p);
     return l;
 }
-
-// Suspends the painting of a whole page (grids, captions, search strips)
-// while the progress bar beside it keeps repainting.
-class PageFreeze
-{
-public:
-    explicit PageFreeze(QWidget *page) : page_(page) { page_->setUpdatesEnabled(false); }
-    ~PageFreeze() { page_->setUpdatesEnabled(true); }
-    PageFreeze(const PageFreeze &) = delete;
-    PageFreeze &operator=(const PageFreeze &) = delete;
-
-private:
-    QWidget *page_;
-};
 
 class WaitCursor
 {
@@ -234,96 +213,38 @@ void TfrmBatchSelectRy::buildPage1()
     setTabOrder(edtBdYj, chkFieldTv);
 }
 
-QWidget *TfrmBatchSelectRy::searchStrip(QLineEdit *&edit, TxImageButton *&button, const QString &editName,
-                                        const QString &buttonName)
-{
-    auto *strip = new QWidget;
-    strip->setFixedHeight(46);
-    auto *v = new QVBoxLayout(strip);
-    v->setContentsMargins(0, 2, 0, 0);
-    v->setSpacing(2);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(new QLabel(QStringLiteral("姓名查找：")));
-    edit = new QLineEdit;
-    edit->setObjectName(editName);
-    row->addWidget(edit, 1);
-    button = new TxImageButton;
-    button->setObjectName(buttonName);
-    button->setNormalButtonStyle(true);
-    button->setCaption(QStringLiteral("查找"));
-    button->setFixedSize(54, 22);
-    row->addWidget(button);
-    v->addLayout(row);
-    v->addWidget(colouredLabel(QStringLiteral("支持以“,”作为分隔符的多条件查询,比如：王,张"), QColor(255, 0, 255)));
-    edit->installEventFilter(this);
-    return strip;
-}
-
 void TfrmBatchSelectRy::buildPage2()
 {
     WizardPage2->setColor(QColor(0xE6, 0xE7, 0xE7));
-    auto *row = new QHBoxLayout(WizardPage2);
-    row->setContentsMargins(4, 2, 4, 4);
-    row->setSpacing(0);
-
-    auto side = [&](QLineEdit *&edit, TxImageButton *&button, const QString &editName, const QString &buttonName,
-                    QGroupBox *&box, const QString &boxName, const QString &title, SheetGrid *&grid,
-                    const QString &gridName) {
-        auto *panel = new QWidget;
-        auto *v = new QVBoxLayout(panel);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        v->addWidget(searchStrip(edit, button, editName, buttonName));
-        box = new QGroupBox(title);
-        box->setObjectName(boxName);
-        auto *inner = new QVBoxLayout(box);
-        inner->setContentsMargins(2, 2, 2, 2);
-        grid = new SheetGrid(box);
-        grid->setObjectName(gridName);
-        inner->addWidget(grid);
-        v->addWidget(box, 1);
-        return panel;
-    };
-    QWidget *left = side(edtBxFind, btnBxFind, QStringLiteral("edtBxFind"), QStringLiteral("btnBxFind"), RzGroupBox1,
-                         QStringLiteral("RzGroupBox1"), QStringLiteral("备选人员："), advBxGrid,
-                         QStringLiteral("advBxGrid"));
-    left->setFixedWidth(361);
-    QWidget *right = side(edtYxFind, btnYxFind, QStringLiteral("edtYxFind"), QStringLiteral("btnYxFind"), RzGroupBox2,
-                          QStringLiteral("RzGroupBox2"), QStringLiteral("已选人员："), advYxGrid,
-                          QStringLiteral("advYxGrid"));
-
-    auto *middle = new QWidget;
-    middle->setFixedWidth(74);
-    auto *mv = new QVBoxLayout(middle);
-    mv->setContentsMargins(10, 0, 10, 0);
-    mv->setSpacing(14);
-    mv->addStretch(1);
-    auto moveButton = [&](const QString &name, const QString &caption) {
-        auto *b = new TxImageButton;
-        b->setObjectName(name);
-        b->setNormalButtonStyle(true);
-        b->setCaption(caption);
-        b->setFixedSize(54, 25);
-        mv->addWidget(b);
-        return b;
-    };
-    btn_ToRight = moveButton(QStringLiteral("btn_ToRight"), QStringLiteral(">"));
-    btn_ToLeft = moveButton(QStringLiteral("btn_ToLeft"), QStringLiteral("<"));
-    btn_ToRightALL = moveButton(QStringLiteral("btn_ToRightALL"), QStringLiteral(">>"));
-    btn_ToLeftALL = moveButton(QStringLiteral("btn_ToLeftALL"), QStringLiteral("<<"));
-    mv->addStretch(1);
-
-    row->addWidget(left);
-    row->addWidget(middle);
-    row->addWidget(right, 1);
-
-    btnBxFind->OnClick = [this](TxImageButton *) { runStep([this] { btnBxFindClick(); }); };
-    btnYxFind->OnClick = [this](TxImageButton *) { runStep([this] { btnYxFindClick(); }); };
-    btn_ToRight->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToRightClick(); }); };
-    btn_ToLeft->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToLeftClick(); }); };
-    btn_ToRightALL->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToRightALLClick(); }); };
-    btn_ToLeftALL->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToLeftALLClick(); }); };
+    auto *layout = new QHBoxLayout(WizardPage2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_mover = new PersonMover(WizardPage2);
+    layout->addWidget(m_mover);
+    m_mover->setProgressBar(ProgressBar1);
+    edtBxFind = m_mover->candidateSearch();
+    edtYxFind = m_mover->selectedSearch();
+    btnBxFind = m_mover->candidateFindButton();
+    btnYxFind = m_mover->selectedFindButton();
+    RzGroupBox1 = m_mover->candidateBox();
+    RzGroupBox2 = m_mover->selectedBox();
+    advBxGrid = m_mover->candidateGrid();
+    advYxGrid = m_mover->selectedGrid();
+    btn_ToRight = m_mover->moveRightButton();
+    btn_ToLeft = m_mover->moveLeftButton();
+    btn_ToRightALL = m_mover->moveAllRightButton();
+    btn_ToLeftALL = m_mover->moveAllLeftButton();
+    connect(m_mover, &PersonMover::actionRequested, this, [this](PersonMover::Action action) {
+        runStep([&] {
+            switch (action) {
+            case PersonMover::Action::FindCandidates: btnBxFindClick(); break;
+            case PersonMover::Action::FindSelected: btnYxFindClick(); break;
+            case PersonMover::Action::MoveRight: btn_ToRightClick(); break;
+            case PersonMover::Action::MoveLeft: btn_ToLeftClick(); break;
+            case PersonMover::Action::MoveAllRight: btn_ToRightALLClick(); break;
+            case PersonMover::Action::MoveAllLeft: btn_ToLeftALLClick(); break;
+            }
+        });
+    });
 }
 
 void TfrmBatchSelectRy::buildPage3()
@@ -368,6 +289,7 @@ void TfrmBatchSelectRy::Prepare(db::Connection &connection, const QString &unitI
     edtBdYj->setMaxLength(basisLength > 0 ? basisLength : 32767);
     SetupPersonGrid(advBxGrid);
     SetupPersonGrid(advYxGrid);
+    m_mover->setParameters(connection, StartDate_, ReasonCode_, kAllowanceTable);
 }
 
 void TfrmBatchSelectRy::Prepare(const PlugContext &context)
@@ -498,7 +420,7 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
         }
         medtGzDate->setText(date);
         StartDate_ = gzDateText().trimmed();
-        m_admission.reset();
+        m_mover->setParameters(*Connection_, StartDate_, ReasonCode_, kAllowanceTable);
 
         CollectChosenItems();
         if (ChosenItems_.isEmpty()) {
@@ -512,10 +434,7 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
         allowChange = true;
     } else if (curPageIndex == 1) {
         SelectedPersons_.clear();
-        bool anyPerson = false;
-        for (int r = 1; r < advYxGrid->rowCount() && !anyPerson; ++r)
-            anyPerson = !advYxGrid->text(r, colPersonId).isEmpty();
-        if (!anyPerson) {
+        if (m_mover->selectedPersons().empty()) {
             info(TBatchParameters::NoPersonsMessage());
             allowChange = false;
             return;
@@ -582,12 +501,6 @@ bool TfrmBatchSelectRy::eventFilter(QObject *watched, QEvent *event)
         } else if (watched == edtBdYj && enter) {
             wz_Guid->ClickNext();
             return true;
-        } else if (watched == edtBxFind && enter) {
-            runStep([this] { btnBxFindClick(); });
-            return true;
-        } else if (watched == edtYxFind && enter) {
-            runStep([this] { btnYxFindClick(); });
-            return true;
         }
     } else if (watched == cbBdyy && event->type() == QEvent::Wheel) {
         return true;
@@ -596,48 +509,17 @@ bool TfrmBatchSelectRy::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---------------------------------------------------------------------------
-// Page 2: candidates and selected persons
-
-void TfrmBatchSelectRy::SetupPersonGrid(SheetGrid *grid)
-{
-    grid->setColumnCount(personColumnCount);
-    grid->setRowCount(2);
-    grid->setFixedRows(1);
-    grid->setFixedColumns(0);
-    grid->setRowSelect(true);
-    grid->setEditable(false);
-    grid->setDefaultRowHeight(21);
-    grid->setRowHeight(0, 22);
-    grid->setDefaultAlignment(Qt::AlignCenter);
-    // advBxGridGetAlignment / advYxGridGetAlignment.
-    grid->setAlignmentHook([](int, int, Qt::Alignment &a) { a = Qt::AlignCenter; });
-    for (int c = 0; c < personColumnCount; ++c) {
-        grid->setText(0, c, kPersonHeaders.at(c));
-        grid->setColumnWidth(c, kPersonWidths[c]);
-    }
-}
+// Page 2: the person mover's steps, as the window runs them
 
 void TfrmBatchSelectRy::LoadCandidates()
 {
-    PageFreeze freeze(WizardPage2);
-    SheetGrid::UpdateLock lockBx(advBxGrid);
-    SheetGrid::UpdateLock lockYx(advYxGrid);
-    edtBxFind->clear();
-    edtYxFind->clear();
-    for (SheetGrid *grid : {advBxGrid, advYxGrid}) {
-        SetRowHeights(grid, 0, true, grid->defaultRowHeight());
-        grid->setRowCount(2);
-        grid->sheet().clearRow(1);
-    }
-    // The selected grid is empty again, and its caption says so.
-    RzGroupBox2->setTitle(QStringLiteral("已选人员："));
-
+    const PersonMover::UpdateScope update(*m_mover);
+    m_mover->clear();
     TPersonSelection::LoadCodeTypes(*CodeDictionary);
 
     QStringList selected;
-    for (int r = 1; r < advYxGrid->rowCount(); ++r)
-        if (!advYxGrid->text(r, colPersonId).isEmpty())
-            selected << advYxGrid->text(r, colPersonId);
+    for (const TCandidate &person : m_mover->selectedPersons())
+        selected << person.PersonId;
 
     kit::ProgressGuard progress(ProgressBar1);
     const std::vector<TCandidate> candidates = TPersonSelection::LoadCandidates(
@@ -646,207 +528,79 @@ void TfrmBatchSelectRy::LoadCandidates()
             progress.advance();
             QCoreApplication::processEvents();
         });
+    m_mover->setCandidates(candidates);
+}
 
-    bool first = true;
-    for (const TCandidate &c : candidates) {
-        const int row = first ? 1 : advBxGrid->sheet().appendRow();
-        first = false;
-        advBxGrid->setText(row, colOrder, c.Order);
-        advBxGrid->setText(row, colDepartment, c.Department);
-        advBxGrid->setText(row, colName, c.Name);
-        advBxGrid->setText(row, colPersonId, c.PersonId);
-        advBxGrid->setText(row, colWageTypeName, c.WageTypeName);
-        advBxGrid->setText(row, colDepartmentOrder, c.DepartmentOrder);
-        advBxGrid->setText(row, colWageType, c.WageType);
-        advBxGrid->setText(row, colGrade, c.Grade);
-    }
+void TfrmBatchSelectRy::SetupPersonGrid(SheetGrid *grid)
+{
+    PersonMover::setupGrid(grid);
 }
 
 void TfrmBatchSelectRy::SetRowHeights(SheetGrid *grid, int row, bool allRows, int height)
 {
-    if (allRows) {
-        for (int r = grid->fixedRows(); r < grid->rowCount(); ++r)
-            grid->setRowHeight(r, height);
-    } else {
-        grid->setRowHeight(row, height);
-    }
+    PersonMover::setRowHeights(grid, row, allRows, height);
 }
 
 void TfrmBatchSelectRy::FilterByName(SheetGrid *grid, const QString &text)
 {
-    bool found = true;
-    {
-        SheetGrid::UpdateLock lock(grid);
-        if (text.isEmpty()) {
-            SetRowHeights(grid, 0, true, grid->defaultRowHeight());
-            return;
-        }
-        const QStringList terms = commaTextTerms(text);
-        found = false;
-        for (int r = 1; r < grid->rowCount(); ++r) {
-            const QString &name = grid->text(r, colName);
-            const bool match = std::any_of(terms.begin(), terms.end(), [&](const QString &term) {
-                return !term.isEmpty() && name.contains(term, Qt::CaseSensitive);
-            });
-            grid->setRowHeight(r, match ? grid->defaultRowHeight() : 0);
-            found = found || match;
-        }
-        if (!found)
-            SetRowHeights(grid, 0, true, grid->defaultRowHeight());
-    }
-    if (!found)
-        info(QStringLiteral("未找到符合条件的人员！"));
+    m_mover->filterByName(grid, text);
 }
 
 void TfrmBatchSelectRy::btnBxFindClick()
 {
-    FilterByName(advBxGrid, edtBxFind->text().trimmed());
+    m_mover->findCandidates();
 }
 
 void TfrmBatchSelectRy::btnYxFindClick()
 {
-    FilterByName(advYxGrid, edtYxFind->text().trimmed());
-}
-
-TAdmissionCheck &TfrmBatchSelectRy::admission()
-{
-    if (!m_admission)
-        m_admission = std::make_unique<TAdmissionCheck>(*Connection_, StartDate_, ReasonCode_, kAllowanceTable);
-    return *m_admission;
+    m_mover->findSelected();
 }
 
 bool TfrmBatchSelectRy::FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table,
                                              QString &seqNo, bool &approved)
 {
-    return admission().FindSameReasonRecord(personId, startDate, table, seqNo, approved);
+    return m_mover->admission().FindSameReasonRecord(personId, startDate, table, seqNo, approved);
 }
 
 bool TfrmBatchSelectRy::HasLaterApprovedRecord(const QString &personId, const QString &startDate,
                                                const QString &seqNo, const QString &table)
 {
-    return admission().HasLaterApprovedRecord(personId, startDate, seqNo, table);
+    return m_mover->admission().HasLaterApprovedRecord(personId, startDate, seqNo, table);
 }
 
 void TfrmBatchSelectRy::btn_ToRightClick()
 {
-    const int row = advBxGrid->currentRow();
-    if (row < 1 || advBxGrid->text(row, colPersonId).isEmpty()) {
-        info(QStringLiteral("请选中一个备选人员！"));
-        advBxGrid->setFocus();
-        return;
-    }
-    if (const auto refusal = admission().Check(advBxGrid->text(row, colPersonId));
-        refusal != TAdmissionCheck::Refusal::None) {
-        info(TAdmissionCheck::RefusalMessage(refusal, StartDate_));
-        return;
-    }
-    MoveToSelected(row, true);
+    m_mover->moveRight();
 }
 
 void TfrmBatchSelectRy::btn_ToRightALLClick()
 {
-    QStringList refusals;
-    {
-        kit::ProgressGuard progress(ProgressBar1);
-        progress.start(advBxGrid->rowCount() - 1);
-        QCoreApplication::processEvents();
-        PageFreeze freeze(WizardPage2);
-        SheetGrid::UpdateLock lockBx(advBxGrid);
-        SheetGrid::UpdateLock lockYx(advYxGrid);
-        // The checks are read for blocks of persons where the connection
-        // reads in blocks.
-        admission().CheckRows(
-            advBxGrid->rowCount() - 1, 1,
-            [this](int r) {
-                return advBxGrid->sheet().isRowShown(r) ? advBxGrid->text(r, colPersonId) : QString();
-            },
-            [&](int r, TAdmissionCheck::Refusal refusal) {
-                if (refusal == TAdmissionCheck::Refusal::None)
-                    MoveToSelected(r, false);
-                else
-                    refusals << TAdmissionCheck::RefusalLine(refusal, advBxGrid->text(r, colName), StartDate_);
-            },
-            [&] {
-                progress.advance();
-                QCoreApplication::processEvents();
-            });
-        SortPersons(advYxGrid);
-    }
-    if (!refusals.isEmpty()) {
-        TfrmHint hint(this);
-        hint.ShowLines(refusals);
-        hint.exec();
-    }
+    m_mover->moveAllRight();
 }
 
 void TfrmBatchSelectRy::btn_ToLeftClick()
 {
-    const int row = advYxGrid->currentRow();
-    if (row < 1 || advYxGrid->text(row, colPersonId).isEmpty()) {
-        info(QStringLiteral("请选中一个已选人员！"));
-        advYxGrid->setFocus();
-        return;
-    }
-    MoveToCandidates(row, true);
+    m_mover->moveLeft();
 }
 
 void TfrmBatchSelectRy::btn_ToLeftALLClick()
 {
-    kit::ProgressGuard progress(ProgressBar1);
-    progress.start(advYxGrid->rowCount() - 1);
-    QCoreApplication::processEvents();
-    SheetGrid::UpdateLock lockBx(advBxGrid);
-    SheetGrid::UpdateLock lockYx(advYxGrid);
-    for (int r = advYxGrid->rowCount() - 1; r >= 1; --r) {
-        progress.advance();
-        if (advYxGrid->sheet().isRowShown(r) && !advYxGrid->text(r, colPersonId).isEmpty())
-            MoveToCandidates(r, false);
-    }
-    SortPersons(advBxGrid);
-}
-
-void TfrmBatchSelectRy::copyPersonRow(SheetGrid *from, int row, SheetGrid *to)
-{
-    int target = to->rowCount() - 1;
-    if (!to->text(target, colName).trimmed().isEmpty())
-        target = to->sheet().appendRow();
-    for (int c = 0; c < personColumnCount; ++c)
-        to->setText(target, c, from->text(row, c));
-    // An emptied row may have been hidden by a search; a person is always shown.
-    to->setRowHeight(target, to->defaultRowHeight());
+    m_mover->moveAllLeft();
 }
 
 void TfrmBatchSelectRy::MoveToSelected(int row, bool sort)
 {
-    copyPersonRow(advBxGrid, row, advYxGrid);
-    if (advBxGrid->rowCount() < 3)
-        advBxGrid->sheet().clearRow(row);
-    else
-        advBxGrid->sheet().removeRows(row, 1);
-    if (sort)
-        SortPersons(advYxGrid);
-    RzGroupBox2->setTitle(QStringLiteral("已选人员： 共 %1 人").arg(advYxGrid->rowCount() - 1));
+    m_mover->moveToSelected(row, sort);
 }
 
 void TfrmBatchSelectRy::MoveToCandidates(int row, bool sort)
 {
-    copyPersonRow(advYxGrid, row, advBxGrid);
-    if (advYxGrid->rowCount() < 3) {
-        advYxGrid->sheet().clearRow(row);
-        RzGroupBox2->setTitle(QStringLiteral("已选人员:"));
-    } else {
-        advYxGrid->sheet().removeRows(row, 1);
-        RzGroupBox2->setTitle(QStringLiteral("已选人员： 共 %1 人").arg(advYxGrid->rowCount() - 1));
-    }
-    if (sort)
-        SortPersons(advBxGrid);
+    m_mover->moveToCandidates(row, sort);
 }
 
 void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
 {
-    SheetGrid::UpdateLock lock(grid);
-    if (grid->rowCount() > 2)
-        grid->sheet().sortRows(std::vector<int>{colDepartmentOrder, colOrder}, 1, grid->rowCount() - 1);
+    PersonMover::sortPersons(grid);
 }
 
 // ---------------------------------------------------------------------------
@@ -855,9 +609,8 @@ void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
 void TfrmBatchSelectRy::CollectGrades()
 {
     std::vector<QString> grades;
-    for (int r = 1; r < advYxGrid->rowCount(); ++r)
-        if (!advYxGrid->text(r, colPersonId).isEmpty())
-            grades.push_back(advYxGrid->text(r, colGrade));
+    for (const TCandidate &person : m_mover->selectedPersons())
+        grades.push_back(person.Grade);
     GradeList_ = TPersonSelection::CollectGrades(grades);
 }
 
@@ -907,17 +660,5 @@ void TfrmBatchSelectRy::BuildAdjustValues()
 
 void TfrmBatchSelectRy::BuildSelectedPersons()
 {
-    std::vector<TCandidate> persons;
-    for (int r = 1; r < advYxGrid->rowCount(); ++r) {
-        if (advYxGrid->text(r, colPersonId).isEmpty())
-            continue;
-        TCandidate c;
-        c.PersonId = advYxGrid->text(r, colPersonId);
-        c.Department = advYxGrid->text(r, colDepartment);
-        c.WageType = advYxGrid->text(r, colWageType);
-        c.Name = advYxGrid->text(r, colName);
-        c.Grade = advYxGrid->text(r, colGrade);
-        persons.push_back(std::move(c));
-    }
-    SelectedPersons_ = TPersonSelection::BuildSelectedPersons(persons);
+    SelectedPersons_ = TPersonSelection::BuildSelectedPersons(m_mover->selectedPersons());
 }

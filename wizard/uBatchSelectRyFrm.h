@@ -1,10 +1,12 @@
 #pragma once
 // TfrmBatchSelectRy: the participant selection wizard. Page 1 takes the
 // change reason, the start-of-pay date, the change basis and the allowance
-// items; page 2 moves the unit's in-service persons into the selected list,
-// refusing those blocked by final-approved allowance records; page 3 takes
-// the new value of each item per allowance grade. Finish hands six outputs
-// to the caller.
+// items; page 2 is the person mover (wizard/PersonMover.h), filled with the
+// unit's in-service persons when page 1 is left, which refuses those blocked
+// by final-approved allowance records; page 3 takes the new value of each
+// item per allowance grade. Finish hands six outputs to the caller. The
+// window runs one step at a time: a page change, a move or Finish clicked
+// while another runs is refused.
 
 #include "grid/CellObject.h"
 #include "grid/SheetGrid.h"
@@ -13,6 +15,7 @@
 #include "ui/uBaseFrm.h"
 #include "wizard/AdmissionCheck.h"
 #include "wizard/BatchParameters.h"
+#include "wizard/PersonMover.h"
 #include "wizard/PersonSelection.h"
 #include "wizard/SelectionStatements.h"
 #include "wizard/tObj.h"
@@ -49,10 +52,8 @@ class TfrmBatchSelectRy : public TfrmBase
     Q_OBJECT
 public:
     // Columns of the person grids.
-    enum PersonColumn {
-        colOrder = 0, colDepartment, colName, colPersonId, colWageTypeName, colDepartmentOrder, colWageType, colGrade,
-        personColumnCount
-    };
+    using PersonColumn = PersonMover::PersonColumn;
+    using enum PersonMover::PersonColumn;
     static inline const QString kAllowanceTable = QStringLiteral("GZU009");
 
     explicit TfrmBatchSelectRy(QWidget *parent = nullptr);
@@ -83,7 +84,8 @@ public:
     void wz_GuidFinishClick();
     void wz_GuidCancelClick();
 
-    // Page 2.
+    // Page 2: the candidates are loaded here; the rest is the person
+    // mover's, reached through these.
     void SetupPersonGrid(SheetGrid *grid);
     void LoadCandidates();
     void FilterByName(SheetGrid *grid, const QString &text);
@@ -150,17 +152,12 @@ private:
     void buildPage1();
     void buildPage2();
     void buildPage3();
-    QWidget *searchStrip(QLineEdit *&edit, TxImageButton *&button, const QString &editName,
-                         const QString &buttonName);
     void focusDate();
-    // The admission checks of this batch's start date and reason.
-    TAdmissionCheck &admission();
-    std::unique_ptr<TAdmissionCheck> m_admission;
-    void copyPersonRow(SheetGrid *from, int row, SheetGrid *to);
     // Runs one step of the wizard (a page change, a move, Finish); false,
     // without running it, while another step runs.
     bool runStep(const std::function<void()> &step);
 
+    PersonMover *m_mover = nullptr;
     db::Connection *Connection_ = nullptr;
     QString UnitId_;
     int DbKind_ = 0;
