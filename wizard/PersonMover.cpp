@@ -279,6 +279,18 @@ void PersonMover::filterByName(SheetGrid *grid, const QString &text)
         info(QStringLiteral("未找到符合条件的人员！"));
 }
 
+void PersonMover::run(Action action)
+{
+    switch (action) {
+    case Action::FindCandidates: findCandidates(); break;
+    case Action::FindSelected: findSelected(); break;
+    case Action::MoveRight: moveRight(); break;
+    case Action::MoveLeft: moveLeft(); break;
+    case Action::MoveAllRight: moveAllRight(); break;
+    case Action::MoveAllLeft: moveAllLeft(); break;
+    }
+}
+
 void PersonMover::findCandidates()
 {
     filterByName(m_candidateGrid, m_candidateSearch->text().trimmed());

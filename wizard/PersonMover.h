@@ -82,6 +82,7 @@ public:
     };
 
     // What the buttons and searches do once the window lets them run.
+    void run(Action action);
     void findCandidates();
     void findSelected();
     void moveRight();

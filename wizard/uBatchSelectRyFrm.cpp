@@ -233,18 +233,8 @@ void TfrmBatchSelectRy::buildPage2()
     btn_ToLeft = m_mover->moveLeftButton();
     btn_ToRightALL = m_mover->moveAllRightButton();
     btn_ToLeftALL = m_mover->moveAllLeftButton();
-    connect(m_mover, &PersonMover::actionRequested, this, [this](PersonMover::Action action) {
-        runStep([&] {
-            switch (action) {
-            case PersonMover::Action::FindCandidates: btnBxFindClick(); break;
-            case PersonMover::Action::FindSelected: btnYxFindClick(); break;
-            case PersonMover::Action::MoveRight: btn_ToRightClick(); break;
-            case PersonMover::Action::MoveLeft: btn_ToLeftClick(); break;
-            case PersonMover::Action::MoveAllRight: btn_ToRightALLClick(); break;
-            case PersonMover::Action::MoveAllLeft: btn_ToLeftALLClick(); break;
-            }
-        });
-    });
+    connect(m_mover, &PersonMover::actionRequested, this,
+            [this](PersonMover::Action action) { runStep([&] { m_mover->run(action); }); });
 }
 
 void TfrmBatchSelectRy::buildPage3()
