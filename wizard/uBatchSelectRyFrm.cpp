@@ -241,28 +241,9 @@ void TfrmBatchSelectRy::buildPage3()
 {
     auto *v = new QVBoxLayout(WizardPage3);
     v->setContentsMargins(0, 0, 0, 0);
-    advRzGrid = new SheetGrid(WizardPage3);
+    advRzGrid = new GradeValueGrid(WizardPage3);
     advRzGrid->setObjectName(QStringLiteral("advRzGrid"));
-    advRzGrid->setFrameShape(QFrame::NoFrame);
     v->addWidget(advRzGrid);
-    advRzGrid->setRowCount(2);
-    advRzGrid->setColumnCount(2);
-    advRzGrid->setFixedRows(1);
-    advRzGrid->setFixedColumns(1);
-    advRzGrid->setDefaultRowHeight(21);
-    advRzGrid->setEditable(true);
-    advRzGrid->setAlwaysShowEditor(true);
-    advRzGrid->setEnterMovesNext(true);
-    advRzGrid->setShowHints(true);
-    // advRzGridCanEditCell, advRzGridGetEditorType, advRzGridGetCellColor,
-    // advRzGridGetAlignment.
-    advRzGrid->setCanEditHook([](int row, int column) { return row > 0 && column > 0; });
-    advRzGrid->setEditorHook([](int row, int column) {
-        return row > 0 && column > 0 ? SheetGrid::Editor(SheetGrid::EditorKind::WholeNumber) : SheetGrid::Editor();
-    });
-    advRzGrid->setColourHook([](int, int, QColor &background, QFont &) { background = Qt::white; });
-    advRzGrid->setAlignmentHook([](int, int, Qt::Alignment &a) { a = Qt::AlignCenter; });
-    advRzGrid->setFixedColour(Qt::white);
 }
 
 void TfrmBatchSelectRy::Prepare(db::Connection &connection, const QString &unitId, int dbKind)
@@ -443,25 +424,9 @@ void TfrmBatchSelectRy::wz_GuidPageChanged()
 
 void TfrmBatchSelectRy::wz_GuidFinishClick()
 {
-    // A value still in the cell editor counts as typed.
-    if (QWidget *editor = advRzGrid->cellEditor())
-        QMetaObject::invokeMethod(advRzGrid, "commitData", Q_ARG(QWidget *, editor));
-    // Only whole numbers go on: a value the load cannot read would end the
-    // batch after Finish and the operator would have to start again.
-    for (int i = 1; i < advRzGrid->columnCount(); ++i) {
-        for (int j = 1; j < advRzGrid->rowCount(); ++j) {
-            const QString value = advRzGrid->text(j, i).trimmed();
-            if (value.isEmpty() || isWholeNumber(value))
-                continue;
-            const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
-            const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
-            info(TBatchParameters::NotWholeNumberMessage(grade ? grade->Caption : QString(),
-                                                         item ? item->Caption : QString(), value));
-            advRzGrid->setCurrentCell(j, i);
-            advRzGrid->setFocus();
-            return;
-        }
-    }
+    advRzGrid->commitEditor();
+    if (!advRzGrid->checkWholeNumbers())
+        return;
     BuildSelectedPersons();
     BuildAdjustValues();
     if (!AdjustValues_.isEmpty()) {
@@ -606,46 +571,12 @@ void TfrmBatchSelectRy::CollectGrades()
 
 void TfrmBatchSelectRy::LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
 {
-    std::stable_sort(gradeList.begin(), gradeList.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    SheetGrid::UpdateLock lock(grid);
-    grid->sheet().clear();
-    grid->setRowCount(int(gradeList.size()) + 1);
-    grid->setColumnCount(chosenItems.count() + 1);
-    const QFontMetrics metrics(grid->fixedFont());
-    for (int i = 1; i <= chosenItems.count(); ++i) {
-        const QString &caption = chosenItems.valueAt(i - 1);
-        grid->setText(0, i, caption);
-        grid->sheet().setObject(0, i, std::make_unique<TGridObj>(chosenItems.name(i - 1), caption));
-        grid->setColumnWidth(i, metrics.horizontalAdvance(caption) + 20);
-    }
-    for (int j = 1; j <= int(gradeList.size()); ++j) {
-        const QString &grade = gradeList.at(j - 1);
-        const QString name = CodeDictionary->GetCodeName(grade);
-        grid->setText(j, 0, name);
-        grid->sheet().setObject(j, 0, std::make_unique<TGridObj>(grade, name));
-    }
-    grid->sheet().setRowBackground(0, Qt::white);
-    grid->setColumnWidth(0, 100);
-    grid->setFixedColour(Qt::white);
+    GradeValueGrid::layOut(grid, chosenItems, gradeList, *CodeDictionary);
 }
 
 void TfrmBatchSelectRy::BuildAdjustValues()
 {
-    // The grid holds a column per chosen item and a row per grade, in the
-    // order of both lists.
-    TNamedList items;
-    for (int i = 1; i < advRzGrid->columnCount(); ++i) {
-        const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
-        items.append(item ? item->Key : QString(), item ? item->Caption : QString());
-    }
-    QStringList grades;
-    for (int j = 1; j < advRzGrid->rowCount(); ++j) {
-        const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
-        grades << (grade ? grade->Key : QString());
-    }
-    AdjustValues_ = TPersonSelection::BuildAdjustValues(
-        items, grades, [this](int item, int grade) { return advRzGrid->text(grade + 1, item + 1); });
+    AdjustValues_ = advRzGrid->adjustValues();
 }
 
 void TfrmBatchSelectRy::BuildSelectedPersons()

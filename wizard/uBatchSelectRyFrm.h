@@ -15,6 +15,7 @@
 #include "ui/uBaseFrm.h"
 #include "wizard/AdmissionCheck.h"
 #include "wizard/BatchParameters.h"
+#include "wizard/GradeValueGrid.h"
 #include "wizard/PersonMover.h"
 #include "wizard/PersonSelection.h"
 #include "wizard/SelectionStatements.h"
@@ -37,15 +38,6 @@ struct PlugContext;
 namespace db {
 class Connection;
 }
-
-// Header cell of the value grid: the item's field name or the grade code.
-class TGridObj : public CellObject
-{
-public:
-    TGridObj(QString key, QString caption) : Key(std::move(key)), Caption(std::move(caption)) {}
-    QString Key;
-    QString Caption;
-};
 
 class TfrmBatchSelectRy : public TfrmBase
 {
@@ -137,7 +129,7 @@ public:
     TxImageButton *btn_ToLeft = nullptr;
     TxImageButton *btn_ToRightALL = nullptr;
     TxImageButton *btn_ToLeftALL = nullptr;
-    SheetGrid *advRzGrid = nullptr;
+    GradeValueGrid *advRzGrid = nullptr;
 
     // The masked date edit's text as the operator sees it, blanks for the
     // places not typed ("    -  -  " when empty).
