@@ -18,8 +18,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 Q_DECLARE_METATYPE(TBdyyObj)
 Q_DECLARE_METATYPE(TTzFieldObj)
 
@@ -464,7 +462,7 @@ bool TfrmBatchSelectRy::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---------------------------------------------------------------------------
-// Page 2: the person mover's steps, as the window runs them
+// Page 2: the candidates the person mover starts with
 
 void TfrmBatchSelectRy::LoadCandidates()
 {
@@ -486,78 +484,6 @@ void TfrmBatchSelectRy::LoadCandidates()
     m_mover->setCandidates(candidates);
 }
 
-void TfrmBatchSelectRy::SetupPersonGrid(SheetGrid *grid)
-{
-    PersonMover::setupGrid(grid);
-}
-
-void TfrmBatchSelectRy::SetRowHeights(SheetGrid *grid, int row, bool allRows, int height)
-{
-    PersonMover::setRowHeights(grid, row, allRows, height);
-}
-
-void TfrmBatchSelectRy::FilterByName(SheetGrid *grid, const QString &text)
-{
-    m_mover->filterByName(grid, text);
-}
-
-void TfrmBatchSelectRy::btnBxFindClick()
-{
-    m_mover->findCandidates();
-}
-
-void TfrmBatchSelectRy::btnYxFindClick()
-{
-    m_mover->findSelected();
-}
-
-bool TfrmBatchSelectRy::FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table,
-                                             QString &seqNo, bool &approved)
-{
-    return m_mover->admission().FindSameReasonRecord(personId, startDate, table, seqNo, approved);
-}
-
-bool TfrmBatchSelectRy::HasLaterApprovedRecord(const QString &personId, const QString &startDate,
-                                               const QString &seqNo, const QString &table)
-{
-    return m_mover->admission().HasLaterApprovedRecord(personId, startDate, seqNo, table);
-}
-
-void TfrmBatchSelectRy::btn_ToRightClick()
-{
-    m_mover->moveRight();
-}
-
-void TfrmBatchSelectRy::btn_ToRightALLClick()
-{
-    m_mover->moveAllRight();
-}
-
-void TfrmBatchSelectRy::btn_ToLeftClick()
-{
-    m_mover->moveLeft();
-}
-
-void TfrmBatchSelectRy::btn_ToLeftALLClick()
-{
-    m_mover->moveAllLeft();
-}
-
-void TfrmBatchSelectRy::MoveToSelected(int row, bool sort)
-{
-    m_mover->moveToSelected(row, sort);
-}
-
-void TfrmBatchSelectRy::MoveToCandidates(int row, bool sort)
-{
-    m_mover->moveToCandidates(row, sort);
-}
-
-void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
-{
-    PersonMover::sortPersons(grid);
-}
-
 // ---------------------------------------------------------------------------
 // Page 3: values per allowance grade
 
@@ -567,19 +493,4 @@ void TfrmBatchSelectRy::CollectGrades()
     for (const TCandidate &person : m_mover->selectedPersons())
         grades.push_back(person.Grade);
     GradeList_ = TPersonSelection::CollectGrades(grades);
-}
-
-void TfrmBatchSelectRy::LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
-{
-    GradeValueGrid::layOut(grid, chosenItems, gradeList, *CodeDictionary);
-}
-
-void TfrmBatchSelectRy::BuildAdjustValues()
-{
-    AdjustValues_ = advRzGrid->adjustValues();
-}
-
-void TfrmBatchSelectRy::BuildSelectedPersons()
-{
-    SelectedPersons_ = TPersonSelection::BuildSelectedPersons(m_mover->selectedPersons());
 }

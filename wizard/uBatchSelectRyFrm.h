@@ -78,29 +78,44 @@ public:
 
     // Page 2: the candidates are loaded here; the rest is the person
     // mover's, reached through these.
-    void SetupPersonGrid(SheetGrid *grid);
     void LoadCandidates();
-    void FilterByName(SheetGrid *grid, const QString &text);
-    void btnBxFindClick();
-    void btnYxFindClick();
-    void btn_ToRightClick();
-    void btn_ToLeftClick();
-    void btn_ToRightALLClick();
-    void btn_ToLeftALLClick();
+    void SetupPersonGrid(SheetGrid *grid) { PersonMover::setupGrid(grid); }
+    void FilterByName(SheetGrid *grid, const QString &text) { m_mover->filterByName(grid, text); }
+    void btnBxFindClick() { m_mover->findCandidates(); }
+    void btnYxFindClick() { m_mover->findSelected(); }
+    void btn_ToRightClick() { m_mover->moveRight(); }
+    void btn_ToLeftClick() { m_mover->moveLeft(); }
+    void btn_ToRightALLClick() { m_mover->moveAllRight(); }
+    void btn_ToLeftALLClick() { m_mover->moveAllLeft(); }
     bool FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table, QString &seqNo,
-                              bool &approved);
+                              bool &approved)
+    {
+        return m_mover->admission().FindSameReasonRecord(personId, startDate, table, seqNo, approved);
+    }
     bool HasLaterApprovedRecord(const QString &personId, const QString &startDate, const QString &seqNo,
-                                const QString &table);
-    void MoveToSelected(int row, bool sort);
-    void MoveToCandidates(int row, bool sort);
-    void SortPersons(SheetGrid *grid);
-    void SetRowHeights(SheetGrid *grid, int row, bool allRows, int height);
+                                const QString &table)
+    {
+        return m_mover->admission().HasLaterApprovedRecord(personId, startDate, seqNo, table);
+    }
+    void MoveToSelected(int row, bool sort) { m_mover->moveToSelected(row, sort); }
+    void MoveToCandidates(int row, bool sort) { m_mover->moveToCandidates(row, sort); }
+    void SortPersons(SheetGrid *grid) { PersonMover::sortPersons(grid); }
+    void SetRowHeights(SheetGrid *grid, int row, bool allRows, int height)
+    {
+        PersonMover::setRowHeights(grid, row, allRows, height);
+    }
 
-    // Page 3.
+    // Page 3: the value grid's, reached through these.
     void CollectGrades();
-    void LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList);
-    void BuildAdjustValues();
-    void BuildSelectedPersons();
+    void LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
+    {
+        GradeValueGrid::layOut(grid, chosenItems, gradeList, *CodeDictionary);
+    }
+    void BuildAdjustValues() { AdjustValues_ = advRzGrid->adjustValues(); }
+    void BuildSelectedPersons()
+    {
+        SelectedPersons_ = TPersonSelection::BuildSelectedPersons(m_mover->selectedPersons());
+    }
 
     // Components.
     QWidget *pnlHeader = nullptr;
