@@ -125,7 +125,7 @@ TfrmBatchSelectRy::TfrmBatchSelectRy(QWidget *parent)
     };
     wz_Guid->OnPageBackChanging = [this](TCustomWizard *, TPageChangeType, int, int, const QString &,
                                          const QString &, bool &allow) {
-        if (busy_)
+        if (m_busy)
             allow = false;
     };
     wz_Guid->OnPageChanged = [this](TCustomWizard *, TPageChangeType, int, int, const QString &, const QString &) {
@@ -246,19 +246,19 @@ void TfrmBatchSelectRy::buildPage3()
 
 void TfrmBatchSelectRy::Prepare(db::Connection &connection, const QString &unitId, int dbKind)
 {
-    Connection_ = &connection;
-    UnitId_ = unitId;
-    DbKind_ = dbKind;
+    m_connection = &connection;
+    m_unitId = unitId;
+    m_dbKind = dbKind;
     wz_Guid->setActivePageIndex(0);
     lbl9->setText(wz_Guid->ActivePage()->Notes().join(QLatin1Char('\n')));
     setFormCaption(QStringLiteral("选择业务人员"));
-    CodeDictionary = std::make_unique<TGetCodeClass>(connection);
+    m_codes = std::make_unique<TGetCodeClass>(connection);
     // The basis goes into GZU009006: no longer than the dictionary lets it be.
     const int basisLength = TBatchParameters::BasisLength(connection);
     edtBdYj->setMaxLength(basisLength > 0 ? basisLength : 32767);
     SetupPersonGrid(advBxGrid);
     SetupPersonGrid(advYxGrid);
-    m_mover->setParameters(connection, StartDate_, ReasonCode_, kAllowanceTable);
+    m_mover->setParameters(connection, m_startDate, m_reasonCode, kAllowanceTable);
 }
 
 void TfrmBatchSelectRy::Prepare(const PlugContext &context)
@@ -269,23 +269,23 @@ void TfrmBatchSelectRy::Prepare(const PlugContext &context)
 TBatchSelection TfrmBatchSelectRy::takeOutputs()
 {
     TBatchSelection out;
-    out.StartDate = StartDate_;
-    out.ReasonCode = ReasonCode_;
-    out.ChangeBasis = ChangeBasis_;
-    out.ChosenItems = std::move(ChosenItems_);
-    out.AdjustValues = std::move(AdjustValues_);
-    out.SelectedPersons = std::move(SelectedPersons_);
-    ChosenItems_.clear();
-    AdjustValues_.clear();
-    SelectedPersons_.clear();
+    out.StartDate = m_startDate;
+    out.ReasonCode = m_reasonCode;
+    out.ChangeBasis = m_changeBasis;
+    out.ChosenItems = std::move(m_chosenItems);
+    out.AdjustValues = std::move(m_adjustValues);
+    out.SelectedPersons = std::move(m_selectedPersons);
+    m_chosenItems.clear();
+    m_adjustValues.clear();
+    m_selectedPersons.clear();
     return out;
 }
 
 void TfrmBatchSelectRy::showEvent(QShowEvent *e)
 {
     TfrmBase::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
+    if (!m_shown) {
+        m_shown = true;
         FormShow();
     }
 }
@@ -295,9 +295,9 @@ void TfrmBatchSelectRy::FormShow()
     SkinWizard(wz_Guid, img1, img3, 1);
     FillReasons();
     FillItemTree();
-    ChosenItems_.clear();
-    GradeList_.clear();
-    AdjustValues_.clear();
+    m_chosenItems.clear();
+    m_gradeList.clear();
+    m_adjustValues.clear();
     cbBdyy->setFocus();
 }
 
@@ -317,7 +317,7 @@ void TfrmBatchSelectRy::FillItemTree()
     root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
     root->setCheckState(0, Qt::Unchecked);
     root->setData(0, Qt::UserRole, QVariant::fromValue(TTzFieldObj{QString(), rootCaption}));
-    for (const TTzFieldObj &field : TBatchParameters::AllowanceItems(*Connection_)) {
+    for (const TTzFieldObj &field : TBatchParameters::AllowanceItems(*m_connection)) {
         auto *item = new QTreeWidgetItem(root, {field.Caption});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
@@ -328,10 +328,10 @@ void TfrmBatchSelectRy::FillItemTree()
 
 bool TfrmBatchSelectRy::runStep(const std::function<void()> &step)
 {
-    if (busy_)
+    if (m_busy)
         return false;
-    busy_ = true;
-    const auto idle = qScopeGuard([this] { busy_ = false; });
+    m_busy = true;
+    const auto idle = qScopeGuard([this] { m_busy = false; });
     step();
     return true;
 }
@@ -340,13 +340,13 @@ void TfrmBatchSelectRy::reject()
 {
     // Closing the window in the middle of a step would hand back a half
     // loaded selection.
-    if (!busy_)
+    if (!m_busy)
         TfrmBase::reject();
 }
 
 void TfrmBatchSelectRy::CollectChosenItems()
 {
-    ChosenItems_.clear();
+    m_chosenItems.clear();
     QTreeWidgetItem *root = chkFieldTv->topLevelItem(0);
     // Definitions that offer no allowance item leave the root alone.
     if (!root || root->childCount() == 0)
@@ -355,7 +355,7 @@ void TfrmBatchSelectRy::CollectChosenItems()
         if ((*it)->checkState(0) != Qt::Checked)
             continue;
         const auto obj = (*it)->data(0, Qt::UserRole).value<TTzFieldObj>();
-        ChosenItems_.append(obj.FieldName, obj.Caption);
+        m_chosenItems.append(obj.FieldName, obj.Caption);
     }
 }
 
@@ -376,8 +376,8 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
 {
     if (curPageIndex == 0) {
         const auto reason = cbBdyy->currentData().value<TBdyyObj>();
-        ReasonCode_ = reason.Code;
-        ChangeBasis_ = edtBdYj->text().trimmed();
+        m_reasonCode = reason.Code;
+        m_changeBasis = edtBdYj->text().trimmed();
 
         QString date;
         if (const auto fault = TBatchParameters::ReadStartDate(gzDateText(), date);
@@ -388,11 +388,11 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
             return;
         }
         medtGzDate->setText(date);
-        StartDate_ = gzDateText().trimmed();
-        m_mover->setParameters(*Connection_, StartDate_, ReasonCode_, kAllowanceTable);
+        m_startDate = gzDateText().trimmed();
+        m_mover->setParameters(*m_connection, m_startDate, m_reasonCode, kAllowanceTable);
 
         CollectChosenItems();
-        if (ChosenItems_.isEmpty()) {
+        if (m_chosenItems.isEmpty()) {
             info(TBatchParameters::NoItemsMessage());
             chkFieldTv->setFocus();
             allowChange = false;
@@ -402,14 +402,14 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
         LoadCandidates();
         allowChange = true;
     } else if (curPageIndex == 1) {
-        SelectedPersons_.clear();
+        m_selectedPersons.clear();
         if (m_mover->selectedPersons().empty()) {
             info(TBatchParameters::NoPersonsMessage());
             allowChange = false;
             return;
         }
         CollectGrades();
-        LayoutValueGrid(advRzGrid, ChosenItems_, GradeList_);
+        LayoutValueGrid(advRzGrid, m_chosenItems, m_gradeList);
         allowChange = true;
     }
 }
@@ -427,7 +427,7 @@ void TfrmBatchSelectRy::wz_GuidFinishClick()
         return;
     BuildSelectedPersons();
     BuildAdjustValues();
-    if (!AdjustValues_.isEmpty()) {
+    if (!m_adjustValues.isEmpty()) {
         done(mrOk);
         return;
     }
@@ -468,7 +468,7 @@ void TfrmBatchSelectRy::LoadCandidates()
 {
     const PersonMover::UpdateScope update(*m_mover);
     m_mover->clear();
-    TPersonSelection::LoadCodeTypes(*CodeDictionary);
+    TPersonSelection::LoadCodeTypes(*m_codes);
 
     QStringList selected;
     for (const TCandidate &person : m_mover->selectedPersons())
@@ -476,7 +476,7 @@ void TfrmBatchSelectRy::LoadCandidates()
 
     kit::ProgressGuard progress(ProgressBar1);
     const std::vector<TCandidate> candidates = TPersonSelection::LoadCandidates(
-        *Connection_, *CodeDictionary, StartDate_, UnitId_, selected, [&](int records) { progress.start(records + 1); },
+        *m_connection, *m_codes, m_startDate, m_unitId, selected, [&](int records) { progress.start(records + 1); },
         [&] {
             progress.advance();
             QCoreApplication::processEvents();
@@ -492,5 +492,5 @@ void TfrmBatchSelectRy::CollectGrades()
     std::vector<QString> grades;
     for (const TCandidate &person : m_mover->selectedPersons())
         grades.push_back(person.Grade);
-    GradeList_ = TPersonSelection::CollectGrades(grades);
+    m_gradeList = TPersonSelection::CollectGrades(grades);
 }

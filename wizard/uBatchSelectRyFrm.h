@@ -1,12 +1,13 @@
 #pragma once
 // TfrmBatchSelectRy: the participant selection wizard. Page 1 takes the
 // change reason, the start-of-pay date, the change basis and the allowance
-// items; page 2 is the person mover (wizard/PersonMover.h), filled with the
-// unit's in-service persons when page 1 is left, which refuses those blocked
-// by final-approved allowance records; page 3 takes the new value of each
-// item per allowance grade. Finish hands six outputs to the caller. The
-// window runs one step at a time: a page change, a move or Finish clicked
-// while another runs is refused.
+// items; page 2 is the person mover (wizard/PersonMover.h), which takes the
+// unit's in-service persons loaded when page 1 is left into the selected
+// list unless final-approved allowance records block them; page 3 is the
+// value grid (wizard/GradeValueGrid.h), the new value of each item per
+// allowance grade. Finish hands six outputs to the caller. The window runs
+// one step at a time: a page change, a move or Finish clicked while another
+// runs is refused.
 
 #include "grid/CellObject.h"
 #include "grid/SheetGrid.h"
@@ -56,13 +57,13 @@ public:
     int ShowModal() { return exec(); }
 
     // Outputs, complete after the window returned mrOk.
-    const QString &StartDate() const { return StartDate_; }
-    const QString &ReasonCode() const { return ReasonCode_; }
-    const QString &ChangeBasis() const { return ChangeBasis_; }
-    const TNamedList &ChosenItems() const { return ChosenItems_; }
-    const TNamedList &AdjustValues() const { return AdjustValues_; }
-    const TNamedList &SelectedPersons() const { return SelectedPersons_; }
-    const QStringList &GradeList() const { return GradeList_; }
+    const QString &StartDate() const { return m_startDate; }
+    const QString &ReasonCode() const { return m_reasonCode; }
+    const QString &ChangeBasis() const { return m_changeBasis; }
+    const TNamedList &ChosenItems() const { return m_chosenItems; }
+    const TNamedList &AdjustValues() const { return m_adjustValues; }
+    const TNamedList &SelectedPersons() const { return m_selectedPersons; }
+    const QStringList &GradeList() const { return m_gradeList; }
     // Hands the outputs over; the window keeps empty lists.
     TBatchSelection takeOutputs();
 
@@ -105,16 +106,17 @@ public:
         PersonMover::setRowHeights(grid, row, allRows, height);
     }
 
-    // Page 3: the value grid's, reached through these.
+    // Page 3: the grades of the selected persons are collected here; the rest
+    // is the value grid's, reached through these.
     void CollectGrades();
     void LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
     {
-        GradeValueGrid::layOut(grid, chosenItems, gradeList, *CodeDictionary);
+        GradeValueGrid::layOut(grid, chosenItems, gradeList, *m_codes);
     }
-    void BuildAdjustValues() { AdjustValues_ = advRzGrid->adjustValues(); }
+    void BuildAdjustValues() { m_adjustValues = advRzGrid->adjustValues(); }
     void BuildSelectedPersons()
     {
-        SelectedPersons_ = TPersonSelection::BuildSelectedPersons(m_mover->selectedPersons());
+        m_selectedPersons = TPersonSelection::BuildSelectedPersons(m_mover->selectedPersons());
     }
 
     // Components.
@@ -165,18 +167,18 @@ private:
     bool runStep(const std::function<void()> &step);
 
     PersonMover *m_mover = nullptr;
-    db::Connection *Connection_ = nullptr;
-    QString UnitId_;
-    int DbKind_ = 0;
-    std::unique_ptr<TGetCodeClass> CodeDictionary;
-    bool shown_ = false;
-    bool busy_ = false;
+    db::Connection *m_connection = nullptr;
+    QString m_unitId;
+    int m_dbKind = 0;
+    std::unique_ptr<TGetCodeClass> m_codes;
+    bool m_shown = false;
+    bool m_busy = false;
 
-    QString StartDate_;
-    QString ReasonCode_;
-    QString ChangeBasis_;
-    TNamedList ChosenItems_;
-    TNamedList AdjustValues_;
-    TNamedList SelectedPersons_;
-    QStringList GradeList_;
+    QString m_startDate;
+    QString m_reasonCode;
+    QString m_changeBasis;
+    TNamedList m_chosenItems;
+    TNamedList m_adjustValues;
+    TNamedList m_selectedPersons;
+    QStringList m_gradeList;
 };
