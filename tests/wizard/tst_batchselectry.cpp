@@ -14,7 +14,6 @@
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
 #include "wizard/AdmissionCheck.h"
-#include "wizard/PersonMover.h"
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
@@ -282,19 +281,6 @@ class TestBatchSelectRy : public QObject
         const int row = rowOf(grid, personId);
         QVERIFY2(row > 0, qPrintable(personId));
         grid->setCurrentCell(row, 1);
-    }
-
-    // A mover of its own, fed three candidates of the quoted unit in the
-    // order given (李'娜 first), the first of them current.
-    static void feedMover(PersonMover &mover)
-    {
-        PersonMover::setupGrid(mover.candidateGrid());
-        PersonMover::setupGrid(mover.selectedGrid());
-        const QString dept = QStringLiteral("综合'科");
-        mover.setCandidates({{"4", dept, QStringLiteral("李'娜"), QStringLiteral("52'0004"), "", "1", "", ""},
-                             {"1", dept, QStringLiteral("欧阳'晓明"), QStringLiteral("52'0001"), "", "1", "", kGradeKy},
-                             {"3", dept, QStringLiteral("张'伟"), QStringLiteral("52'0003"), "", "1", "", kGradeKy}});
-        mover.candidateGrid()->setCurrentCell(1, 1);
     }
 
 private slots:
@@ -998,90 +984,6 @@ private slots:
         QCOMPARE(lines, QStringLiteral("人员【李'娜】,在执行时间【2009-03-01】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！"));
         QCOMPARE(column(form->advBxGrid, 2), QStringList{QStringLiteral("李'娜")});
         QCOMPARE(column(form->advYxGrid, 2).size(), 3);
-    }
-
-    // ---- the person mover on its own --------------------------------------
-
-    // Its clicks and an Enter in its searches only ask: the window's step
-    // gate decides whether they run, so that nothing has moved or been
-    // searched when the request arrives.
-    void personMoverAsksBeforeItRuns_data()
-    {
-        QTest::addColumn<QString>("widget");
-        QTest::addColumn<bool>("enter");
-        QTest::addColumn<int>("action");
-        using A = PersonMover::Action;
-        QTest::newRow("find candidates") << "btnBxFind" << false << int(A::FindCandidates);
-        QTest::newRow("Enter in the candidates' search") << "edtBxFind" << true << int(A::FindCandidates);
-        QTest::newRow("find selected") << "btnYxFind" << false << int(A::FindSelected);
-        QTest::newRow("Enter in the selected persons' search") << "edtYxFind" << true << int(A::FindSelected);
-        QTest::newRow("one right") << "btn_ToRight" << false << int(A::MoveRight);
-        QTest::newRow("one left") << "btn_ToLeft" << false << int(A::MoveLeft);
-        QTest::newRow("all right") << "btn_ToRightALL" << false << int(A::MoveAllRight);
-        QTest::newRow("all left") << "btn_ToLeftALL" << false << int(A::MoveAllLeft);
-    }
-    void personMoverAsksBeforeItRuns()
-    {
-        QFETCH(QString, widget);
-        QFETCH(bool, enter);
-        QFETCH(int, action);
-        PersonMover mover;
-        feedMover(mover);
-        mover.candidateSearch()->setText(QStringLiteral("张"));
-        mover.resize(800, 430);
-        mover.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&mover));
-        QList<int> asked;
-        connect(&mover, &PersonMover::actionRequested, this, [&](PersonMover::Action a) { asked << int(a); });
-        auto *target = mover.findChild<QWidget *>(widget);
-        QVERIFY(target);
-        if (enter)
-            QTest::keyClick(target, Qt::Key_Return);
-        else
-            click(target);
-        QCOMPARE(asked, QList<int>{action});
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
-        QCOMPARE(column(mover.candidateGrid(), TfrmBatchSelectRy::colPersonId, true),
-                 QStringList({QStringLiteral("52'0004"), QStringLiteral("52'0001"), QStringLiteral("52'0003")}));
-        QVERIFY(mover.selectedPersons().empty());
-    }
-
-    // Fed through its setters alone, without the window: moving all admits
-    // whom the batch's checks let in, sorted, refuses 李'娜 (a final-approved
-    // record after the start date) in one notice, and the selected persons
-    // read back with every column; clear() empties both lists.
-    void personMoverFedThroughItsSetters()
-    {
-        PersonMover mover;
-        QProgressBar progress;
-        mover.setProgressBar(&progress);
-        mover.setParameters(*quoted, QStringLiteral("2009-03-01"), kReasonStandard, QStringLiteral("GZU009"));
-        feedMover(mover);
-        mover.show();
-        QString lines;
-        whenHintShown([&](TfrmHint *hint) {
-            lines = hint->Memo1->toPlainText();
-            QCOMPARE(hint->parentWidget(), &mover);
-            click(hint->xImgNo);
-        });
-        mover.run(PersonMover::Action::MoveAllRight);
-        QCOMPARE(lines, QStringLiteral("人员【李'娜】,在执行时间【2009-03-01】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！"));
-        QVERIFY(progress.isHidden());
-        QCOMPARE(column(mover.candidateGrid(), TfrmBatchSelectRy::colPersonId), QStringList{QStringLiteral("52'0004")});
-        const std::vector<TCandidate> selected = mover.selectedPersons();
-        QCOMPARE(selected.size(), size_t(2));
-        QCOMPARE(selected.at(0).PersonId, QStringLiteral("52'0001"));
-        QCOMPARE(selected.at(0).Name, QStringLiteral("欧阳'晓明"));
-        QCOMPARE(selected.at(0).Order, QStringLiteral("1"));
-        QCOMPARE(selected.at(0).Grade, kGradeKy);
-        QCOMPARE(selected.at(1).PersonId, QStringLiteral("52'0003"));
-        QCOMPARE(mover.selectedBox()->title(), QStringLiteral("已选人员： 共 2 人"));
-
-        mover.clear();
-        QCOMPARE(mover.candidateGrid()->rowCount(), 2);
-        QVERIFY(mover.candidateGrid()->text(1, TfrmBatchSelectRy::colPersonId).isEmpty());
-        QVERIFY(mover.selectedPersons().empty());
-        QCOMPARE(mover.selectedBox()->title(), QStringLiteral("已选人员："));
     }
 
     void clickQueuedDuringAStepIsRefused_data()
