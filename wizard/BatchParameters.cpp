@@ -93,3 +93,47 @@ bool isWholeNumber(const QString &text)
             return false;
     return true;
 }
+
+QStringList commaTextTerms(const QString &text)
+{
+    QStringList terms;
+    const qsizetype n = text.size();
+    auto blank = [&](qsizetype i) { return i < n && text.at(i).unicode() <= 0x20; };
+    qsizetype i = 0;
+    while (blank(i))
+        ++i;
+    while (i < n) {
+        QString term;
+        if (text.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                        term += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                term += text.at(i++);
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && text.at(i).unicode() > 0x20 && text.at(i) != QLatin1Char(','))
+                ++i;
+            term = text.mid(start, i - start);
+        }
+        terms << term;
+        while (blank(i))
+            ++i;
+        if (i < n && text.at(i) == QLatin1Char(',')) {
+            if (i + 1 == n)
+                terms << QString();
+            do
+                ++i;
+            while (blank(i));
+        }
+    }
+    return terms;
+}

@@ -1,9 +1,10 @@
 #pragma once
 // The parameters of one batch and their checks, apart from any window: the
 // three change reasons, the reading of the start-of-pay date with the
-// module's own messages, the allowance items a batch may change, and the
-// whole numbers the value grid takes. The wizard's first and last pages and
-// the batch without windows decide with these, so that a rule changes once.
+// module's own messages, the allowance items a batch may change, the whole
+// numbers the value grid takes and the terms of a name search. The wizard's
+// pages and the batch without windows decide with these, so that a rule
+// changes once.
 
 #include <QDate>
 #include <QString>
@@ -74,3 +75,9 @@ QDate readYearMonthDay(const QString &text);
 // True for a whole number as the value grid takes it: an optional "-"
 // followed by digits.
 bool isWholeNumber(const QString &text);
+
+// The terms of a comma-delimited text, as a name search of the person lists
+// takes them: "," and blanks separate terms, a term may be enclosed in
+// double quotes (a doubled quote inside stands for one), a "," at the very
+// end adds an empty term.
+QStringList commaTextTerms(const QString &text);

@@ -3,13 +3,12 @@
 #include "db/Connection.h"
 #include "host/PlugContext.h"
 #include "ui/KitCommon.h"
+#include "ui/ProgressGuard.h"
 #include "ui/msgfrm.h"
-#include "wizard/uHintFrm.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,19 +18,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 Q_DECLARE_METATYPE(TBdyyObj)
 Q_DECLARE_METATYPE(TTzFieldObj)
 
 using namespace kit;
 
 namespace {
-
-const QStringList kPersonHeaders = {
-    QStringLiteral("显示序号"), QStringLiteral("工作部门"), QStringLiteral("姓    名"), QStringLiteral("人员ID"),
-    QStringLiteral("工资类型"), QStringLiteral("部门序号"), QStringLiteral("工资类型ID"), QStringLiteral("津贴享受职级")};
-const int kPersonWidths[] = {60, 100, 80, 0, 95, 0, 0, 0};
 
 void info(const QString &text)
 {
@@ -47,20 +39,6 @@ QLabel *colouredLabel(const QString &text, const QColor &colour, QWidget *parent
     return l;
 }
 
-// Suspends the painting of a whole page (grids, captions, search strips)
-// while the progress bar beside it keeps repainting.
-class PageFreeze
-{
-public:
-    explicit PageFreeze(QWidget *page) : page_(page) { page_->setUpdatesEnabled(false); }
-    ~PageFreeze() { page_->setUpdatesEnabled(true); }
-    PageFreeze(const PageFreeze &) = delete;
-    PageFreeze &operator=(const PageFreeze &) = delete;
-
-private:
-    QWidget *page_;
-};
-
 class WaitCursor
 {
 public:
@@ -71,53 +49,6 @@ public:
 };
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Free helpers
-
-QStringList commaTextTerms(const QString &text)
-{
-    QStringList terms;
-    const qsizetype n = text.size();
-    auto blank = [&](qsizetype i) { return i < n && text.at(i).unicode() <= 0x20; };
-    qsizetype i = 0;
-    while (blank(i))
-        ++i;
-    while (i < n) {
-        QString term;
-        if (text.at(i) == QLatin1Char('"')) {
-            ++i;
-            while (i < n) {
-                if (text.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                        term += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                term += text.at(i++);
-            }
-        } else {
-            const qsizetype start = i;
-            while (i < n && text.at(i).unicode() > 0x20 && text.at(i) != QLatin1Char(','))
-                ++i;
-            term = text.mid(start, i - start);
-        }
-        terms << term;
-        while (blank(i))
-            ++i;
-        if (i < n && text.at(i) == QLatin1Char(',')) {
-            if (i + 1 == n)
-                terms << QString();
-            do
-                ++i;
-            while (blank(i));
-        }
-    }
-    return terms;
-}
 
 // ---------------------------------------------------------------------------
 // Window
@@ -194,7 +125,7 @@ TfrmBatchSelectRy::TfrmBatchSelectRy(QWidget *parent)
     };
     wz_Guid->OnPageBackChanging = [this](TCustomWizard *, TPageChangeType, int, int, const QString &,
                                          const QString &, bool &allow) {
-        if (busy_)
+        if (m_busy)
             allow = false;
     };
     wz_Guid->OnPageChanged = [this](TCustomWizard *, TPageChangeType, int, int, const QString &, const QString &) {
@@ -280,140 +211,54 @@ void TfrmBatchSelectRy::buildPage1()
     setTabOrder(edtBdYj, chkFieldTv);
 }
 
-QWidget *TfrmBatchSelectRy::searchStrip(QLineEdit *&edit, TxImageButton *&button, const QString &editName,
-                                        const QString &buttonName)
-{
-    auto *strip = new QWidget;
-    strip->setFixedHeight(46);
-    auto *v = new QVBoxLayout(strip);
-    v->setContentsMargins(0, 2, 0, 0);
-    v->setSpacing(2);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(new QLabel(QStringLiteral("姓名查找：")));
-    edit = new QLineEdit;
-    edit->setObjectName(editName);
-    row->addWidget(edit, 1);
-    button = new TxImageButton;
-    button->setObjectName(buttonName);
-    button->setNormalButtonStyle(true);
-    button->setCaption(QStringLiteral("查找"));
-    button->setFixedSize(54, 22);
-    row->addWidget(button);
-    v->addLayout(row);
-    v->addWidget(colouredLabel(QStringLiteral("支持以“,”作为分隔符的多条件查询,比如：王,张"), QColor(255, 0, 255)));
-    edit->installEventFilter(this);
-    return strip;
-}
-
 void TfrmBatchSelectRy::buildPage2()
 {
     WizardPage2->setColor(QColor(0xE6, 0xE7, 0xE7));
-    auto *row = new QHBoxLayout(WizardPage2);
-    row->setContentsMargins(4, 2, 4, 4);
-    row->setSpacing(0);
-
-    auto side = [&](QLineEdit *&edit, TxImageButton *&button, const QString &editName, const QString &buttonName,
-                    QGroupBox *&box, const QString &boxName, const QString &title, SheetGrid *&grid,
-                    const QString &gridName) {
-        auto *panel = new QWidget;
-        auto *v = new QVBoxLayout(panel);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        v->addWidget(searchStrip(edit, button, editName, buttonName));
-        box = new QGroupBox(title);
-        box->setObjectName(boxName);
-        auto *inner = new QVBoxLayout(box);
-        inner->setContentsMargins(2, 2, 2, 2);
-        grid = new SheetGrid(box);
-        grid->setObjectName(gridName);
-        inner->addWidget(grid);
-        v->addWidget(box, 1);
-        return panel;
-    };
-    QWidget *left = side(edtBxFind, btnBxFind, QStringLiteral("edtBxFind"), QStringLiteral("btnBxFind"), RzGroupBox1,
-                         QStringLiteral("RzGroupBox1"), QStringLiteral("备选人员："), advBxGrid,
-                         QStringLiteral("advBxGrid"));
-    left->setFixedWidth(361);
-    QWidget *right = side(edtYxFind, btnYxFind, QStringLiteral("edtYxFind"), QStringLiteral("btnYxFind"), RzGroupBox2,
-                          QStringLiteral("RzGroupBox2"), QStringLiteral("已选人员："), advYxGrid,
-                          QStringLiteral("advYxGrid"));
-
-    auto *middle = new QWidget;
-    middle->setFixedWidth(74);
-    auto *mv = new QVBoxLayout(middle);
-    mv->setContentsMargins(10, 0, 10, 0);
-    mv->setSpacing(14);
-    mv->addStretch(1);
-    auto moveButton = [&](const QString &name, const QString &caption) {
-        auto *b = new TxImageButton;
-        b->setObjectName(name);
-        b->setNormalButtonStyle(true);
-        b->setCaption(caption);
-        b->setFixedSize(54, 25);
-        mv->addWidget(b);
-        return b;
-    };
-    btn_ToRight = moveButton(QStringLiteral("btn_ToRight"), QStringLiteral(">"));
-    btn_ToLeft = moveButton(QStringLiteral("btn_ToLeft"), QStringLiteral("<"));
-    btn_ToRightALL = moveButton(QStringLiteral("btn_ToRightALL"), QStringLiteral(">>"));
-    btn_ToLeftALL = moveButton(QStringLiteral("btn_ToLeftALL"), QStringLiteral("<<"));
-    mv->addStretch(1);
-
-    row->addWidget(left);
-    row->addWidget(middle);
-    row->addWidget(right, 1);
-
-    btnBxFind->OnClick = [this](TxImageButton *) { runStep([this] { btnBxFindClick(); }); };
-    btnYxFind->OnClick = [this](TxImageButton *) { runStep([this] { btnYxFindClick(); }); };
-    btn_ToRight->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToRightClick(); }); };
-    btn_ToLeft->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToLeftClick(); }); };
-    btn_ToRightALL->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToRightALLClick(); }); };
-    btn_ToLeftALL->OnClick = [this](TxImageButton *) { runStep([this] { btn_ToLeftALLClick(); }); };
+    auto *layout = new QHBoxLayout(WizardPage2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_mover = new PersonMover(WizardPage2);
+    layout->addWidget(m_mover);
+    m_mover->setProgressBar(ProgressBar1);
+    edtBxFind = m_mover->candidateSearch();
+    edtYxFind = m_mover->selectedSearch();
+    btnBxFind = m_mover->candidateFindButton();
+    btnYxFind = m_mover->selectedFindButton();
+    RzGroupBox1 = m_mover->candidateBox();
+    RzGroupBox2 = m_mover->selectedBox();
+    advBxGrid = m_mover->candidateGrid();
+    advYxGrid = m_mover->selectedGrid();
+    btn_ToRight = m_mover->moveRightButton();
+    btn_ToLeft = m_mover->moveLeftButton();
+    btn_ToRightALL = m_mover->moveAllRightButton();
+    btn_ToLeftALL = m_mover->moveAllLeftButton();
+    connect(m_mover, &PersonMover::actionRequested, this,
+            [this](PersonMover::Action action) { runStep([&] { m_mover->run(action); }); });
 }
 
 void TfrmBatchSelectRy::buildPage3()
 {
     auto *v = new QVBoxLayout(WizardPage3);
     v->setContentsMargins(0, 0, 0, 0);
-    advRzGrid = new SheetGrid(WizardPage3);
+    advRzGrid = new GradeValueGrid(WizardPage3);
     advRzGrid->setObjectName(QStringLiteral("advRzGrid"));
-    advRzGrid->setFrameShape(QFrame::NoFrame);
     v->addWidget(advRzGrid);
-    advRzGrid->setRowCount(2);
-    advRzGrid->setColumnCount(2);
-    advRzGrid->setFixedRows(1);
-    advRzGrid->setFixedColumns(1);
-    advRzGrid->setDefaultRowHeight(21);
-    advRzGrid->setEditable(true);
-    advRzGrid->setAlwaysShowEditor(true);
-    advRzGrid->setEnterMovesNext(true);
-    advRzGrid->setShowHints(true);
-    // advRzGridCanEditCell, advRzGridGetEditorType, advRzGridGetCellColor,
-    // advRzGridGetAlignment.
-    advRzGrid->setCanEditHook([](int row, int column) { return row > 0 && column > 0; });
-    advRzGrid->setEditorHook([](int row, int column) {
-        return row > 0 && column > 0 ? SheetGrid::Editor(SheetGrid::EditorKind::WholeNumber) : SheetGrid::Editor();
-    });
-    advRzGrid->setColourHook([](int, int, QColor &background, QFont &) { background = Qt::white; });
-    advRzGrid->setAlignmentHook([](int, int, Qt::Alignment &a) { a = Qt::AlignCenter; });
-    advRzGrid->setFixedColour(Qt::white);
 }
 
 void TfrmBatchSelectRy::Prepare(db::Connection &connection, const QString &unitId, int dbKind)
 {
-    Connection_ = &connection;
-    UnitId_ = unitId;
-    DbKind_ = dbKind;
+    m_connection = &connection;
+    m_unitId = unitId;
+    m_dbKind = dbKind;
     wz_Guid->setActivePageIndex(0);
     lbl9->setText(wz_Guid->ActivePage()->Notes().join(QLatin1Char('\n')));
     setFormCaption(QStringLiteral("选择业务人员"));
-    CodeDictionary = std::make_unique<TGetCodeClass>(connection);
+    m_codes = std::make_unique<TGetCodeClass>(connection);
     // The basis goes into GZU009006: no longer than the dictionary lets it be.
     const int basisLength = TBatchParameters::BasisLength(connection);
     edtBdYj->setMaxLength(basisLength > 0 ? basisLength : 32767);
     SetupPersonGrid(advBxGrid);
     SetupPersonGrid(advYxGrid);
+    m_mover->setParameters(connection, m_startDate, m_reasonCode, kAllowanceTable);
 }
 
 void TfrmBatchSelectRy::Prepare(const PlugContext &context)
@@ -424,23 +269,23 @@ void TfrmBatchSelectRy::Prepare(const PlugContext &context)
 TBatchSelection TfrmBatchSelectRy::takeOutputs()
 {
     TBatchSelection out;
-    out.StartDate = StartDate_;
-    out.ReasonCode = ReasonCode_;
-    out.ChangeBasis = ChangeBasis_;
-    out.ChosenItems = std::move(ChosenItems_);
-    out.AdjustValues = std::move(AdjustValues_);
-    out.SelectedPersons = std::move(SelectedPersons_);
-    ChosenItems_.clear();
-    AdjustValues_.clear();
-    SelectedPersons_.clear();
+    out.StartDate = m_startDate;
+    out.ReasonCode = m_reasonCode;
+    out.ChangeBasis = m_changeBasis;
+    out.ChosenItems = std::move(m_chosenItems);
+    out.AdjustValues = std::move(m_adjustValues);
+    out.SelectedPersons = std::move(m_selectedPersons);
+    m_chosenItems.clear();
+    m_adjustValues.clear();
+    m_selectedPersons.clear();
     return out;
 }
 
 void TfrmBatchSelectRy::showEvent(QShowEvent *e)
 {
     TfrmBase::showEvent(e);
-    if (!shown_) {
-        shown_ = true;
+    if (!m_shown) {
+        m_shown = true;
         FormShow();
     }
 }
@@ -450,9 +295,9 @@ void TfrmBatchSelectRy::FormShow()
     SkinWizard(wz_Guid, img1, img3, 1);
     FillReasons();
     FillItemTree();
-    ChosenItems_.clear();
-    GradeList_.clear();
-    AdjustValues_.clear();
+    m_chosenItems.clear();
+    m_gradeList.clear();
+    m_adjustValues.clear();
     cbBdyy->setFocus();
 }
 
@@ -472,7 +317,7 @@ void TfrmBatchSelectRy::FillItemTree()
     root->setFlags(root->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
     root->setCheckState(0, Qt::Unchecked);
     root->setData(0, Qt::UserRole, QVariant::fromValue(TTzFieldObj{QString(), rootCaption}));
-    for (const TTzFieldObj &field : TBatchParameters::AllowanceItems(*Connection_)) {
+    for (const TTzFieldObj &field : TBatchParameters::AllowanceItems(*m_connection)) {
         auto *item = new QTreeWidgetItem(root, {field.Caption});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
@@ -483,10 +328,10 @@ void TfrmBatchSelectRy::FillItemTree()
 
 bool TfrmBatchSelectRy::runStep(const std::function<void()> &step)
 {
-    if (busy_)
+    if (m_busy)
         return false;
-    busy_ = true;
-    const auto idle = qScopeGuard([this] { busy_ = false; });
+    m_busy = true;
+    const auto idle = qScopeGuard([this] { m_busy = false; });
     step();
     return true;
 }
@@ -495,13 +340,13 @@ void TfrmBatchSelectRy::reject()
 {
     // Closing the window in the middle of a step would hand back a half
     // loaded selection.
-    if (!busy_)
+    if (!m_busy)
         TfrmBase::reject();
 }
 
 void TfrmBatchSelectRy::CollectChosenItems()
 {
-    ChosenItems_.clear();
+    m_chosenItems.clear();
     QTreeWidgetItem *root = chkFieldTv->topLevelItem(0);
     // Definitions that offer no allowance item leave the root alone.
     if (!root || root->childCount() == 0)
@@ -510,7 +355,7 @@ void TfrmBatchSelectRy::CollectChosenItems()
         if ((*it)->checkState(0) != Qt::Checked)
             continue;
         const auto obj = (*it)->data(0, Qt::UserRole).value<TTzFieldObj>();
-        ChosenItems_.append(obj.FieldName, obj.Caption);
+        m_chosenItems.append(obj.FieldName, obj.Caption);
     }
 }
 
@@ -531,8 +376,8 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
 {
     if (curPageIndex == 0) {
         const auto reason = cbBdyy->currentData().value<TBdyyObj>();
-        ReasonCode_ = reason.Code;
-        ChangeBasis_ = edtBdYj->text().trimmed();
+        m_reasonCode = reason.Code;
+        m_changeBasis = edtBdYj->text().trimmed();
 
         QString date;
         if (const auto fault = TBatchParameters::ReadStartDate(gzDateText(), date);
@@ -543,11 +388,11 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
             return;
         }
         medtGzDate->setText(date);
-        StartDate_ = gzDateText().trimmed();
-        m_admission.reset();
+        m_startDate = gzDateText().trimmed();
+        m_mover->setParameters(*m_connection, m_startDate, m_reasonCode, kAllowanceTable);
 
         CollectChosenItems();
-        if (ChosenItems_.isEmpty()) {
+        if (m_chosenItems.isEmpty()) {
             info(TBatchParameters::NoItemsMessage());
             chkFieldTv->setFocus();
             allowChange = false;
@@ -557,17 +402,14 @@ void TfrmBatchSelectRy::wz_GuidPageNextChanging(int curPageIndex, bool &allowCha
         LoadCandidates();
         allowChange = true;
     } else if (curPageIndex == 1) {
-        SelectedPersons_.clear();
-        bool anyPerson = false;
-        for (int r = 1; r < advYxGrid->rowCount() && !anyPerson; ++r)
-            anyPerson = !advYxGrid->text(r, colPersonId).isEmpty();
-        if (!anyPerson) {
+        m_selectedPersons.clear();
+        if (m_mover->selectedPersons().empty()) {
             info(TBatchParameters::NoPersonsMessage());
             allowChange = false;
             return;
         }
         CollectGrades();
-        LayoutValueGrid(advRzGrid, ChosenItems_, GradeList_);
+        LayoutValueGrid(advRzGrid, m_chosenItems, m_gradeList);
         allowChange = true;
     }
 }
@@ -580,28 +422,12 @@ void TfrmBatchSelectRy::wz_GuidPageChanged()
 
 void TfrmBatchSelectRy::wz_GuidFinishClick()
 {
-    // A value still in the cell editor counts as typed.
-    if (QWidget *editor = advRzGrid->cellEditor())
-        QMetaObject::invokeMethod(advRzGrid, "commitData", Q_ARG(QWidget *, editor));
-    // Only whole numbers go on: a value the load cannot read would end the
-    // batch after Finish and the operator would have to start again.
-    for (int i = 1; i < advRzGrid->columnCount(); ++i) {
-        for (int j = 1; j < advRzGrid->rowCount(); ++j) {
-            const QString value = advRzGrid->text(j, i).trimmed();
-            if (value.isEmpty() || isWholeNumber(value))
-                continue;
-            const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
-            const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
-            info(TBatchParameters::NotWholeNumberMessage(grade ? grade->Caption : QString(),
-                                                         item ? item->Caption : QString(), value));
-            advRzGrid->setCurrentCell(j, i);
-            advRzGrid->setFocus();
-            return;
-        }
-    }
+    advRzGrid->commitEditor();
+    if (!advRzGrid->checkWholeNumbers())
+        return;
     BuildSelectedPersons();
     BuildAdjustValues();
-    if (!AdjustValues_.isEmpty()) {
+    if (!m_adjustValues.isEmpty()) {
         done(mrOk);
         return;
     }
@@ -628,12 +454,6 @@ bool TfrmBatchSelectRy::eventFilter(QObject *watched, QEvent *event)
         } else if (watched == edtBdYj && enter) {
             wz_Guid->ClickNext();
             return true;
-        } else if (watched == edtBxFind && enter) {
-            runStep([this] { btnBxFindClick(); });
-            return true;
-        } else if (watched == edtYxFind && enter) {
-            runStep([this] { btnYxFindClick(); });
-            return true;
         }
     } else if (watched == cbBdyy && event->type() == QEvent::Wheel) {
         return true;
@@ -642,280 +462,26 @@ bool TfrmBatchSelectRy::eventFilter(QObject *watched, QEvent *event)
 }
 
 // ---------------------------------------------------------------------------
-// Page 2: candidates and selected persons
-
-void TfrmBatchSelectRy::SetupPersonGrid(SheetGrid *grid)
-{
-    grid->setColumnCount(personColumnCount);
-    grid->setRowCount(2);
-    grid->setFixedRows(1);
-    grid->setFixedColumns(0);
-    grid->setRowSelect(true);
-    grid->setEditable(false);
-    grid->setDefaultRowHeight(21);
-    grid->setRowHeight(0, 22);
-    grid->setDefaultAlignment(Qt::AlignCenter);
-    // advBxGridGetAlignment / advYxGridGetAlignment.
-    grid->setAlignmentHook([](int, int, Qt::Alignment &a) { a = Qt::AlignCenter; });
-    for (int c = 0; c < personColumnCount; ++c) {
-        grid->setText(0, c, kPersonHeaders.at(c));
-        grid->setColumnWidth(c, kPersonWidths[c]);
-    }
-}
-
-void TfrmBatchSelectRy::showProgress(int maximum)
-{
-    ProgressBar1->setMinimum(0);
-    ProgressBar1->setMaximum(std::max(maximum, 0));
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-}
-
-void TfrmBatchSelectRy::hideProgress()
-{
-    ProgressBar1->hide();
-    ProgressBar1->setValue(0);
-}
+// Page 2: the candidates the person mover starts with
 
 void TfrmBatchSelectRy::LoadCandidates()
 {
-    PageFreeze freeze(WizardPage2);
-    SheetGrid::UpdateLock lockBx(advBxGrid);
-    SheetGrid::UpdateLock lockYx(advYxGrid);
-    edtBxFind->clear();
-    edtYxFind->clear();
-    for (SheetGrid *grid : {advBxGrid, advYxGrid}) {
-        SetRowHeights(grid, 0, true, grid->defaultRowHeight());
-        grid->setRowCount(2);
-        grid->sheet().clearRow(1);
-    }
-    // The selected grid is empty again, and its caption says so.
-    RzGroupBox2->setTitle(QStringLiteral("已选人员："));
-
-    TPersonSelection::LoadCodeTypes(*CodeDictionary);
+    const PersonMover::UpdateScope update(*m_mover);
+    m_mover->clear();
+    TPersonSelection::LoadCodeTypes(*m_codes);
 
     QStringList selected;
-    for (int r = 1; r < advYxGrid->rowCount(); ++r)
-        if (!advYxGrid->text(r, colPersonId).isEmpty())
-            selected << advYxGrid->text(r, colPersonId);
+    for (const TCandidate &person : m_mover->selectedPersons())
+        selected << person.PersonId;
 
-    struct ProgressGuard {
-        TfrmBatchSelectRy *form;
-        ~ProgressGuard() { form->hideProgress(); }
-    } progressGuard{this};
+    kit::ProgressGuard progress(ProgressBar1);
     const std::vector<TCandidate> candidates = TPersonSelection::LoadCandidates(
-        *Connection_, *CodeDictionary, StartDate_, UnitId_, selected, [this](int records) { showProgress(records + 1); },
-        [this] {
-            ProgressBar1->setValue(ProgressBar1->value() + 1);
+        *m_connection, *m_codes, m_startDate, m_unitId, selected, [&](int records) { progress.start(records + 1); },
+        [&] {
+            progress.advance();
             QCoreApplication::processEvents();
         });
-
-    bool first = true;
-    for (const TCandidate &c : candidates) {
-        const int row = first ? 1 : advBxGrid->sheet().appendRow();
-        first = false;
-        advBxGrid->setText(row, colOrder, c.Order);
-        advBxGrid->setText(row, colDepartment, c.Department);
-        advBxGrid->setText(row, colName, c.Name);
-        advBxGrid->setText(row, colPersonId, c.PersonId);
-        advBxGrid->setText(row, colWageTypeName, c.WageTypeName);
-        advBxGrid->setText(row, colDepartmentOrder, c.DepartmentOrder);
-        advBxGrid->setText(row, colWageType, c.WageType);
-        advBxGrid->setText(row, colGrade, c.Grade);
-    }
-}
-
-void TfrmBatchSelectRy::SetRowHeights(SheetGrid *grid, int row, bool allRows, int height)
-{
-    if (allRows) {
-        for (int r = grid->fixedRows(); r < grid->rowCount(); ++r)
-            grid->setRowHeight(r, height);
-    } else {
-        grid->setRowHeight(row, height);
-    }
-}
-
-void TfrmBatchSelectRy::FilterByName(SheetGrid *grid, const QString &text)
-{
-    bool found = true;
-    {
-        SheetGrid::UpdateLock lock(grid);
-        if (text.isEmpty()) {
-            SetRowHeights(grid, 0, true, grid->defaultRowHeight());
-            return;
-        }
-        const QStringList terms = commaTextTerms(text);
-        found = false;
-        for (int r = 1; r < grid->rowCount(); ++r) {
-            const QString &name = grid->text(r, colName);
-            const bool match = std::any_of(terms.begin(), terms.end(), [&](const QString &term) {
-                return !term.isEmpty() && name.contains(term, Qt::CaseSensitive);
-            });
-            grid->setRowHeight(r, match ? grid->defaultRowHeight() : 0);
-            found = found || match;
-        }
-        if (!found)
-            SetRowHeights(grid, 0, true, grid->defaultRowHeight());
-    }
-    if (!found)
-        info(QStringLiteral("未找到符合条件的人员！"));
-}
-
-void TfrmBatchSelectRy::btnBxFindClick()
-{
-    FilterByName(advBxGrid, edtBxFind->text().trimmed());
-}
-
-void TfrmBatchSelectRy::btnYxFindClick()
-{
-    FilterByName(advYxGrid, edtYxFind->text().trimmed());
-}
-
-TAdmissionCheck &TfrmBatchSelectRy::admission()
-{
-    if (!m_admission)
-        m_admission = std::make_unique<TAdmissionCheck>(*Connection_, StartDate_, ReasonCode_, kAllowanceTable);
-    return *m_admission;
-}
-
-bool TfrmBatchSelectRy::FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table,
-                                             QString &seqNo, bool &approved)
-{
-    return admission().FindSameReasonRecord(personId, startDate, table, seqNo, approved);
-}
-
-bool TfrmBatchSelectRy::HasLaterApprovedRecord(const QString &personId, const QString &startDate,
-                                               const QString &seqNo, const QString &table)
-{
-    return admission().HasLaterApprovedRecord(personId, startDate, seqNo, table);
-}
-
-void TfrmBatchSelectRy::btn_ToRightClick()
-{
-    const int row = advBxGrid->currentRow();
-    if (row < 1 || advBxGrid->text(row, colPersonId).isEmpty()) {
-        info(QStringLiteral("请选中一个备选人员！"));
-        advBxGrid->setFocus();
-        return;
-    }
-    if (const auto refusal = admission().Check(advBxGrid->text(row, colPersonId));
-        refusal != TAdmissionCheck::Refusal::None) {
-        info(TAdmissionCheck::RefusalMessage(refusal, StartDate_));
-        return;
-    }
-    MoveToSelected(row, true);
-}
-
-void TfrmBatchSelectRy::btn_ToRightALLClick()
-{
-    showProgress(advBxGrid->rowCount() - 1);
-    QCoreApplication::processEvents();
-    QStringList refusals;
-    {
-        struct ProgressGuard {
-            TfrmBatchSelectRy *form;
-            ~ProgressGuard() { form->hideProgress(); }
-        } progressGuard{this};
-        PageFreeze freeze(WizardPage2);
-        SheetGrid::UpdateLock lockBx(advBxGrid);
-        SheetGrid::UpdateLock lockYx(advYxGrid);
-        // The checks are read for blocks of persons where the connection
-        // reads in blocks.
-        admission().CheckRows(
-            advBxGrid->rowCount() - 1, 1,
-            [this](int r) {
-                return advBxGrid->sheet().isRowShown(r) ? advBxGrid->text(r, colPersonId) : QString();
-            },
-            [&](int r, TAdmissionCheck::Refusal refusal) {
-                if (refusal == TAdmissionCheck::Refusal::None)
-                    MoveToSelected(r, false);
-                else
-                    refusals << TAdmissionCheck::RefusalLine(refusal, advBxGrid->text(r, colName), StartDate_);
-            },
-            [this] {
-                ProgressBar1->setValue(ProgressBar1->value() + 1);
-                QCoreApplication::processEvents();
-            });
-        SortPersons(advYxGrid);
-    }
-    if (!refusals.isEmpty()) {
-        TfrmHint hint(this);
-        hint.ShowLines(refusals);
-        hint.exec();
-    }
-}
-
-void TfrmBatchSelectRy::btn_ToLeftClick()
-{
-    const int row = advYxGrid->currentRow();
-    if (row < 1 || advYxGrid->text(row, colPersonId).isEmpty()) {
-        info(QStringLiteral("请选中一个已选人员！"));
-        advYxGrid->setFocus();
-        return;
-    }
-    MoveToCandidates(row, true);
-}
-
-void TfrmBatchSelectRy::btn_ToLeftALLClick()
-{
-    showProgress(advYxGrid->rowCount() - 1);
-    QCoreApplication::processEvents();
-    struct ProgressGuard {
-        TfrmBatchSelectRy *form;
-        ~ProgressGuard() { form->hideProgress(); }
-    } progressGuard{this};
-    SheetGrid::UpdateLock lockBx(advBxGrid);
-    SheetGrid::UpdateLock lockYx(advYxGrid);
-    for (int r = advYxGrid->rowCount() - 1; r >= 1; --r) {
-        ProgressBar1->setValue(ProgressBar1->value() + 1);
-        if (advYxGrid->sheet().isRowShown(r) && !advYxGrid->text(r, colPersonId).isEmpty())
-            MoveToCandidates(r, false);
-    }
-    SortPersons(advBxGrid);
-}
-
-void TfrmBatchSelectRy::copyPersonRow(SheetGrid *from, int row, SheetGrid *to)
-{
-    int target = to->rowCount() - 1;
-    if (!to->text(target, colName).trimmed().isEmpty())
-        target = to->sheet().appendRow();
-    for (int c = 0; c < personColumnCount; ++c)
-        to->setText(target, c, from->text(row, c));
-    // An emptied row may have been hidden by a search; a person is always shown.
-    to->setRowHeight(target, to->defaultRowHeight());
-}
-
-void TfrmBatchSelectRy::MoveToSelected(int row, bool sort)
-{
-    copyPersonRow(advBxGrid, row, advYxGrid);
-    if (advBxGrid->rowCount() < 3)
-        advBxGrid->sheet().clearRow(row);
-    else
-        advBxGrid->sheet().removeRows(row, 1);
-    if (sort)
-        SortPersons(advYxGrid);
-    RzGroupBox2->setTitle(QStringLiteral("已选人员： 共 %1 人").arg(advYxGrid->rowCount() - 1));
-}
-
-void TfrmBatchSelectRy::MoveToCandidates(int row, bool sort)
-{
-    copyPersonRow(advYxGrid, row, advBxGrid);
-    if (advYxGrid->rowCount() < 3) {
-        advYxGrid->sheet().clearRow(row);
-        RzGroupBox2->setTitle(QStringLiteral("已选人员:"));
-    } else {
-        advYxGrid->sheet().removeRows(row, 1);
-        RzGroupBox2->setTitle(QStringLiteral("已选人员： 共 %1 人").arg(advYxGrid->rowCount() - 1));
-    }
-    if (sort)
-        SortPersons(advBxGrid);
-}
-
-void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
-{
-    SheetGrid::UpdateLock lock(grid);
-    if (grid->rowCount() > 2)
-        grid->sheet().sortRows(std::vector<int>{colDepartmentOrder, colOrder}, 1, grid->rowCount() - 1);
+    m_mover->setCandidates(candidates);
 }
 
 // ---------------------------------------------------------------------------
@@ -924,69 +490,7 @@ void TfrmBatchSelectRy::SortPersons(SheetGrid *grid)
 void TfrmBatchSelectRy::CollectGrades()
 {
     std::vector<QString> grades;
-    for (int r = 1; r < advYxGrid->rowCount(); ++r)
-        if (!advYxGrid->text(r, colPersonId).isEmpty())
-            grades.push_back(advYxGrid->text(r, colGrade));
-    GradeList_ = TPersonSelection::CollectGrades(grades);
-}
-
-void TfrmBatchSelectRy::LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
-{
-    std::stable_sort(gradeList.begin(), gradeList.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    SheetGrid::UpdateLock lock(grid);
-    grid->sheet().clear();
-    grid->setRowCount(int(gradeList.size()) + 1);
-    grid->setColumnCount(chosenItems.count() + 1);
-    const QFontMetrics metrics(grid->fixedFont());
-    for (int i = 1; i <= chosenItems.count(); ++i) {
-        const QString &caption = chosenItems.valueAt(i - 1);
-        grid->setText(0, i, caption);
-        grid->sheet().setObject(0, i, std::make_unique<TGridObj>(chosenItems.name(i - 1), caption));
-        grid->setColumnWidth(i, metrics.horizontalAdvance(caption) + 20);
-    }
-    for (int j = 1; j <= int(gradeList.size()); ++j) {
-        const QString &grade = gradeList.at(j - 1);
-        const QString name = CodeDictionary->GetCodeName(grade);
-        grid->setText(j, 0, name);
-        grid->sheet().setObject(j, 0, std::make_unique<TGridObj>(grade, name));
-    }
-    grid->sheet().setRowBackground(0, Qt::white);
-    grid->setColumnWidth(0, 100);
-    grid->setFixedColour(Qt::white);
-}
-
-void TfrmBatchSelectRy::BuildAdjustValues()
-{
-    // The grid holds a column per chosen item and a row per grade, in the
-    // order of both lists.
-    TNamedList items;
-    for (int i = 1; i < advRzGrid->columnCount(); ++i) {
-        const auto *item = advRzGrid->sheet().objectAs<TGridObj>(0, i);
-        items.append(item ? item->Key : QString(), item ? item->Caption : QString());
-    }
-    QStringList grades;
-    for (int j = 1; j < advRzGrid->rowCount(); ++j) {
-        const auto *grade = advRzGrid->sheet().objectAs<TGridObj>(j, 0);
-        grades << (grade ? grade->Key : QString());
-    }
-    AdjustValues_ = TPersonSelection::BuildAdjustValues(
-        items, grades, [this](int item, int grade) { return advRzGrid->text(grade + 1, item + 1); });
-}
-
-void TfrmBatchSelectRy::BuildSelectedPersons()
-{
-    std::vector<TCandidate> persons;
-    for (int r = 1; r < advYxGrid->rowCount(); ++r) {
-        if (advYxGrid->text(r, colPersonId).isEmpty())
-            continue;
-        TCandidate c;
-        c.PersonId = advYxGrid->text(r, colPersonId);
-        c.Department = advYxGrid->text(r, colDepartment);
-        c.WageType = advYxGrid->text(r, colWageType);
-        c.Name = advYxGrid->text(r, colName);
-        c.Grade = advYxGrid->text(r, colGrade);
-        persons.push_back(std::move(c));
-    }
-    SelectedPersons_ = TPersonSelection::BuildSelectedPersons(persons);
+    for (const TCandidate &person : m_mover->selectedPersons())
+        grades.push_back(person.Grade);
+    m_gradeList = TPersonSelection::CollectGrades(grades);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // TfrmBatchSelectRy: the participant selection wizard. Page 1 takes the
 // change reason, the start-of-pay date, the change basis and the allowance
-// items; page 2 moves the unit's in-service persons into the selected list,
-// refusing those blocked by final-approved allowance records; page 3 takes
-// the new value of each item per allowance grade. Finish hands six outputs
-// to the caller.
+// items; page 2 is the person mover (wizard/PersonMover.h), which takes the
+// unit's in-service persons loaded when page 1 is left into the selected
+// list unless final-approved allowance records block them; page 3 is the
+// value grid (wizard/GradeValueGrid.h), the new value of each item per
+// allowance grade. Finish hands six outputs to the caller. The window runs
+// one step at a time: a page change, a move or Finish clicked while another
+// runs is refused.
 
 #include "grid/CellObject.h"
 #include "grid/SheetGrid.h"
@@ -13,6 +16,8 @@
 #include "ui/uBaseFrm.h"
 #include "wizard/AdmissionCheck.h"
 #include "wizard/BatchParameters.h"
+#include "wizard/GradeValueGrid.h"
+#include "wizard/PersonMover.h"
 #include "wizard/PersonSelection.h"
 #include "wizard/SelectionStatements.h"
 #include "wizard/tObj.h"
@@ -35,24 +40,13 @@ namespace db {
 class Connection;
 }
 
-// Header cell of the value grid: the item's field name or the grade code.
-class TGridObj : public CellObject
-{
-public:
-    TGridObj(QString key, QString caption) : Key(std::move(key)), Caption(std::move(caption)) {}
-    QString Key;
-    QString Caption;
-};
-
 class TfrmBatchSelectRy : public TfrmBase
 {
     Q_OBJECT
 public:
     // Columns of the person grids.
-    enum PersonColumn {
-        colOrder = 0, colDepartment, colName, colPersonId, colWageTypeName, colDepartmentOrder, colWageType, colGrade,
-        personColumnCount
-    };
+    using PersonColumn = PersonMover::PersonColumn;
+    using enum PersonMover::PersonColumn;
     static inline const QString kAllowanceTable = QStringLiteral("GZU009");
 
     explicit TfrmBatchSelectRy(QWidget *parent = nullptr);
@@ -63,13 +57,13 @@ public:
     int ShowModal() { return exec(); }
 
     // Outputs, complete after the window returned mrOk.
-    const QString &StartDate() const { return StartDate_; }
-    const QString &ReasonCode() const { return ReasonCode_; }
-    const QString &ChangeBasis() const { return ChangeBasis_; }
-    const TNamedList &ChosenItems() const { return ChosenItems_; }
-    const TNamedList &AdjustValues() const { return AdjustValues_; }
-    const TNamedList &SelectedPersons() const { return SelectedPersons_; }
-    const QStringList &GradeList() const { return GradeList_; }
+    const QString &StartDate() const { return m_startDate; }
+    const QString &ReasonCode() const { return m_reasonCode; }
+    const QString &ChangeBasis() const { return m_changeBasis; }
+    const TNamedList &ChosenItems() const { return m_chosenItems; }
+    const TNamedList &AdjustValues() const { return m_adjustValues; }
+    const TNamedList &SelectedPersons() const { return m_selectedPersons; }
+    const QStringList &GradeList() const { return m_gradeList; }
     // Hands the outputs over; the window keeps empty lists.
     TBatchSelection takeOutputs();
 
@@ -83,30 +77,47 @@ public:
     void wz_GuidFinishClick();
     void wz_GuidCancelClick();
 
-    // Page 2.
-    void SetupPersonGrid(SheetGrid *grid);
+    // Page 2: the candidates are loaded here; the rest is the person
+    // mover's, reached through these.
     void LoadCandidates();
-    void FilterByName(SheetGrid *grid, const QString &text);
-    void btnBxFindClick();
-    void btnYxFindClick();
-    void btn_ToRightClick();
-    void btn_ToLeftClick();
-    void btn_ToRightALLClick();
-    void btn_ToLeftALLClick();
+    void SetupPersonGrid(SheetGrid *grid) { PersonMover::setupGrid(grid); }
+    void FilterByName(SheetGrid *grid, const QString &text) { m_mover->filterByName(grid, text); }
+    void btnBxFindClick() { m_mover->findCandidates(); }
+    void btnYxFindClick() { m_mover->findSelected(); }
+    void btn_ToRightClick() { m_mover->moveRight(); }
+    void btn_ToLeftClick() { m_mover->moveLeft(); }
+    void btn_ToRightALLClick() { m_mover->moveAllRight(); }
+    void btn_ToLeftALLClick() { m_mover->moveAllLeft(); }
     bool FindSameReasonRecord(const QString &personId, const QString &startDate, const QString &table, QString &seqNo,
-                              bool &approved);
+                              bool &approved)
+    {
+        return m_mover->admission().FindSameReasonRecord(personId, startDate, table, seqNo, approved);
+    }
     bool HasLaterApprovedRecord(const QString &personId, const QString &startDate, const QString &seqNo,
-                                const QString &table);
-    void MoveToSelected(int row, bool sort);
-    void MoveToCandidates(int row, bool sort);
-    void SortPersons(SheetGrid *grid);
-    void SetRowHeights(SheetGrid *grid, int row, bool allRows, int height);
+                                const QString &table)
+    {
+        return m_mover->admission().HasLaterApprovedRecord(personId, startDate, seqNo, table);
+    }
+    void MoveToSelected(int row, bool sort) { m_mover->moveToSelected(row, sort); }
+    void MoveToCandidates(int row, bool sort) { m_mover->moveToCandidates(row, sort); }
+    void SortPersons(SheetGrid *grid) { PersonMover::sortPersons(grid); }
+    void SetRowHeights(SheetGrid *grid, int row, bool allRows, int height)
+    {
+        PersonMover::setRowHeights(grid, row, allRows, height);
+    }
 
-    // Page 3.
+    // Page 3: the grades of the selected persons are collected here; the rest
+    // is the value grid's, reached through these.
     void CollectGrades();
-    void LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList);
-    void BuildAdjustValues();
-    void BuildSelectedPersons();
+    void LayoutValueGrid(SheetGrid *grid, const TNamedList &chosenItems, QStringList &gradeList)
+    {
+        GradeValueGrid::layOut(grid, chosenItems, gradeList, *m_codes);
+    }
+    void BuildAdjustValues() { m_adjustValues = advRzGrid->adjustValues(); }
+    void BuildSelectedPersons()
+    {
+        m_selectedPersons = TPersonSelection::BuildSelectedPersons(m_mover->selectedPersons());
+    }
 
     // Components.
     QWidget *pnlHeader = nullptr;
@@ -135,7 +146,7 @@ public:
     TxImageButton *btn_ToLeft = nullptr;
     TxImageButton *btn_ToRightALL = nullptr;
     TxImageButton *btn_ToLeftALL = nullptr;
-    SheetGrid *advRzGrid = nullptr;
+    GradeValueGrid *advRzGrid = nullptr;
 
     // The masked date edit's text as the operator sees it, blanks for the
     // places not typed ("    -  -  " when empty).
@@ -150,36 +161,24 @@ private:
     void buildPage1();
     void buildPage2();
     void buildPage3();
-    QWidget *searchStrip(QLineEdit *&edit, TxImageButton *&button, const QString &editName,
-                         const QString &buttonName);
     void focusDate();
-    // The admission checks of this batch's start date and reason.
-    TAdmissionCheck &admission();
-    std::unique_ptr<TAdmissionCheck> m_admission;
-    void copyPersonRow(SheetGrid *from, int row, SheetGrid *to);
-    void showProgress(int maximum);
-    void hideProgress();
     // Runs one step of the wizard (a page change, a move, Finish); false,
     // without running it, while another step runs.
     bool runStep(const std::function<void()> &step);
 
-    db::Connection *Connection_ = nullptr;
-    QString UnitId_;
-    int DbKind_ = 0;
-    std::unique_ptr<TGetCodeClass> CodeDictionary;
-    bool shown_ = false;
-    bool busy_ = false;
+    PersonMover *m_mover = nullptr;
+    db::Connection *m_connection = nullptr;
+    QString m_unitId;
+    int m_dbKind = 0;
+    std::unique_ptr<TGetCodeClass> m_codes;
+    bool m_shown = false;
+    bool m_busy = false;
 
-    QString StartDate_;
-    QString ReasonCode_;
-    QString ChangeBasis_;
-    TNamedList ChosenItems_;
-    TNamedList AdjustValues_;
-    TNamedList SelectedPersons_;
-    QStringList GradeList_;
+    QString m_startDate;
+    QString m_reasonCode;
+    QString m_changeBasis;
+    TNamedList m_chosenItems;
+    TNamedList m_adjustValues;
+    TNamedList m_selectedPersons;
+    QStringList m_gradeList;
 };
-
-// The terms of a comma-delimited text: "," and blanks separate terms, a term
-// may be enclosed in double quotes (a doubled quote inside stands for one),
-// a "," at the very end adds an empty term.
-QStringList commaTextTerms(const QString &text);
