@@ -1,29 +1,28 @@
 #pragma once
 // One open connection to the host database: the stand-in for the host's ADO
 // connection. Statements are sent as the module builds them, rewritten for
-// the engine reached (see Dialect.h). Not thread-safe: the module uses one
-// connection from one thread, one statement at a time.
+// the engine reached (see Dialect.h), through that engine's driver (see
+// Driver.h); what is the same on every engine stays here: the statement
+// hook, transactions, guarded sequences, the answers of reads sent ahead,
+// deferred writes and the count of round trips. Not thread-safe: the module
+// uses one connection from one thread, one statement at a time.
 
-#include "db/ConnectionString.h"
 #include "db/Dialect.h"
 #include "db/KeyedRead.h"
 
-#include <QSqlDatabase>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-struct pg_conn;
-
 namespace db {
 
-struct KeptAnswer;
-struct SentOutcome;
+struct Answer;
+class Driver;
+class KeptAnswers;
 
 class Connection
 {
@@ -37,12 +36,12 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    Engine engine() const noexcept { return engine_; }
-    const QString &connectionString() const noexcept { return connectionString_; }
+    Engine engine() const noexcept { return m_engine; }
+    const QString &connectionString() const noexcept { return m_connectionString; }
 
     // The stored value of a true Yes/No: -1 in a database file (as Jet keeps
     // it), 1 on servers.
-    int trueValue() const noexcept { return engine_ == Engine::Sqlite ? -1 : 1; }
+    int trueValue() const noexcept { return m_engine == Engine::Sqlite ? -1 : 1; }
 
     // Runs a statement that returns no rows; the number of rows it touched.
     int execute(const QString &statement);
@@ -52,7 +51,7 @@ public:
     void begin();
     void commit();
     void rollback();
-    bool inTransaction() const noexcept { return inTransaction_; }
+    bool inTransaction() const noexcept { return m_inTransaction; }
 
     // Messages this connection has sent to the engine and waited for since
     // it opened: every query, command and post, every transaction control
@@ -79,8 +78,11 @@ public:
     // save reading a block of persons, each writing only rows of its own)
     // passes keptAcrossWrites: its answers are forgotten only at transaction
     // control and dropPrefetched(). Writes waiting to be sent go out first.
-    bool canPrefetch() const noexcept;
-    void prefetch(const QStringList &statements, bool keptAcrossWrites = false);
+    bool canPrefetch() const noexcept { return canSendAhead(); }
+    void prefetch(const QStringList &statements, bool keptAcrossWrites = false)
+    {
+        sendAhead(statements, keptAcrossWrites);
+    }
     // Reads of single keys answered for a block of keys at once: each
     // KeyedRead's one statement is sent (passing the statement hook; on
     // PostgreSQL all of them in one pipeline) and its rows are split by
@@ -95,7 +97,7 @@ public:
     // sequences; elsewhere nothing is read and every query goes out alone.
     bool canReadInBlocks() const noexcept;
     void readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcrossWrites = false);
-    void dropPrefetched() noexcept;
+    void dropPrefetched() noexcept { forgetAnswers(true); }
 
     // Writes sent together. While deferred, inside a transaction on
     // PostgreSQL reached through libpq with pipelining on, every command
@@ -139,10 +141,10 @@ public:
     // Guarded sequences ended by an error since the connection opened: a
     // caller that must not commit a partly applied change compares it
     // before and after.
-    int guardedFailures() const noexcept { return guardedFailures_; }
+    int guardedFailures() const noexcept { return m_guardedFailures; }
     // The engine's text of the error that ended the last failed guarded
     // sequence, so that the caller can say why it gave up.
-    const QString &lastGuardedError() const noexcept { return lastGuardedError_; }
+    const QString &lastGuardedError() const noexcept { return m_lastGuardedError; }
 
     // Inside a transaction: keeps every other saver of the table waiting
     // until this transaction ends, so that two operators saving at once take
@@ -161,12 +163,14 @@ public:
 
 private:
     friend class Query;
+
     // For Query, the layer's editable rows. Statements here are already in the
     // engine's dialect; each throws DbError with the engine's text.
     //   fetch: every row of a query, row-major, with the column names;
     //   executeNative: a statement without rows, the number of rows touched;
     //   executePrepared: a statement with ? placeholders, prepared once per
-    //   text and reused (the posts of editable rows).
+    //   text and reused (the posts of editable rows); touching no row fails
+    //   with noRowError when one is given.
     void beforeStatement(const QString &statement);
     // The kept answer of a text sent ahead, taken (a kept error is thrown);
     // false when none is kept.
@@ -177,54 +181,42 @@ private:
     int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values,
                         const QString &noRowError = QString());
 
-    void control(const QString &statement);
-    // The writes in one pipeline, each guarded one in a savepoint of its
-    // own; the first failure is raised as flushWrites() tells it.
-    struct DeferredWrite;
-    // One pipeline of writes closed by one sync, a round trip; DbError
-    // naming tag when it could not be run at all.
-    std::vector<SentOutcome> sendWritePipeline(const std::vector<const QByteArray *> &texts,
-                                               const std::vector<std::vector<const char *>> &values,
-                                               const QString &tag);
-    void sendWrites(const std::vector<DeferredWrite> &writes);
-    // A write kept for the next flush; values as the post binds them.
-    void deferWrite(const QString &engineStatement, const std::vector<QVariant> *values, const QString &noRowError);
-    // Each statement's answer: the hook's or the engine's error, or its
-    // rows; on PostgreSQL all of them in one pipeline.
-    std::vector<KeptAnswer> readTogether(const QStringList &statements);
+    bool canSendAhead() const noexcept;
+    void sendAhead(const QStringList &statements, bool keptAcrossWrites);
     // Forgets kept answers: those kept across writes too, or only the others.
     void forgetAnswers(bool keptAcrossWrites) noexcept;
+
+    void control(const QString &statement);
+    // Each statement's answer: the hook's or the engine's error, or its
+    // rows; in one pipeline where the driver has one.
+    std::vector<Answer> readTogether(const QStringList &statements);
+    // A write kept for the next flush; values as the post binds them.
+    void deferWrite(const QString &engineStatement, const std::vector<QVariant> *values, const QString &noRowError);
+    struct DeferredWrite;
+    // The writes in one pipeline, each guarded one in a savepoint of its
+    // own; the first failure is raised as flushWrites() tells it.
+    void sendWrites(const std::vector<DeferredWrite> &writes);
     // Runs one statement, inside a savepoint when a guarded sequence on
     // PostgreSQL needs one.
     template <typename Run>
     auto withStatementGuard(Run &&run) -> decltype(run());
 
-    QString name_;
-    QString connectionString_;
-    QSqlDatabase db_;
-    Engine engine_ = Engine::SqlServer;
-    bool inTransaction_ = false;
-    int guardDepth_ = 0;
-    int guardedFailures_ = 0;
-    QString lastGuardedError_;
-    int savepointSerial_ = 0;
+    QString m_connectionString;
+    std::unique_ptr<Driver> m_driver;
+    Engine m_engine = Engine::SqlServer;
+    bool m_inTransaction = false;
+    int m_guardDepth = 0;
+    int m_guardedFailures = 0;
+    QString m_lastGuardedError;
+    int m_savepointSerial = 0;
     qint64 m_roundTrips = 0;
-    // PostgreSQL's own handle under Qt's driver, for the reads sent ahead.
-    pg_conn *m_pg = nullptr;
     bool m_pipelining = true;
-    struct Prefetched;
-    std::unique_ptr<Prefetched> m_prefetched;
+    std::unique_ptr<KeptAnswers> m_kept;
     struct Deferred;
     std::unique_ptr<Deferred> m_deferred;
     bool m_deferWrites = false;
     QString m_writeTag;
     QString m_failedWriteTag;
-    // A database file is driven through SQLite's own interface on the handle
-    // Qt opened: the generic driver costs more than the statement itself for
-    // the point selects the sheet runs per person.
-    sqlite3 *lite_ = nullptr;
-    struct Cache;
-    std::unique_ptr<Cache> cache_;
 };
 
 } // namespace db
