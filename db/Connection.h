@@ -43,11 +43,15 @@ public:
     // it), 1 on servers.
     int trueValue() const noexcept { return m_engine == Engine::Sqlite ? -1 : 1; }
 
-    // Runs a statement that returns no rows; the number of rows it touched.
+    // Runs a statement that returns no rows; the number of rows it touched
+    // (-1 while it waits, see DeferredWrites.h).
     int execute(const QString &statement);
 
     // Transactions. On a database file the transaction takes the write lock at
     // its start and waits for another writer instead of failing at once.
+    // Every transaction control forgets the answers kept (see ReadsAhead.h);
+    // the commit sends the writes still waiting first, the rollback forgets
+    // them.
     void begin();
     void commit();
     void rollback();
@@ -61,77 +65,21 @@ public:
     // itself; a caller compares the figure before and after its work.
     qint64 roundTrips() const noexcept { return m_roundTrips; }
 
-    // Reads sent ahead together. On PostgreSQL reached through libpq the
-    // statements go out in one pipeline and their answers come back
-    // together: one round trip for all of them instead of one each. The
-    // queries of these texts made afterwards take the answers kept, each
-    // text's answers in the order given, and send nothing; a query of a text
-    // not kept goes out on its own as before. Every write, transaction
-    // control and dropPrefetched() forgets what is kept, so that no query
-    // takes an answer a write may have changed since. Each text passes the
-    // statement hook once, when it is sent; the error of one statement (the
-    // hook's or the engine's) is kept as its answer and raised by the query
-    // that takes it, the others are answered on their own. Inside a guarded
-    // sequence, on any other engine or with pipelining off, nothing is sent
-    // ahead and the queries go out one by one.
-    // A caller that knows its own writes cannot change these answers (a
-    // save reading a block of persons, each writing only rows of its own)
-    // passes keptAcrossWrites: its answers are forgotten only at transaction
-    // control and dropPrefetched(). Writes waiting to be sent go out first.
-    bool canPrefetch() const noexcept { return canSendAhead(); }
-    void prefetch(const QStringList &statements, bool keptAcrossWrites = false)
-    {
-        sendAhead(statements, keptAcrossWrites);
-    }
-    // Reads of single keys answered for a block of keys at once: each
-    // KeyedRead's one statement is sent (passing the statement hook; on
-    // PostgreSQL all of them in one pipeline) and its rows are split by
-    // their key into the answers of the reads of each key alone, which the
-    // queries of those texts then take, as reads sent ahead are taken. A
-    // failing statement's error becomes the answer of each of its keys, so
-    // that it is raised where the first of them would have been read. A row
-    // whose key is none of the block's, byte for byte, leaves its read
-    // unanswered, and its keys are read one by one: the split then cannot
-    // tell which key the engine's comparison matched. On the database file
-    // and on PostgreSQL through libpq with pipelining on, outside guarded
-    // sequences; elsewhere nothing is read and every query goes out alone.
-    bool canReadInBlocks() const noexcept;
-    void readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcrossWrites = false);
-    void dropPrefetched() noexcept { forgetAnswers(true); }
-
-    // Writes sent together. While deferred, inside a transaction on
-    // PostgreSQL reached through libpq with pipelining on, every command
-    // and post passes the statement hook at once (a hook's error is raised
-    // at once, as before) and waits; the waiting writes go out in one
-    // pipeline, in the order made, when flushWrites() is called, before any
-    // read that is not kept, and before the commit. execute() then returns
-    // -1 (not yet known); a post of an edited row that finds no row fails
-    // at the flush with the text it fails with on its own. The first write
-    // that fails ends the flush: the writes after it are not run and the
-    // flush throws DbError with the engine's text, naming in
-    // failedWriteTag() the tag that was set when the write was made. A
-    // write made inside a guarded sequence keeps its savepoint (the writes
-    // go under one savepoint first, and again each in its own only when one
-    // of them fails): its failure
-    // leaves the transaction usable, with the writes before it in effect,
-    // and counts in guardedFailures() and lastGuardedError(). Any other
-    // failure leaves the transaction to be rolled back, as on its own.
-    // Rollback forgets the waiting writes. Elsewhere (other engines, no
-    // transaction, pipelining off) every write goes out at once, as always.
-    void setWritesDeferred(bool on) noexcept { m_deferWrites = on; }
-    bool writesDeferred() const noexcept;
-    void setWriteTag(const QString &tag) { m_writeTag = tag; }
+    // Sends the writes waiting (see DeferredWrites.h) in one pipeline, in
+    // the order made; nothing when none waits. The first write that fails
+    // ends the flush: the writes after it are not run and the flush throws
+    // DbError with the engine's text, naming in failedWriteTag() the tag
+    // that was set when the write was made. A write made inside a guarded
+    // sequence keeps its savepoint: its failure leaves the transaction
+    // usable, with the writes before it in effect, and counts in
+    // guardedFailures() and lastGuardedError(). Any other failure leaves the
+    // transaction to be rolled back, as on its own.
     void flushWrites();
     const QString &failedWriteTag() const noexcept { return m_failedWriteTag; }
     // True when a statement failed inside the transaction on a server that
     // then refuses everything up to the rollback (PostgreSQL), so that
     // writes still waiting can only fail.
     bool transactionAborted() const noexcept;
-    // On by default; off, every statement travels on its own and no read
-    // answers for a block (the road ODBC takes), so that both roads can be
-    // compared.
-    void setPipelining(bool on) noexcept { m_pipelining = on; }
-    bool pipelining() const noexcept { return m_pipelining; }
 
     // Runs a guarded write sequence: a database error inside ends it and the
     // call returns false, leaving the surrounding transaction usable. As on
@@ -154,6 +102,11 @@ public:
     // which every saver through this call waits for.
     void lockForWriting(const QString &table);
 
+    // Seam for tests and benchmarks: on by default; off, every statement
+    // travels on its own and no read answers for a block (the road ODBC
+    // takes), so that both roads can be compared.
+    void setPipelining(bool on) noexcept { m_pipelining = on; }
+
     // Test seam: called before every statement the layer sends (queries,
     // commands, posts, transaction control excluded) with its text as built.
     // A hook that throws DbError makes that statement fail. Process-wide, so
@@ -161,8 +114,17 @@ public:
     using StatementHook = std::function<void(const QString &statement)>;
     static StatementHook setStatementHook(StatementHook hook);
 
+    // Compatibility for callers not yet holding a db::ReadsAhead, which does
+    // the same: whether reads can be sent ahead, sending them (kept until a
+    // write), forgetting every answer kept.
+    bool canPrefetch() const noexcept { return canSendAhead(); }
+    void prefetch(const QStringList &statements) { sendAhead(statements, false); }
+    void dropPrefetched() noexcept { forgetAnswers(true); }
+
 private:
     friend class Query;
+    friend class ReadsAhead;
+    friend class DeferredWrites;
 
     // For Query, the layer's editable rows. Statements here are already in the
     // engine's dialect; each throws DbError with the engine's text.
@@ -181,10 +143,17 @@ private:
     int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values,
                         const QString &noRowError = QString());
 
+    // For ReadsAhead: see there. keptAcrossWrites: forgotten only at
+    // transaction control and when the scope ends.
     bool canSendAhead() const noexcept;
     void sendAhead(const QStringList &statements, bool keptAcrossWrites);
+    bool canReadInBlocks() const noexcept;
+    void readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcrossWrites);
     // Forgets kept answers: those kept across writes too, or only the others.
     void forgetAnswers(bool keptAcrossWrites) noexcept;
+
+    // For DeferredWrites: see there.
+    bool writesDeferred() const noexcept;
 
     void control(const QString &statement);
     // Each statement's answer: the hook's or the engine's error, or its

@@ -20,7 +20,7 @@ class KeptAnswers
 public:
     void keep(const QString &statement, Answer answer, bool acrossWrites);
     // The answer of each key of the read, from the answer of the read for
-    // the block (see Connection::readInBlocks): an error becomes the answer
+    // the block (see ReadsAhead::readInBlocks): an error becomes the answer
     // of each key; a row whose key is none of the block's, byte for byte,
     // leaves every key unanswered.
     void keepSplit(const KeyedRead &read, const Answer &block, bool acrossWrites);
