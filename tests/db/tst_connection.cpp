@@ -80,6 +80,8 @@ private slots:
     void readsInBlocksAnswerAsReadsAlone();
     void writesSentTogether_data();
     void writesSentTogether();
+    void scopesEndAsTheySay_data();
+    void scopesEndAsTheySay();
     void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
@@ -743,6 +745,67 @@ void tst_Connection::writesSentTogether()
     QCOMPARE(postRow(QStringLiteral("W"), true), postRow(QStringLiteral("V"), false));
     if (together)
         QCOMPARE(postRow(QStringLiteral("U"), true).value(0), QString(QLatin1StringView("")));
+}
+
+// Leaving a ReadsAhead scope, however it is left, forgets what it kept:
+// the query goes out again. Leaving a DeferredWrites scope gives back the
+// mode it found and neither sends nor forgets what still waits: the next
+// write goes out at once with the waiting one before it, the commit sends
+// it, a rollback forgets it.
+void tst_Connection::scopesEndAsTheySay_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("a write") << "write" << 3;
+    QTest::newRow("commit") << "commit" << 2;
+    QTest::newRow("rollback") << "rollback" << 1;
+}
+
+void tst_Connection::scopesEndAsTheySay()
+{
+    QFETCH(QString, after);
+    QFETCH(int, rows);
+    QFETCH_GLOBAL(QString, engine);
+    const bool server = engine == QLatin1StringView("postgres");
+    c_->execute(QStringLiteral("insert into t (GUID) values ('Z')"));
+    const QString count = QStringLiteral("select count(*) as n from t");
+
+    qint64 trips = 0;
+    try {
+        db::ReadsAhead reads(*c_);
+        reads.sendAhead({count, count});
+        trips = c_->roundTrips();
+        QCOMPARE(db::Query(*c_, count).integer(u"n"), 1);
+        QCOMPARE(c_->roundTrips() - trips, server ? 0 : 1);
+        throw db::DbError(QStringLiteral("left by an error"));
+    } catch (const db::DbError &) {
+    }
+    trips = c_->roundTrips();
+    QCOMPARE(db::Query(*c_, count).integer(u"n"), 1);
+    QCOMPARE(c_->roundTrips() - trips, 1);
+
+    db::Transaction tx(*c_);
+    {
+        db::DeferredWrites outer(*c_);
+        {
+            const db::DeferredWrites inner(*c_);
+        }
+        QCOMPARE(outer.waiting(), server);
+        c_->execute(QStringLiteral("insert into t (GUID) values ('A')"));
+        trips = c_->roundTrips();
+    }
+    QCOMPARE(c_->roundTrips(), trips);
+    if (after == QLatin1StringView("write")) {
+        QCOMPARE(c_->execute(QStringLiteral("insert into t (GUID) values ('B')")), 1);
+        QCOMPARE(c_->roundTrips() - trips, server ? 2 : 1);
+        tx.commit();
+    } else if (after == QLatin1StringView("commit")) {
+        tx.commit();
+        QCOMPARE(c_->roundTrips() - trips, server ? 2 : 1);
+    } else {
+        tx.rollback();
+    }
+    QCOMPARE(db::Query(*c_, count).integer(u"n"), rows);
 }
 
 void tst_Connection::secondStatementIsRefused()
