@@ -118,6 +118,19 @@ void jetDivisor(sqlite3_context *context, int, sqlite3_value **arguments)
     sqlite3_result_double(context, value);
 }
 
+// The name of Qt's SQLite driver, SQLite told first not to count its
+// allocations: it counts every one under a process-wide lock unless told
+// otherwise before its first use; nothing here reads the counts, and the
+// lock costs more than many a statement's own work. Once SQLite is in use
+// (another connection or the host opened one) it refuses the setting and
+// goes on counting.
+QString uncountedQtDriver()
+{
+    static std::once_flag uncounted;
+    std::call_once(uncounted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    return QStringLiteral("QSQLITE");
+}
+
 } // namespace
 
 // Prepared posts, keyed by their text, oldest dropped first.
@@ -127,16 +140,9 @@ struct SqliteDriver::Prepared {
 };
 
 SqliteDriver::SqliteDriver(const QString &file)
-    : QtSqlDriver(QStringLiteral("QSQLITE"), Engine::Sqlite)
+    : QtSqlDriver(uncountedQtDriver(), Engine::Sqlite)
     , m_prepared(std::make_unique<Prepared>())
 {
-    // SQLite counts every allocation under a process-wide lock unless told
-    // otherwise before its first use; nothing here reads the counts, and the
-    // lock costs more than many a statement's own work. Once SQLite is in
-    // use (another connection or the host opened one) it refuses the
-    // setting and goes on counting.
-    static std::once_flag uncounted;
-    std::call_once(uncounted, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     // mode=rw: a missing file is an error, as a missing Jet file is for the
     // host, never a fresh empty database.
     QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
