@@ -7,9 +7,8 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "db/ReadsAhead.h"
 #include "host/FieldDefinitions.h"
-
-#include <QScopeGuard>
 
 #include <cmath>
 #include <exception>
@@ -87,7 +86,7 @@ void TGridCompileClass_Jt::RecalculateRows(const std::vector<int> &rows, bool wi
         }
     };
     // Answers of a column not taken after a failure are not kept.
-    const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
+    db::ReadsAhead readsAhead(Connection);
     for (const int column : formulaColumns_) {
         const TFieldObj *d = ColumnDefinition(column);
         std::vector<QString> expressions(rows.size()), statements(rows.size());
@@ -103,8 +102,8 @@ void TGridCompileClass_Jt::RecalculateRows(const std::vector<int> &rows, bool wi
                 fail(i);
             }
         }
-        if (ahead.size() > 1 && Connection.canPrefetch())
-            Connection.prefetch(ahead);
+        if (ahead.size() > 1 && readsAhead.canSendAhead())
+            readsAhead.sendAhead(ahead);
         for (size_t i = 0; i < failedAt; ++i) {
             QString result;
             if (!statements[i].isEmpty()) {

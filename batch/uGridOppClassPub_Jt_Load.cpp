@@ -8,12 +8,11 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/ReadsAhead.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
 #include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
-
-#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -97,15 +96,15 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     };
     // Where the connection can, one read answers a block of persons: the
     // load writes nothing, so each answers as it would on its own.
-    const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
+    db::ReadsAhead readsAhead(Connection);
 
     // One pair per person.
     for (int i = 0; i < total; ++i) {
-        if (i % kReadBlock == 0 && Connection.canReadInBlocks()) {
+        if (i % kReadBlock == 0 && readsAhead.canReadInBlocks()) {
             QStringList block;
             for (int k = i; k < std::min(total, i + kReadBlock); ++k)
                 block << personOf(k);
-            Connection.readInBlocks({recordreads::latestReads(block, startDate)});
+            readsAhead.readInBlocks({recordreads::latestReads(block, startDate)});
         }
         const tObj *person = selectedPersons.objectAs<tObj>(i);
         const QString personId = personOf(i);
@@ -285,13 +284,13 @@ void TGridCompileClass_Jt::FindUpdatedRecords()
     }
     // Where the connection can, one read answers a block of persons;
     // nothing is written in between.
-    const auto forget = qScopeGuard([this] { Connection.dropPrefetched(); });
+    db::ReadsAhead readsAhead(Connection);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i % kReadBlock == 0 && Connection.canReadInBlocks()) {
+        if (i % kReadBlock == 0 && readsAhead.canReadInBlocks()) {
             QStringList block;
             for (std::size_t k = i; k < std::min(rows.size(), i + kReadBlock); ++k)
                 block << RowInfo(rows[k])->PersonId;
-            Connection.readInBlocks({recordreads::updatedReads(block, StartDate, ReasonCode)});
+            readsAhead.readInBlocks({recordreads::updatedReads(block, StartDate, ReasonCode)});
         }
         TRyCellInfoObj *info = RowInfo(rows[i]);
         // The record the save will update, as the save looks it up, with

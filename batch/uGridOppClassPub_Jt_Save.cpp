@@ -8,8 +8,10 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/DeferredWrites.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "db/ReadsAhead.h"
 #include "engine/uAbnormityClassPub.h"
 #include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
@@ -106,14 +108,8 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     QString person;
     const int failuresBefore = Connection.guardedFailures();
 
-    // On a server the writes of a block of persons travel together; the
-    // answers kept for the block go with the save.
-    Connection.setWritesDeferred(true);
-    const auto undefer = qScopeGuard([this] {
-        Connection.setWritesDeferred(false);
-        Connection.setWriteTag(QString());
-        Connection.dropPrefetched();
-    });
+    // On a server the writes of a block of persons travel together.
+    db::DeferredWrites deferred(Connection);
     // A write that failed when sent together: whose it was and why, told as
     // the same failure is told when it is sent on its own.
     const auto sentFailure = [&](const db::DbError &e) {
@@ -185,10 +181,11 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
         // read and written one after another. Elsewhere the blocks grow from
         // one person to their full size, so that the first persons' writes
         // go out (and a first person that cannot be saved fails) after few
-        // reads.
-        const bool inBlocks = Connection.canReadInBlocks();
+        // reads. The answers read for a block are forgotten when it ends.
         size_t blockSize = 1;
         for (size_t b = 0; b < afterRows.size();) {
+            db::ReadsAhead blockReads(Connection, db::ReadsAhead::Kept::AcrossOwnWrites);
+            const bool inBlocks = blockReads.canReadInBlocks();
             const size_t limit = inBlocks ? blockSize : 1;
             blockSize = std::min(kSaveBlock, blockSize * 2);
             // A block of distinct persons.
@@ -213,7 +210,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 QStringList persons;
                 for (size_t i = 0; i < planned; ++i)
                     persons << infoOf(i).PersonId;
-                Connection.readInBlocks({recordreads::ofStartReads(table, persons, StartDate, ReasonCode)}, true);
+                blockReads.readInBlocks({recordreads::ofStartReads(table, persons, StartDate, ReasonCode)});
             }
             for (size_t i = 0; i < planned; ++i) {
                 try {
@@ -231,7 +228,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                     if (isNew(i))
                         persons << infoOf(i).PersonId;
                 if (!persons.isEmpty())
-                    Connection.readInBlocks(NextSequenceReads(table, persons), true);
+                    blockReads.readInBlocks(NextSequenceReads(table, persons));
             }
             for (size_t i = 0; i < planned; ++i) {
                 if (!isNew(i))
@@ -254,7 +251,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                     std::vector<db::KeyedRead> reads;
                     for (const QString &source : keySources)
                         reads.push_back(recordreads::keyHolderReads(source, guids));
-                    Connection.readInBlocks(reads, true);
+                    blockReads.readInBlocks(reads);
                 }
             }
             // The keys the block's new records take, and whose they are.
@@ -290,7 +287,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 const TRyCellInfoObj *info = RowInfo(r);
                 const QString &personId = info->PersonId;
                 person = personText(*info);
-                Connection.setWriteTag(person);
+                deferred.setTag(person);
                 if (plan.recordFailure)
                     std::rethrow_exception(plan.recordFailure);
 
@@ -403,11 +400,10 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
             } catch (const db::DbError &e) {
                 throw db::DbError(sentFailure(e));
             }
-            Connection.dropPrefetched();
         }
 
         person.clear();
-        Connection.setWriteTag(QString());
+        deferred.setTag(QString());
         // A unit left without current records must not be committed either.
         if (!UpdateCurrentFlags()) {
             SaveFailure = QStringLiteral("当前记录标志的更新失败：") + Connection.lastGuardedError();

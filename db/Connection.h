@@ -1,29 +1,28 @@
 #pragma once
 // One open connection to the host database: the stand-in for the host's ADO
 // connection. Statements are sent as the module builds them, rewritten for
-// the engine reached (see Dialect.h). Not thread-safe: the module uses one
-// connection from one thread, one statement at a time.
+// the engine reached (see Dialect.h), through that engine's driver (see
+// Driver.h); what is the same on every engine stays here: the statement
+// hook, transactions, guarded sequences, the answers of reads sent ahead,
+// deferred writes and the count of round trips. Not thread-safe: the module
+// uses one connection from one thread, one statement at a time.
 
-#include "db/ConnectionString.h"
 #include "db/Dialect.h"
 #include "db/KeyedRead.h"
 
-#include <QSqlDatabase>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-struct pg_conn;
-
 namespace db {
 
-struct KeptAnswer;
-struct SentOutcome;
+struct Answer;
+class Driver;
+class KeptAnswers;
 
 class Connection
 {
@@ -37,22 +36,26 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    Engine engine() const noexcept { return engine_; }
-    const QString &connectionString() const noexcept { return connectionString_; }
+    Engine engine() const noexcept { return m_engine; }
+    const QString &connectionString() const noexcept { return m_connectionString; }
 
     // The stored value of a true Yes/No: -1 in a database file (as Jet keeps
     // it), 1 on servers.
-    int trueValue() const noexcept { return engine_ == Engine::Sqlite ? -1 : 1; }
+    int trueValue() const noexcept { return m_engine == Engine::Sqlite ? -1 : 1; }
 
-    // Runs a statement that returns no rows; the number of rows it touched.
+    // Runs a statement that returns no rows; the number of rows it touched
+    // (-1 while it waits, see DeferredWrites.h).
     int execute(const QString &statement);
 
     // Transactions. On a database file the transaction takes the write lock at
     // its start and waits for another writer instead of failing at once.
+    // Every transaction control forgets the answers kept (see ReadsAhead.h);
+    // the commit sends the writes still waiting first, the rollback forgets
+    // them.
     void begin();
     void commit();
     void rollback();
-    bool inTransaction() const noexcept { return inTransaction_; }
+    bool inTransaction() const noexcept { return m_inTransaction; }
 
     // Messages this connection has sent to the engine and waited for since
     // it opened: every query, command and post, every transaction control
@@ -62,74 +65,21 @@ public:
     // itself; a caller compares the figure before and after its work.
     qint64 roundTrips() const noexcept { return m_roundTrips; }
 
-    // Reads sent ahead together. On PostgreSQL reached through libpq the
-    // statements go out in one pipeline and their answers come back
-    // together: one round trip for all of them instead of one each. The
-    // queries of these texts made afterwards take the answers kept, each
-    // text's answers in the order given, and send nothing; a query of a text
-    // not kept goes out on its own as before. Every write, transaction
-    // control and dropPrefetched() forgets what is kept, so that no query
-    // takes an answer a write may have changed since. Each text passes the
-    // statement hook once, when it is sent; the error of one statement (the
-    // hook's or the engine's) is kept as its answer and raised by the query
-    // that takes it, the others are answered on their own. Inside a guarded
-    // sequence, on any other engine or with pipelining off, nothing is sent
-    // ahead and the queries go out one by one.
-    // A caller that knows its own writes cannot change these answers (a
-    // save reading a block of persons, each writing only rows of its own)
-    // passes keptAcrossWrites: its answers are forgotten only at transaction
-    // control and dropPrefetched(). Writes waiting to be sent go out first.
-    bool canPrefetch() const noexcept;
-    void prefetch(const QStringList &statements, bool keptAcrossWrites = false);
-    // Reads of single keys answered for a block of keys at once: each
-    // KeyedRead's one statement is sent (passing the statement hook; on
-    // PostgreSQL all of them in one pipeline) and its rows are split by
-    // their key into the answers of the reads of each key alone, which the
-    // queries of those texts then take, as reads sent ahead are taken. A
-    // failing statement's error becomes the answer of each of its keys, so
-    // that it is raised where the first of them would have been read. A row
-    // whose key is none of the block's, byte for byte, leaves its read
-    // unanswered, and its keys are read one by one: the split then cannot
-    // tell which key the engine's comparison matched. On the database file
-    // and on PostgreSQL through libpq with pipelining on, outside guarded
-    // sequences; elsewhere nothing is read and every query goes out alone.
-    bool canReadInBlocks() const noexcept;
-    void readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcrossWrites = false);
-    void dropPrefetched() noexcept;
-
-    // Writes sent together. While deferred, inside a transaction on
-    // PostgreSQL reached through libpq with pipelining on, every command
-    // and post passes the statement hook at once (a hook's error is raised
-    // at once, as before) and waits; the waiting writes go out in one
-    // pipeline, in the order made, when flushWrites() is called, before any
-    // read that is not kept, and before the commit. execute() then returns
-    // -1 (not yet known); a post of an edited row that finds no row fails
-    // at the flush with the text it fails with on its own. The first write
-    // that fails ends the flush: the writes after it are not run and the
-    // flush throws DbError with the engine's text, naming in
-    // failedWriteTag() the tag that was set when the write was made. A
-    // write made inside a guarded sequence keeps its savepoint (the writes
-    // go under one savepoint first, and again each in its own only when one
-    // of them fails): its failure
-    // leaves the transaction usable, with the writes before it in effect,
-    // and counts in guardedFailures() and lastGuardedError(). Any other
-    // failure leaves the transaction to be rolled back, as on its own.
-    // Rollback forgets the waiting writes. Elsewhere (other engines, no
-    // transaction, pipelining off) every write goes out at once, as always.
-    void setWritesDeferred(bool on) noexcept { m_deferWrites = on; }
-    bool writesDeferred() const noexcept;
-    void setWriteTag(const QString &tag) { m_writeTag = tag; }
+    // Sends the writes waiting (see DeferredWrites.h) in one pipeline, in
+    // the order made; nothing when none waits. The first write that fails
+    // ends the flush: the writes after it are not run and the flush throws
+    // DbError with the engine's text, naming in failedWriteTag() the tag
+    // that was set when the write was made. A write made inside a guarded
+    // sequence keeps its savepoint: its failure leaves the transaction
+    // usable, with the writes before it in effect, and counts in
+    // guardedFailures() and lastGuardedError(). Any other failure leaves the
+    // transaction to be rolled back, as on its own.
     void flushWrites();
     const QString &failedWriteTag() const noexcept { return m_failedWriteTag; }
     // True when a statement failed inside the transaction on a server that
     // then refuses everything up to the rollback (PostgreSQL), so that
     // writes still waiting can only fail.
     bool transactionAborted() const noexcept;
-    // On by default; off, every statement travels on its own and no read
-    // answers for a block (the road ODBC takes), so that both roads can be
-    // compared.
-    void setPipelining(bool on) noexcept { m_pipelining = on; }
-    bool pipelining() const noexcept { return m_pipelining; }
 
     // Runs a guarded write sequence: a database error inside ends it and the
     // call returns false, leaving the surrounding transaction usable. As on
@@ -139,10 +89,10 @@ public:
     // Guarded sequences ended by an error since the connection opened: a
     // caller that must not commit a partly applied change compares it
     // before and after.
-    int guardedFailures() const noexcept { return guardedFailures_; }
+    int guardedFailures() const noexcept { return m_guardedFailures; }
     // The engine's text of the error that ended the last failed guarded
     // sequence, so that the caller can say why it gave up.
-    const QString &lastGuardedError() const noexcept { return lastGuardedError_; }
+    const QString &lastGuardedError() const noexcept { return m_lastGuardedError; }
 
     // Inside a transaction: keeps every other saver of the table waiting
     // until this transaction ends, so that two operators saving at once take
@@ -152,6 +102,11 @@ public:
     // which every saver through this call waits for.
     void lockForWriting(const QString &table);
 
+    // Seam for tests and benchmarks: on by default; off, every statement
+    // travels on its own and no read answers for a block (the road ODBC
+    // takes), so that both roads can be compared.
+    void setPipelining(bool on) noexcept { m_pipelining = on; }
+
     // Test seam: called before every statement the layer sends (queries,
     // commands, posts, transaction control excluded) with its text as built.
     // A hook that throws DbError makes that statement fail. Process-wide, so
@@ -159,14 +114,25 @@ public:
     using StatementHook = std::function<void(const QString &statement)>;
     static StatementHook setStatementHook(StatementHook hook);
 
+    // Compatibility for callers not yet holding a db::ReadsAhead, which does
+    // the same: whether reads can be sent ahead, sending them (kept until a
+    // write), forgetting every answer kept.
+    bool canPrefetch() const noexcept { return canSendAhead(); }
+    void prefetch(const QStringList &statements) { sendAhead(statements, false); }
+    void dropPrefetched() noexcept { forgetAnswers(true); }
+
 private:
     friend class Query;
+    friend class ReadsAhead;
+    friend class DeferredWrites;
+
     // For Query, the layer's editable rows. Statements here are already in the
     // engine's dialect; each throws DbError with the engine's text.
     //   fetch: every row of a query, row-major, with the column names;
     //   executeNative: a statement without rows, the number of rows touched;
     //   executePrepared: a statement with ? placeholders, prepared once per
-    //   text and reused (the posts of editable rows).
+    //   text and reused (the posts of editable rows); touching no row fails
+    //   with noRowError when one is given.
     void beforeStatement(const QString &statement);
     // The kept answer of a text sent ahead, taken (a kept error is thrown);
     // false when none is kept.
@@ -177,54 +143,49 @@ private:
     int executePrepared(const QString &engineStatement, const std::vector<QVariant> &values,
                         const QString &noRowError = QString());
 
-    void control(const QString &statement);
-    // The writes in one pipeline, each guarded one in a savepoint of its
-    // own; the first failure is raised as flushWrites() tells it.
-    struct DeferredWrite;
-    // One pipeline of writes closed by one sync, a round trip; DbError
-    // naming tag when it could not be run at all.
-    std::vector<SentOutcome> sendWritePipeline(const std::vector<const QByteArray *> &texts,
-                                               const std::vector<std::vector<const char *>> &values,
-                                               const QString &tag);
-    void sendWrites(const std::vector<DeferredWrite> &writes);
-    // A write kept for the next flush; values as the post binds them.
-    void deferWrite(const QString &engineStatement, const std::vector<QVariant> *values, const QString &noRowError);
-    // Each statement's answer: the hook's or the engine's error, or its
-    // rows; on PostgreSQL all of them in one pipeline.
-    std::vector<KeptAnswer> readTogether(const QStringList &statements);
+    // For ReadsAhead: see there. keptAcrossWrites: forgotten only at
+    // transaction control and when the scope ends.
+    bool canSendAhead() const noexcept;
+    void sendAhead(const QStringList &statements, bool keptAcrossWrites);
+    bool canReadInBlocks() const noexcept;
+    void readInBlocks(const std::vector<KeyedRead> &reads, bool keptAcrossWrites);
     // Forgets kept answers: those kept across writes too, or only the others.
     void forgetAnswers(bool keptAcrossWrites) noexcept;
+
+    // For DeferredWrites: see there.
+    bool writesDeferred() const noexcept;
+
+    void control(const QString &statement);
+    // Each statement's answer: the hook's or the engine's error, or its
+    // rows; in one pipeline where the driver has one.
+    std::vector<Answer> readTogether(const QStringList &statements);
+    // A write kept for the next flush; values as the post binds them.
+    void deferWrite(const QString &engineStatement, const std::vector<QVariant> *values, const QString &noRowError);
+    struct DeferredWrite;
+    // The writes in one pipeline, each guarded one in a savepoint of its
+    // own; the first failure is raised as flushWrites() tells it.
+    void sendWrites(const std::vector<DeferredWrite> &writes);
     // Runs one statement, inside a savepoint when a guarded sequence on
     // PostgreSQL needs one.
     template <typename Run>
     auto withStatementGuard(Run &&run) -> decltype(run());
 
-    QString name_;
-    QString connectionString_;
-    QSqlDatabase db_;
-    Engine engine_ = Engine::SqlServer;
-    bool inTransaction_ = false;
-    int guardDepth_ = 0;
-    int guardedFailures_ = 0;
-    QString lastGuardedError_;
-    int savepointSerial_ = 0;
+    QString m_connectionString;
+    std::unique_ptr<Driver> m_driver;
+    Engine m_engine = Engine::SqlServer;
+    bool m_inTransaction = false;
+    int m_guardDepth = 0;
+    int m_guardedFailures = 0;
+    QString m_lastGuardedError;
+    int m_savepointSerial = 0;
     qint64 m_roundTrips = 0;
-    // PostgreSQL's own handle under Qt's driver, for the reads sent ahead.
-    pg_conn *m_pg = nullptr;
     bool m_pipelining = true;
-    struct Prefetched;
-    std::unique_ptr<Prefetched> m_prefetched;
+    std::unique_ptr<KeptAnswers> m_kept;
     struct Deferred;
     std::unique_ptr<Deferred> m_deferred;
     bool m_deferWrites = false;
     QString m_writeTag;
     QString m_failedWriteTag;
-    // A database file is driven through SQLite's own interface on the handle
-    // Qt opened: the generic driver costs more than the statement itself for
-    // the point selects the sheet runs per person.
-    sqlite3 *lite_ = nullptr;
-    struct Cache;
-    std::unique_ptr<Cache> cache_;
 };
 
 } // namespace db

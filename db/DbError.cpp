@@ -4,7 +4,7 @@ namespace db {
 
 DbError::DbError(const QString &text)
     : std::runtime_error(text.toStdString())
-    , text_(text)
+    , m_text(text)
 {
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+// The one exception of the database layer, so that callers catch a single
+// type and show its text unchanged: the engine's own message wherever an
+// engine refused something.
 
 #include <QString>
 #include <stdexcept>
@@ -12,10 +15,10 @@ class DbError : public std::runtime_error
 public:
     explicit DbError(const QString &text);
 
-    const QString &text() const noexcept { return text_; }
+    const QString &text() const noexcept { return m_text; }
 
 private:
-    QString text_;
+    QString m_text;
 };
 
 } // namespace db

@@ -141,32 +141,32 @@ class Rewriter
 {
 public:
     Rewriter(const QString &text, Engine engine)
-        : s_(text), engine_(engine), toks_(tokenize(text))
+        : m_text(text), m_engine(engine), m_tokens(tokenize(text))
     {
     }
 
     QString run()
     {
-        out_.reserve(s_.size() + 16);
-        emitRange(0, toks_.size());
-        return out_;
+        m_out.reserve(m_text.size() + 16);
+        emitRange(0, m_tokens.size());
+        return m_out;
     }
 
 private:
-    QStringView tokText(size_t i) const { return QStringView(s_).mid(toks_[i].begin, toks_[i].length); }
+    QStringView tokText(size_t i) const { return QStringView(m_text).mid(m_tokens[i].begin, m_tokens[i].length); }
 
     bool isWord(size_t i, QLatin1StringView w) const
     {
-        return i < toks_.size() && toks_[i].kind == Tok::Word
+        return i < m_tokens.size() && m_tokens[i].kind == Tok::Word
             && tokText(i).compare(w, Qt::CaseInsensitive) == 0;
     }
     bool isPunct(size_t i, char c) const
     {
-        return i < toks_.size() && toks_[i].kind == Tok::Punct && s_[toks_[i].begin] == QLatin1Char(c);
+        return i < m_tokens.size() && m_tokens[i].kind == Tok::Punct && m_text[m_tokens[i].begin] == QLatin1Char(c);
     }
     size_t skipSpace(size_t i) const
     {
-        while (i < toks_.size() && toks_[i].kind == Tok::Space)
+        while (i < m_tokens.size() && m_tokens[i].kind == Tok::Space)
             ++i;
         return i;
     }
@@ -174,13 +174,13 @@ private:
     size_t matching(size_t open) const
     {
         int depth = 0;
-        for (size_t i = open; i < toks_.size(); ++i) {
+        for (size_t i = open; i < m_tokens.size(); ++i) {
             if (isPunct(i, '('))
                 ++depth;
             else if (isPunct(i, ')') && --depth == 0)
                 return i;
         }
-        return toks_.size();
+        return m_tokens.size();
     }
     // End of the select that starts at i: the ')' closing its level, or the end.
     size_t selectEnd(size_t i, size_t limit) const
@@ -202,7 +202,7 @@ private:
     void emitRange(size_t from, size_t to)
     {
         for (size_t i = from; i < to;) {
-            const Token &t = toks_[i];
+            const Token &t = m_tokens[i];
             if (t.kind == Tok::Word && isWord(i, QLatin1StringView("select"))) {
                 i = emitSelect(i, to);
                 continue;
@@ -216,18 +216,18 @@ private:
                     }
                 }
             }
-            if (engine_ == Engine::Sqlite && isPunct(i, '/')) {
+            if (m_engine == Engine::Sqlite && isPunct(i, '/')) {
                 if (const size_t next = emitDivision(i, to); next != 0) {
                     i = next;
                     continue;
                 }
             }
-            if (t.kind == Tok::Bracket && engine_ == Engine::PostgreSql) {
+            if (t.kind == Tok::Bracket && m_engine == Engine::PostgreSql) {
                 emitBracketName(i);
                 ++i;
                 continue;
             }
-            out_ += tokText(i);
+            m_out += tokText(i);
             ++i;
         }
     }
@@ -243,31 +243,31 @@ private:
             j = skipSpace(j + 1);
         }
         if (!isWord(j, QLatin1StringView("top"))) {
-            out_ += tokText(i);
+            m_out += tokText(i);
             return i + 1;
         }
         const size_t count = skipSpace(j + 1);
-        if (count >= end || toks_[count].kind != Tok::Number) {
-            out_ += tokText(i);
+        if (count >= end || m_tokens[count].kind != Tok::Number) {
+            m_out += tokText(i);
             return i + 1;
         }
-        out_ += tokText(i);
+        m_out += tokText(i);
         if (distinct) {
-            out_ += QLatin1Char(' ');
-            out_ += tokText(distinct);
+            m_out += QLatin1Char(' ');
+            m_out += tokText(distinct);
         }
         // Keep the blank that followed "top n", drop "top n" itself.
         size_t rest = count + 1;
         emitRange(rest, end);
         // The limit goes before trailing blanks so the statement reads naturally.
-        qsizetype trimmed = out_.size();
-        while (trimmed > 0 && out_[trimmed - 1].isSpace())
+        qsizetype trimmed = m_out.size();
+        while (trimmed > 0 && m_out[trimmed - 1].isSpace())
             --trimmed;
-        const QString tail = out_.mid(trimmed);
-        out_.truncate(trimmed);
-        out_ += QStringLiteral(" LIMIT ");
-        out_ += tokText(count);
-        out_ += tail;
+        const QString tail = m_out.mid(trimmed);
+        m_out.truncate(trimmed);
+        m_out += QStringLiteral(" LIMIT ");
+        m_out += tokText(count);
+        m_out += tail;
         return end;
     }
 
@@ -281,35 +281,35 @@ private:
         if (isWord(name, QLatin1StringView("getdate"))) {
             if (skipSpace(open + 1) != close)
                 return 0;
-            out_ += engine_ == Engine::Sqlite ? QStringLiteral("datetime('now','localtime')")
+            m_out += m_engine == Engine::Sqlite ? QStringLiteral("datetime('now','localtime')")
                                               : QStringLiteral("LOCALTIMESTAMP(0)");
             return close + 1;
         }
         if (isWord(name, QLatin1StringView("isnull"))) {
-            out_ += QStringLiteral("COALESCE(");
+            m_out += QStringLiteral("COALESCE(");
             emitRange(open + 1, close);
-            out_ += QLatin1Char(')');
+            m_out += QLatin1Char(')');
             return close + 1;
         }
         if (isWord(name, QLatin1StringView("len"))) {
-            out_ += QStringLiteral("LENGTH(");
+            m_out += QStringLiteral("LENGTH(");
             emitRange(open + 1, close);
-            out_ += QLatin1Char(')');
+            m_out += QLatin1Char(')');
             return close + 1;
         }
-        if (isWord(name, QLatin1StringView("right")) && engine_ == Engine::Sqlite) {
+        if (isWord(name, QLatin1StringView("right")) && m_engine == Engine::Sqlite) {
             // right(x, n) -> substr(x, -(n), n): the last n characters, all of
             // a shorter text, nothing for n = 0.
             const size_t comma = topLevelComma(open + 1, close);
             if (comma >= close)
                 return 0;
-            out_ += QStringLiteral("substr(");
+            m_out += QStringLiteral("substr(");
             emitRange(open + 1, comma);
-            const qsizetype countStart = out_.size();
+            const qsizetype countStart = m_out.size();
             emitRange(comma + 1, close);
-            const QString countText = out_.mid(countStart).trimmed();
-            out_.truncate(countStart);
-            out_ += QStringLiteral(", -(") + countText + QStringLiteral("), ") + countText + QLatin1Char(')');
+            const QString countText = m_out.mid(countStart).trimmed();
+            m_out.truncate(countStart);
+            m_out += QStringLiteral(", -(") + countText + QStringLiteral("), ") + countText + QLatin1Char(')');
             return close + 1;
         }
         return 0;
@@ -339,17 +339,17 @@ private:
             if (end >= to)
                 return 0;
             ++end;
-        } else if (toks_[i].kind == Tok::Number || toks_[i].kind == Tok::String) {
+        } else if (m_tokens[i].kind == Tok::Number || m_tokens[i].kind == Tok::String) {
             end = i + 1;
-        } else if (toks_[i].kind == Tok::Word || toks_[i].kind == Tok::Bracket || toks_[i].kind == Tok::DQuote) {
+        } else if (m_tokens[i].kind == Tok::Word || m_tokens[i].kind == Tok::Bracket || m_tokens[i].kind == Tok::DQuote) {
             if (isWord(i, QLatin1StringView("case")) || isWord(i, QLatin1StringView("select"))
                 || isWord(i, QLatin1StringView("not")))
                 return 0;
             end = i + 1;
             // A qualified name, or a function call.
             while (isPunct(end, '.') && end + 1 < to
-                   && (toks_[end + 1].kind == Tok::Word || toks_[end + 1].kind == Tok::Bracket
-                       || toks_[end + 1].kind == Tok::DQuote))
+                   && (m_tokens[end + 1].kind == Tok::Word || m_tokens[end + 1].kind == Tok::Bracket
+                       || m_tokens[end + 1].kind == Tok::DQuote))
                 end += 2;
             const size_t open = skipSpace(end);
             if (isPunct(open, '(')) {
@@ -361,9 +361,9 @@ private:
         } else {
             return 0;
         }
-        out_ += QStringLiteral("/jet_divisor(");
+        m_out += QStringLiteral("/jet_divisor(");
         emitRange(begin, end);
-        out_ += QLatin1Char(')');
+        m_out += QLatin1Char(')');
         return end;
     }
 
@@ -392,18 +392,18 @@ private:
         for (QChar c : inner)
             plain = plain && (c.isLetterOrNumber() || c == QLatin1Char('_')) && c.unicode() < 128;
         if (plain) {
-            out_ += inner;
+            m_out += inner;
         } else {
-            out_ += QLatin1Char('"');
-            out_ += inner.toString().toLower().replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            out_ += QLatin1Char('"');
+            m_out += QLatin1Char('"');
+            m_out += inner.toString().toLower().replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            m_out += QLatin1Char('"');
         }
     }
 
-    const QString &s_;
-    Engine engine_;
-    std::vector<Token> toks_;
-    QString out_;
+    const QString &m_text;
+    Engine m_engine;
+    std::vector<Token> m_tokens;
+    QString m_out;
 };
 
 } // namespace

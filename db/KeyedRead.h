@@ -1,7 +1,7 @@
 #pragma once
 // One read that answers for a block of keys (persons, record keys) what the
 // read of each key alone would answer, so that a block costs one statement
-// instead of one per key. See Connection::readInBlocks.
+// instead of one per key. See ReadsAhead::readInBlocks.
 
 #include <QString>
 

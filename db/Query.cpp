@@ -61,28 +61,28 @@ QString tableOf(const QString &statement)
 } // namespace
 
 Query::Query(Connection &connection, const QString &statement)
-    : connection_(&connection)
-    , statement_(statement)
+    : m_connection(&connection)
+    , m_statement(statement)
 {
-    if (!connection.takePrefetched(statement, names_, cells_, rows_)) {
+    if (!connection.takePrefetched(statement, m_names, m_cells, m_rows)) {
         connection.beforeStatement(statement);
-        connection.fetch(translate(statement, connection.engine()), names_, cells_, rows_);
+        connection.fetch(translate(statement, connection.engine()), m_names, m_cells, m_rows);
     }
-    const int columns = int(names_.size());
+    const int columns = int(m_names.size());
     size_t capacity = 8;
     while (capacity < size_t(columns) * 2)
         capacity *= 2;
-    slots_.assign(capacity, -1);
+    m_slots.assign(capacity, -1);
     for (int i = 0; i < columns; ++i) {
-        size_t slot = foldHash(names_[i]) & (capacity - 1);
-        while (slots_[slot] >= 0) {
+        size_t slot = foldHash(m_names[i]) & (capacity - 1);
+        while (m_slots[slot] >= 0) {
             // The first of two equally named columns wins, as by name in ADO.
-            if (QStringView(names_[slots_[slot]]).compare(names_[i], Qt::CaseInsensitive) == 0)
+            if (QStringView(m_names[m_slots[slot]]).compare(m_names[i], Qt::CaseInsensitive) == 0)
                 break;
             slot = (slot + 1) & (capacity - 1);
         }
-        if (slots_[slot] < 0)
-            slots_[slot] = i;
+        if (m_slots[slot] < 0)
+            m_slots[slot] = i;
     }
 
 }
@@ -91,14 +91,14 @@ Query::~Query() = default;
 
 int Query::columnIndex(QStringView name) const noexcept
 {
-    if (slots_.empty())
+    if (m_slots.empty())
         return -1;
-    const size_t mask = slots_.size() - 1;
+    const size_t mask = m_slots.size() - 1;
     for (size_t slot = foldHash(name) & mask;; slot = (slot + 1) & mask) {
-        const int index = slots_[slot];
+        const int index = m_slots[slot];
         if (index < 0)
             return -1;
-        if (QStringView(names_[index]).compare(name, Qt::CaseInsensitive) == 0)
+        if (QStringView(m_names[index]).compare(name, Qt::CaseInsensitive) == 0)
             return index;
     }
 }
@@ -114,11 +114,11 @@ int Query::requireColumn(QStringView column) const
 const QVariant &Query::cell(int position) const
 {
     static const QVariant none;
-    if (state_ != State::Browse)
-        return buffer_[position];
-    if (current_ >= rows_)
+    if (m_state != State::Browse)
+        return m_buffer[position];
+    if (m_current >= m_rows)
         return none;
-    return cells_[current_ * names_.size() + position];
+    return m_cells[m_current * m_names.size() + position];
 }
 
 QVariant Query::value(QStringView column) const
@@ -232,27 +232,27 @@ QDateTime Query::dateTime(QStringView column) const
 
 void Query::append()
 {
-    buffer_.assign(names_.size(), QVariant());
-    dirty_.assign(names_.size(), false);
-    state_ = State::Insert;
+    m_buffer.assign(m_names.size(), QVariant());
+    m_dirty.assign(m_names.size(), false);
+    m_state = State::Insert;
 }
 
 void Query::edit()
 {
-    if (current_ >= rows_)
+    if (m_current >= m_rows)
         throw DbError(QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
-    buffer_.assign(cells_.begin() + current_ * names_.size(), cells_.begin() + (current_ + 1) * names_.size());
-    dirty_.assign(names_.size(), false);
-    state_ = State::Edit;
+    m_buffer.assign(m_cells.begin() + m_current * m_names.size(), m_cells.begin() + (m_current + 1) * m_names.size());
+    m_dirty.assign(m_names.size(), false);
+    m_state = State::Edit;
 }
 
 void Query::setValue(QStringView column, QVariant value)
 {
-    if (state_ == State::Browse)
+    if (m_state == State::Browse)
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
     const int index = requireColumn(column);
-    buffer_[index] = std::move(value);
-    dirty_[index] = true;
+    m_buffer[index] = std::move(value);
+    m_dirty[index] = true;
 }
 
 // An empty text is stored as '' on every engine, as the host's own rows hold
@@ -266,38 +266,38 @@ void Query::setInteger(QStringView column, qint64 value) { setValue(column, valu
 void Query::setNumber(QStringView column, double value) { setValue(column, value); }
 void Query::setBoolean(QStringView column, bool value)
 {
-    setValue(column, value ? connection_->trueValue() : 0);
+    setValue(column, value ? m_connection->trueValue() : 0);
 }
 
 void Query::cancel() noexcept
 {
-    state_ = State::Browse;
-    buffer_.clear();
-    dirty_.clear();
+    m_state = State::Browse;
+    m_buffer.clear();
+    m_dirty.clear();
 }
 
 void Query::post()
 {
-    if (state_ == State::Browse)
+    if (m_state == State::Browse)
         throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
-    const QString table = table_.isEmpty() ? tableOf(statement_) : table_;
+    const QString table = m_table.isEmpty() ? tableOf(m_statement) : m_table;
     if (table.isEmpty())
         throw DbError(QStringLiteral("Cannot tell which table to update"));
     const int key = columnIndex(u"GUID");
 
     QString sql;
     std::vector<int> bound;
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (dirty_[i])
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (m_dirty[i])
             bound.push_back(int(i));
-    if (state_ == State::Insert) {
+    if (m_state == State::Insert) {
         QString columns, marks;
         for (int i : bound) {
             if (!columns.isEmpty()) {
                 columns += QLatin1Char(',');
                 marks += QLatin1Char(',');
             }
-            columns += names_[i];
+            columns += m_names[i];
             marks += QLatin1Char('?');
         }
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns, marks);
@@ -312,36 +312,36 @@ void Query::post()
         for (int i : bound) {
             if (!sets.isEmpty())
                 sets += QLatin1Char(',');
-            sets += names_[i] + QStringLiteral("=?");
+            sets += m_names[i] + QStringLiteral("=?");
         }
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets, names_[key]);
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets, m_names[key]);
     }
 
     std::vector<QVariant> values;
     values.reserve(bound.size() + 1);
     for (int i : bound)
-        values.push_back(buffer_[i]);
-    if (state_ == State::Edit)
-        values.push_back(cells_[current_ * names_.size() + key]);
-    connection_->beforeStatement(sql);
+        values.push_back(m_buffer[i]);
+    if (m_state == State::Edit)
+        values.push_back(m_cells[m_current * m_names.size() + key]);
+    m_connection->beforeStatement(sql);
     // An edited row that is gone fails the post (where writes travel
     // together, when they are sent).
-    connection_->executePrepared(
+    m_connection->executePrepared(
         sql, values,
-        state_ == State::Edit ? QStringLiteral("Row cannot be located for updating. Some values may have been changed "
+        m_state == State::Edit ? QStringLiteral("Row cannot be located for updating. Some values may have been changed "
                                                "since it was last read.")
                               : QString());
 
     // The posted row becomes the current row of the query.
-    if (state_ == State::Insert) {
-        cells_.insert(cells_.end(), buffer_.begin(), buffer_.end());
-        current_ = rows_++;
+    if (m_state == State::Insert) {
+        m_cells.insert(m_cells.end(), m_buffer.begin(), m_buffer.end());
+        m_current = m_rows++;
     } else {
-        std::copy(buffer_.begin(), buffer_.end(), cells_.begin() + current_ * names_.size());
+        std::copy(m_buffer.begin(), m_buffer.end(), m_cells.begin() + m_current * m_names.size());
     }
-    state_ = State::Browse;
-    buffer_.clear();
-    dirty_.clear();
+    m_state = State::Browse;
+    m_buffer.clear();
+    m_dirty.clear();
 }
 
 } // namespace db

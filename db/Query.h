@@ -26,14 +26,14 @@ public:
     ~Query();
 
     // Cursor over the rows read.
-    bool isEmpty() const noexcept { return rows_ == 0; }
-    int rowCount() const noexcept { return int(rows_); }
-    bool eof() const noexcept { return current_ >= rows_; }
-    void first() noexcept { current_ = 0; }
-    void next() noexcept { if (current_ < rows_) ++current_; }
+    bool isEmpty() const noexcept { return m_rows == 0; }
+    int rowCount() const noexcept { return int(m_rows); }
+    bool eof() const noexcept { return m_current >= m_rows; }
+    void first() noexcept { m_current = 0; }
+    void next() noexcept { if (m_current < m_rows) ++m_current; }
 
-    int columnCount() const noexcept { return int(names_.size()); }
-    QString columnName(int position) const { return names_.at(position); }
+    int columnCount() const noexcept { return int(m_names.size()); }
+    QString columnName(int position) const { return m_names.at(position); }
     // Position of a column, found without regard to letter case; -1 if absent.
     int columnIndex(QStringView name) const noexcept;
     bool hasColumn(QStringView name) const noexcept { return columnIndex(name) >= 0; }
@@ -57,8 +57,8 @@ public:
     // set. append() starts a new row with every column NULL; edit() copies the
     // current row. Only the columns set are written by post().
     enum class State { Browse, Insert, Edit };
-    State state() const noexcept { return state_; }
-    void setTable(const QString &table) { table_ = table; }
+    State state() const noexcept { return m_state; }
+    void setTable(const QString &table) { m_table = table; }
     void append();
     void edit();
     // An empty text, null or not, is written as '' on every engine.
@@ -75,18 +75,18 @@ private:
     const QVariant &cell(int position) const;
     void setValue(QStringView column, QVariant value);
 
-    Connection *connection_;
-    QString statement_;
-    QString table_;
-    std::vector<QString> names_;
+    Connection *m_connection;
+    QString m_statement;
+    QString m_table;
+    std::vector<QString> m_names;
     // Column lookup: open addressing over case-folded hashes, built once.
-    std::vector<int> slots_;
-    std::vector<QVariant> cells_;  // rows_ x names_.size(), row-major
-    size_t rows_ = 0;
-    size_t current_ = 0;
-    State state_ = State::Browse;
-    std::vector<QVariant> buffer_;
-    std::vector<bool> dirty_;
+    std::vector<int> m_slots;
+    std::vector<QVariant> m_cells;  // m_rows x m_names.size(), row-major
+    size_t m_rows = 0;
+    size_t m_current = 0;
+    State m_state = State::Browse;
+    std::vector<QVariant> m_buffer;
+    std::vector<bool> m_dirty;
 };
 
 } // namespace db

@@ -1,5 +1,7 @@
 #pragma once
-// The one way values enter statement text.
+// The one way values enter statement text, and the texts the host's
+// statements expect of numbers, truths and times, so that a value can never
+// end a literal or be read differently by another engine.
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// A transaction held for the life of a scope: begun when the guard is made,
+// rolled back when the scope is left without commit(), however it is left.
 
 #include "db/Connection.h"
 
@@ -9,12 +11,12 @@ namespace db {
 class Transaction
 {
 public:
-    explicit Transaction(Connection &connection) : connection_(connection) { connection_.begin(); }
+    explicit Transaction(Connection &connection) : m_connection(connection) { m_connection.begin(); }
     ~Transaction()
     {
-        if (open_) {
+        if (m_open) {
             try {
-                connection_.rollback();
+                m_connection.rollback();
             } catch (...) {
                 // The engine reports a failed rollback only when the
                 // transaction is already gone.
@@ -26,18 +28,18 @@ public:
 
     void commit()
     {
-        connection_.commit();
-        open_ = false;
+        m_connection.commit();
+        m_open = false;
     }
     void rollback()
     {
-        open_ = false;
-        connection_.rollback();
+        m_open = false;
+        m_connection.rollback();
     }
 
 private:
-    Connection &connection_;
-    bool open_ = true;
+    Connection &m_connection;
+    bool m_open = true;
 };
 
 } // namespace db

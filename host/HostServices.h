@@ -26,7 +26,7 @@ int GetNextSequence(db::Connection &connection, const QString &table, const QStr
 // them ahead.
 QStringList NextSequenceStatements(const QString &table, const QString &personId);
 // Those reads for a block of persons, each answered for every person at
-// once (Connection::readInBlocks): the table's, then the archive's.
+// once (db::ReadsAhead::readInBlocks): the table's, then the archive's.
 std::vector<db::KeyedRead> NextSequenceReads(const QString &table, const QStringList &personIds);
 
 // The host folder: the folder of the running program (the host, not the

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "db/ReadsAhead.h"
 #include "db/Transaction.h"
 #include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
@@ -397,8 +398,9 @@ void tst_SaveRecords::recordReadsInBlocksAnswerAsAlone()
         for (const auto &[key, statement] : read.keys)
             alone.push_back(answer(statement));
     c.setPipelining(true);
-    QVERIFY(c.canReadInBlocks());
-    c.readInBlocks(reads);
+    db::ReadsAhead blockReads(c);
+    QVERIFY(blockReads.canReadInBlocks());
+    blockReads.readInBlocks(reads);
     const qint64 trips = c.roundTrips();
     size_t n = 0;
     for (const db::KeyedRead &read : reads)

@@ -5,8 +5,10 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/DeferredWrites.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "db/ReadsAhead.h"
 #include "db/Transaction.h"
 
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -77,6 +80,8 @@ private slots:
     void readsInBlocksAnswerAsReadsAlone();
     void writesSentTogether_data();
     void writesSentTogether();
+    void scopesEndAsTheySay_data();
+    void scopesEndAsTheySay();
     void secondStatementIsRefused();
     void serverTimeStatementRuns();
     void twoWritersFromTwoProcesses();
@@ -432,8 +437,9 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
         QStringLiteral(" Select * from t where SSSS002='9' order by GUID"),
     };
     // Each on its own first.
+    db::ReadsAhead reads(*c_);
     c_->setPipelining(false);
-    QVERIFY(!c_->canPrefetch());
+    QVERIFY(!reads.canSendAhead());
     std::vector<QStringList> alone;
     for (const QString &s : statements)
         alone.push_back(answerOf(*c_, s));
@@ -441,7 +447,7 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
     c_->setPipelining(true);
     QFETCH_GLOBAL(QString, engine);
     const bool ahead = engine == QLatin1StringView("postgres");
-    QCOMPARE(c_->canPrefetch(), ahead);
+    QCOMPARE(reads.canSendAhead(), ahead);
 
     // Sent ahead: one round trip for all of them on PostgreSQL, none on the
     // other engines, and each text past the hook once; the queries then
@@ -453,7 +459,7 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
             throw db::DbError(QStringLiteral("injected"));
     });
     qint64 trips = c_->roundTrips();
-    c_->prefetch(statements);
+    reads.sendAhead(statements);
     QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 0);
     QCOMPARE(hooked, ahead ? statements : QStringList());
     trips = c_->roundTrips();
@@ -473,24 +479,27 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
     for (int i = 0; i < 3000; ++i)
         many << QStringLiteral("select t.*, '%1' as k from t order by GUID").arg(i);
     trips = c_->roundTrips();
-    c_->prefetch(many);
-    for (const int i : {0, 1234, 2999}) {
-        db::Query q(*c_, many[i]);
-        QCOMPARE(q.rowCount(), 3);
-        QCOMPARE(q.text(u"k"), QString::number(i));
-        QCOMPARE(q.text(u"s"), QStringLiteral("O'Neil 张"));
+    {
+        // Leaving the scope forgets the answers not taken.
+        db::ReadsAhead manyAhead(*c_);
+        manyAhead.sendAhead(many);
+        for (const int i : {0, 1234, 2999}) {
+            db::Query q(*c_, many[i]);
+            QCOMPARE(q.rowCount(), 3);
+            QCOMPARE(q.text(u"k"), QString::number(i));
+            QCOMPARE(q.text(u"s"), QStringLiteral("O'Neil 张"));
+        }
     }
     QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 3);
-    c_->dropPrefetched();
 
     // A write forgets what is kept: the count is read again and sees the row.
-    c_->prefetch({statements[3]});
+    reads.sendAhead({statements[3]});
     c_->execute(QStringLiteral("insert into t (GUID) values ('94')"));
     trips = c_->roundTrips();
     QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 4);
     QCOMPARE(c_->roundTrips() - trips, 1);
     // So does a transaction's start.
-    c_->prefetch({statements[3]});
+    reads.sendAhead({statements[3]});
     db::Transaction tx(*c_);
     c_->execute(QStringLiteral("delete from t where GUID='94'"));
     QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 3);
@@ -555,21 +564,22 @@ void tst_Connection::readsInBlocksAnswerAsReadsAlone()
         all.keys.emplace_back(k, allAlone(k));
     }
 
+    db::ReadsAhead reads(*c_);
     c_->setPipelining(false);
-    QVERIFY(!c_->canReadInBlocks());
+    QVERIFY(!reads.canReadInBlocks());
     std::vector<QStringList> alone;
     for (const auto *read : {&latest, &sums, &any, &all})
         for (const auto &[key, statement] : read->keys)
             alone.push_back(answerOf(*c_, statement));
     c_->setPipelining(true);
-    QCOMPARE(c_->canReadInBlocks(), inBlocks);
+    QCOMPARE(reads.canReadInBlocks(), inBlocks);
 
     // One round trip for the four on the server, one each in the file; the
     // hook sees the block reads only.
     QStringList hooked;
     db::Connection::setStatementHook([&](const QString &s) { hooked << s; });
     qint64 trips = c_->roundTrips();
-    c_->readInBlocks({latest, sums, any, all});
+    reads.readInBlocks({latest, sums, any, all});
     QCOMPARE(c_->roundTrips() - trips, engine == QLatin1StringView("postgres") ? 1 : inBlocks ? 4 : 0);
     const QStringList blockStatements{latest.statement, sums.statement, any.statement, all.statement};
     QCOMPARE(hooked, inBlocks ? blockStatements : QStringList());
@@ -591,7 +601,7 @@ void tst_Connection::readsInBlocksAnswerAsReadsAlone()
         if (s.startsWith(QLatin1StringView("select SSSS002 as BLOCKKEY, sum(n)")))
             throw db::DbError(QStringLiteral("injected"));
     });
-    c_->readInBlocks({sums});
+    reads.readInBlocks({sums});
     for (const auto &[key, statement] : sums.keys)
         QCOMPARE(answerOf(*c_, statement), QStringList{QStringLiteral("error: injected")});
     db::Connection::setStatementHook({});
@@ -601,7 +611,7 @@ void tst_Connection::readsInBlocksAnswerAsReadsAlone()
     db::KeyedRead padded = all;
     padded.statement = QStringLiteral("select SSSS002 || ' ' as BLOCKKEY, GUID, s from t where SSSS002 in (") + in
                        + QStringLiteral(") order by GUID");
-    c_->readInBlocks({padded});
+    reads.readInBlocks({padded});
     trips = c_->roundTrips();
     QCOMPARE(answerOf(*c_, allAlone(QStringLiteral("9"))), alone[3 * keys.size()]);
     QCOMPARE(c_->roundTrips() - trips, 1);
@@ -630,8 +640,8 @@ void tst_Connection::writesSentTogether()
     c_->execute(QStringLiteral("insert into t (GUID, n) values ('Z', 1)"));
 
     db::Transaction tx(*c_);
-    c_->setWritesDeferred(true);
-    QCOMPARE(c_->writesDeferred(), together);
+    std::optional<db::DeferredWrites> deferred(std::in_place, *c_);
+    QCOMPARE(deferred->waiting(), together);
     const qint64 trips = c_->roundTrips();
     QString raised;
     QString raisedTag;
@@ -645,29 +655,28 @@ void tst_Connection::writesSentTogether()
     };
     const int failuresBefore = c_->guardedFailures();
     attempt([&] {
-        c_->setWriteTag(QStringLiteral("first"));
+        deferred->setTag(QStringLiteral("first"));
         c_->execute(QStringLiteral("insert into t (GUID, n) values ('A', 1)"));
-        c_->setWriteTag(QStringLiteral("second"));
+        deferred->setTag(QStringLiteral("second"));
         c_->guarded([&] {
             c_->execute(QStringLiteral("insert into t (GUID) values ('B')"));
             c_->execute(fault == QLatin1StringView("guarded") ? QStringLiteral("insert into t (GUID) values ('A')")
                                                               : QStringLiteral("insert into t (GUID) values ('C')"));
             c_->execute(QStringLiteral("update t set n=2 where GUID='B'"));
         });
-        c_->setWriteTag(QStringLiteral("third"));
+        deferred->setTag(QStringLiteral("third"));
         db::Query z(*c_, QStringLiteral("select * from t where GUID='Z'"));
         if (fault == QLatin1StringView("gone"))
             c_->execute(QStringLiteral("delete from t where GUID='Z'"));
         z.edit();
         z.setInteger(u"n", 5);
         z.post();
-        c_->setWriteTag(QStringLiteral("fourth"));
+        deferred->setTag(QStringLiteral("fourth"));
         c_->execute(QStringLiteral("insert into t (GUID) values ('D')"));
         c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
         c_->flushWrites();
     });
-    c_->setWritesDeferred(false);
-    c_->setWriteTag(QString());
+    deferred.reset();
 
     if (together) {
         // The writes before the read of Z go out with it, the rest at the
@@ -713,7 +722,9 @@ void tst_Connection::writesSentTogether()
         return;
     const auto postRow = [&](const QString &guid, bool deferred) {
         db::Transaction post(*c_);
-        c_->setWritesDeferred(deferred);
+        std::optional<db::DeferredWrites> writes;
+        if (deferred)
+            writes.emplace(*c_);
         db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
         q.append();
         q.setText(u"GUID", guid);
@@ -723,7 +734,7 @@ void tst_Connection::writesSentTogether()
         q.setInteger(u"i", -7);
         q.setBoolean(u"b", true);
         q.post();
-        c_->setWritesDeferred(false);
+        writes.reset();
         post.commit();
         db::Query back(*c_, QStringLiteral("select SSSS002, s, n, i, b from t where GUID=") + db::quoted(guid));
         QStringList seen;
@@ -734,6 +745,67 @@ void tst_Connection::writesSentTogether()
     QCOMPARE(postRow(QStringLiteral("W"), true), postRow(QStringLiteral("V"), false));
     if (together)
         QCOMPARE(postRow(QStringLiteral("U"), true).value(0), QString(QLatin1StringView("")));
+}
+
+// Leaving a ReadsAhead scope, however it is left, forgets what it kept:
+// the query goes out again. Leaving a DeferredWrites scope gives back the
+// mode it found and neither sends nor forgets what still waits: the next
+// write goes out at once with the waiting one before it, the commit sends
+// it, a rollback forgets it.
+void tst_Connection::scopesEndAsTheySay_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("a write") << "write" << 3;
+    QTest::newRow("commit") << "commit" << 2;
+    QTest::newRow("rollback") << "rollback" << 1;
+}
+
+void tst_Connection::scopesEndAsTheySay()
+{
+    QFETCH(QString, after);
+    QFETCH(int, rows);
+    QFETCH_GLOBAL(QString, engine);
+    const bool server = engine == QLatin1StringView("postgres");
+    c_->execute(QStringLiteral("insert into t (GUID) values ('Z')"));
+    const QString count = QStringLiteral("select count(*) as n from t");
+
+    qint64 trips = 0;
+    try {
+        db::ReadsAhead reads(*c_);
+        reads.sendAhead({count, count});
+        trips = c_->roundTrips();
+        QCOMPARE(db::Query(*c_, count).integer(u"n"), 1);
+        QCOMPARE(c_->roundTrips() - trips, server ? 0 : 1);
+        throw db::DbError(QStringLiteral("left by an error"));
+    } catch (const db::DbError &) {
+    }
+    trips = c_->roundTrips();
+    QCOMPARE(db::Query(*c_, count).integer(u"n"), 1);
+    QCOMPARE(c_->roundTrips() - trips, 1);
+
+    db::Transaction tx(*c_);
+    {
+        db::DeferredWrites outer(*c_);
+        {
+            const db::DeferredWrites inner(*c_);
+        }
+        QCOMPARE(outer.waiting(), server);
+        c_->execute(QStringLiteral("insert into t (GUID) values ('A')"));
+        trips = c_->roundTrips();
+    }
+    QCOMPARE(c_->roundTrips(), trips);
+    if (after == QLatin1StringView("write")) {
+        QCOMPARE(c_->execute(QStringLiteral("insert into t (GUID) values ('B')")), 1);
+        QCOMPARE(c_->roundTrips() - trips, server ? 2 : 1);
+        tx.commit();
+    } else if (after == QLatin1StringView("commit")) {
+        tx.commit();
+        QCOMPARE(c_->roundTrips() - trips, server ? 2 : 1);
+    } else {
+        tx.rollback();
+    }
+    QCOMPARE(db::Query(*c_, count).integer(u"n"), rows);
 }
 
 void tst_Connection::secondStatementIsRefused()
@@ -878,7 +950,9 @@ void tst_Connection::emptyTextsAreStoredEmpty()
     c_->execute(QStringLiteral("insert into t (GUID, SSSS002, s) values ('1', 'P', 'old')"));
     {
         db::Transaction tx(*c_);
-        c_->setWritesDeferred(deferred);
+        std::optional<db::DeferredWrites> writes;
+        if (deferred)
+            writes.emplace(*c_);
         db::Query q(*c_, insert ? QStringLiteral("select * from t where 1=2") : QStringLiteral("select * from t"));
         if (insert) {
             q.append();
@@ -890,7 +964,7 @@ void tst_Connection::emptyTextsAreStoredEmpty()
         q.setText(u"SSSS002", QString());
         q.post();
         c_->flushWrites();
-        c_->setWritesDeferred(false);
+        writes.reset();
         tx.commit();
     }
     const QString key = insert ? QStringLiteral("'2'") : QStringLiteral("'1'");
