@@ -114,13 +114,6 @@ public:
     using StatementHook = std::function<void(const QString &statement)>;
     static StatementHook setStatementHook(StatementHook hook);
 
-    // Compatibility for callers not yet holding a db::ReadsAhead, which does
-    // the same: whether reads can be sent ahead, sending them (kept until a
-    // write), forgetting every answer kept.
-    bool canPrefetch() const noexcept { return canSendAhead(); }
-    void prefetch(const QStringList &statements) { sendAhead(statements, false); }
-    void dropPrefetched() noexcept { forgetAnswers(true); }
-
 private:
     friend class Query;
     friend class ReadsAhead;

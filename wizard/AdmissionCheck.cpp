@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/ReadsAhead.h"
 #include "wizard/SelectionStatements.h"
 
 #include <QScopeGuard>
@@ -76,8 +77,9 @@ void TAdmissionCheck::CheckRows(int last, int first, const std::function<QString
                                 const std::function<void(int, Refusal)> &decided, const std::function<void()> &eachRow)
 {
     // What is left of a block is forgotten however the walk ends.
-    const auto forgetAll = qScopeGuard([this] { forget(); });
-    const bool inBlocks = m_connection.canReadInBlocks();
+    db::ReadsAhead reads(m_connection);
+    const auto forgetDecided = qScopeGuard([this] { m_decided.clear(); });
+    const bool inBlocks = reads.canReadInBlocks();
     int nextBlock = last;
     for (int r = last; r >= first; --r) {
         if (eachRow)
@@ -100,7 +102,7 @@ void TAdmissionCheck::CheckRows(int last, int first, const std::function<QString
             }
             nextBlock = k;
             if (inBlocks && !persons.isEmpty())
-                readBlock(persons);
+                readBlock(reads, persons);
         }
         const QString personId = personAt(r);
         if (personId.isEmpty())
@@ -109,13 +111,13 @@ void TAdmissionCheck::CheckRows(int last, int first, const std::function<QString
     }
 }
 
-void TAdmissionCheck::readBlock(const QStringList &persons)
+void TAdmissionCheck::readBlock(db::ReadsAhead &reads, const QStringList &persons)
 {
     // Every answer read here is taken at once, a failed one too, so that
     // nothing kept is left for a person's own query at his turn. A read
     // that fails leaves its persons undecided: each is checked alone then.
     try {
-        m_connection.readInBlocks({sameReasonReads(persons, m_startDate, m_reasonCode, m_table)});
+        reads.readInBlocks({sameReasonReads(persons, m_startDate, m_reasonCode, m_table)});
     } catch (const db::DbError &) {
         return;
     }
@@ -134,11 +136,11 @@ void TAdmissionCheck::readBlock(const QStringList &persons)
         }
         bySeqNo[seqNo.toLongLong()] << personId;
     }
-    std::vector<db::KeyedRead> reads;
+    std::vector<db::KeyedRead> laterReads;
     for (const auto &[seqNo, group] : bySeqNo)
-        reads.push_back(laterApprovedReads(group, m_startDate, QString::number(seqNo), m_table));
+        laterReads.push_back(laterApprovedReads(group, m_startDate, QString::number(seqNo), m_table));
     try {
-        m_connection.readInBlocks(reads);
+        reads.readInBlocks(laterReads);
     } catch (const db::DbError &) {
         return;
     }
@@ -153,12 +155,6 @@ void TAdmissionCheck::readBlock(const QStringList &persons)
             }
         }
     }
-}
-
-void TAdmissionCheck::forget()
-{
-    m_decided.clear();
-    m_connection.dropPrefetched();
 }
 
 QString TAdmissionCheck::RefusalMessage(Refusal refusal, const QString &startDate)

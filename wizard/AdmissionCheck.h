@@ -18,6 +18,7 @@
 
 namespace db {
 class Connection;
+class ReadsAhead;
 }
 
 class TAdmissionCheck
@@ -69,8 +70,7 @@ private:
     // need it, one read per sequence number they share. A person whose
     // check could not be read this way is left to be checked alone at his
     // turn, so that an error is raised where it is raised one by one.
-    void readBlock(const QStringList &persons);
-    void forget();
+    void readBlock(db::ReadsAhead &reads, const QStringList &persons);
 
     db::Connection &m_connection;
     QString m_startDate;

@@ -43,6 +43,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/ReadsAhead.h"
 #include "db/Quoting.h"
 #include "db/Transaction.h"
 #include "host/NamedList.h"
@@ -348,14 +349,15 @@ Refusals checksPerPerson(db::Connection &connection, const QStringList &ids)
 {
     TAdmissionCheck check(connection, kStart, hostdb::kReasonStandard, kTable);
     Refusals out(std::size_t(ids.size()), TAdmissionCheck::Refusal::None);
-    const bool ahead = connection.canPrefetch();
+    db::ReadsAhead reads(connection);
+    const bool ahead = reads.canSendAhead();
     for (qsizetype top = ids.size() - 1; top >= 0; top -= TAdmissionCheck::kBlock) {
         const qsizetype bottom = std::max<qsizetype>(0, top - TAdmissionCheck::kBlock + 1);
         if (ahead) {
             QStringList first;
             for (qsizetype i = top; i >= bottom; --i)
                 first << sameReasonStatement(ids.at(i), kStart, hostdb::kReasonStandard, kTable);
-            connection.prefetch(first);
+            reads.sendAhead(first);
         }
         std::vector<std::pair<qsizetype, QString>> second; // row and sequence number
         for (qsizetype i = top; i >= bottom; --i) {
@@ -370,13 +372,12 @@ Refusals checksPerPerson(db::Connection &connection, const QStringList &ids)
             QStringList texts;
             for (const auto &[i, seqNo] : second)
                 texts << laterApprovedStatement(ids.at(i), kStart, seqNo, kTable);
-            connection.prefetch(texts);
+            reads.sendAhead(texts);
         }
         for (const auto &[i, seqNo] : second)
             if (check.HasLaterApprovedRecord(ids.at(i), kStart, seqNo, kTable))
                 out[std::size_t(i)] = TAdmissionCheck::Refusal::LaterFinal;
     }
-    connection.dropPrefetched();
     return out;
 }
 
@@ -427,7 +428,7 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
     walkWizard(connection, e.dbKind, f.road, f.admitted);
     // Where nothing is read in blocks both ways send the same statements:
     // once is enough.
-    f.admission = measureAdmission(connection, candidates, connection.canReadInBlocks() ? 3 : 1);
+    f.admission = measureAdmission(connection, candidates, db::ReadsAhead(connection).canReadInBlocks() ? 3 : 1);
 
     const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, e.dbKind);
     if (!window->GridCompiler)

@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/ReadsAhead.h"
 #include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "tools/hostdb/HostDb.h"
@@ -849,7 +850,7 @@ private slots:
 
         TAdmissionCheck alone(c, kDemoStartDate, kReasonStandard);
         QCOMPARE(int(alone.Check(id)), expected);
-        QVERIFY(c.canReadInBlocks());
+        QVERIFY(db::ReadsAhead(c).canReadInBlocks());
         QCOMPARE(checkAll(c, persons).value(persons.size() - 1 - 17), qMakePair(17, expected));
         c.setPipelining(false);
         const auto oneByOne = checkAll(c, persons);
@@ -893,7 +894,7 @@ private slots:
                         << twin + QLatin1Char(' ');  // named twice
         }
 
-        QVERIFY(c.canReadInBlocks());
+        QVERIFY(db::ReadsAhead(c).canReadInBlocks());
         QStringList sent;
         db::Connection::setStatementHook([&](const QString &s) { sent << s; });
         const auto inBlocks = checkAll(c, persons);
