@@ -34,6 +34,20 @@ std::unique_ptr<Driver> openDriver(const ConnectionSpec &spec)
     return std::make_unique<OdbcDriver>(spec.odbc);
 }
 
+// One pipeline of writes: one round trip; when the pipeline itself fails,
+// the first write's tag names where.
+std::vector<WriteOutcome> sendPipeline(Driver &driver, const std::vector<const WireStatement *> &statements,
+                                       qint64 &roundTrips, QString &failedTag, const QString &tag)
+{
+    ++roundTrips;
+    try {
+        return driver.writePipeline(statements);
+    } catch (const DbError &) {
+        failedTag = tag;
+        throw;
+    }
+}
+
 } // namespace
 
 // A write waiting for the next flush.
@@ -359,14 +373,8 @@ void Connection::flushWrites()
         for (const DeferredWrite &w : writes)
             statements.push_back(&w.wire);
         statements.push_back(&close);
-        ++m_roundTrips;
-        std::vector<WriteOutcome> outcomes;
-        try {
-            outcomes = m_driver->writePipeline(statements);
-        } catch (const DbError &) {
-            m_failedWriteTag = writes.front().tag;
-            throw;
-        }
+        const std::vector<WriteOutcome> outcomes =
+            sendPipeline(*m_driver, statements, m_roundTrips, m_failedWriteTag, writes.front().tag);
         bool clean = true;
         for (size_t m = 0; m < outcomes.size() && clean; ++m) {
             const bool isWrite = m > 0 && m <= writes.size();
@@ -410,14 +418,8 @@ void Connection::sendWrites(const std::vector<DeferredWrite> &writes)
             add(&controls[nextControl++], i, false);
     }
 
-    ++m_roundTrips;
-    std::vector<WriteOutcome> outcomes;
-    try {
-        outcomes = m_driver->writePipeline(statements);
-    } catch (const DbError &) {
-        m_failedWriteTag = writes.front().tag;
-        throw;
-    }
+    const std::vector<WriteOutcome> outcomes =
+        sendPipeline(*m_driver, statements, m_roundTrips, m_failedWriteTag, writes.front().tag);
     for (size_t m = 0; m < outcomes.size(); ++m) {
         const WriteOutcome &o = outcomes[m];
         const DeferredWrite &w = writes[writeOf[m]];
