@@ -7,14 +7,10 @@
 
 namespace db {
 
-namespace {
-
-// Hash of a column name without regard to ASCII letter case; column codes
-// are ASCII, so this never allocates.
-size_t foldHash(QStringView s) noexcept
+size_t columnHash(QStringView name) noexcept
 {
     size_t h = 1469598103934665603ull;
-    for (QChar c : s) {
+    for (QChar c : name) {
         char16_t u = c.unicode();
         if (u >= u'a' && u <= u'z')
             u = char16_t(u - 32);
@@ -22,6 +18,8 @@ size_t foldHash(QStringView s) noexcept
     }
     return h;
 }
+
+namespace {
 
 // The table a statement reads: the first name after a top-level FROM.
 QString tableOf(const QString &statement)
@@ -74,7 +72,7 @@ Query::Query(Connection &connection, const QString &statement)
         capacity *= 2;
     m_slots.assign(capacity, -1);
     for (int i = 0; i < columns; ++i) {
-        size_t slot = foldHash(m_names[i]) & (capacity - 1);
+        size_t slot = columnHash(m_names[i]) & (capacity - 1);
         while (m_slots[slot] >= 0) {
             // The first of two equally named columns wins, as by name in ADO.
             if (QStringView(m_names[m_slots[slot]]).compare(m_names[i], Qt::CaseInsensitive) == 0)
@@ -94,7 +92,7 @@ int Query::columnIndex(QStringView name) const noexcept
     if (m_slots.empty())
         return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = foldHash(name) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = columnHash(name) & mask;; slot = (slot + 1) & mask) {
         const int index = m_slots[slot];
         if (index < 0)
             return -1;

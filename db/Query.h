@@ -14,6 +14,10 @@ namespace db {
 
 class Connection;
 
+// Hash of a column name without regard to ASCII letter case, as the layer
+// finds columns; column codes are ASCII, so this never allocates.
+size_t columnHash(QStringView name) noexcept;
+
 class Query
 {
 public:

@@ -34,26 +34,9 @@ Row::Row(QString table)
 {
 }
 
-namespace {
-
-// Hash of a column name without regard to ASCII letter case.
-std::size_t foldHash(QStringView s) noexcept
-{
-    std::size_t h = 1469598103934665603ull;
-    for (QChar c : s) {
-        char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z')
-            u = char16_t(u - 32);
-        h = (h ^ u) * 1099511628211ull;
-    }
-    return h;
-}
-
-} // namespace
-
 const Row::Entry *Row::find(QStringView column) const
 {
-    const std::size_t hash = foldHash(column);
+    const std::size_t hash = db::columnHash(column);
     for (const Entry &e : m_values)
         if (e.hash == hash && QStringView(e.name).compare(column, Qt::CaseInsensitive) == 0)
             return &e;
@@ -64,7 +47,7 @@ Row::Value &Row::slot(QStringView column)
 {
     if (const Entry *e = find(column))
         return const_cast<Entry *>(e)->value;
-    m_values.push_back({column.toString(), foldHash(column), Value{}});
+    m_values.push_back({column.toString(), db::columnHash(column), Value{}});
     return m_values.back().value;
 }
 
