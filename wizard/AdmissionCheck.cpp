@@ -35,7 +35,7 @@ bool TAdmissionCheck::FindSameReasonRecord(const QString &personId, const QStrin
 {
     seqNo = QStringLiteral("0");
     approved = false;
-    db::Query q(m_connection, sameReasonStatement(personId, startDate, m_reasonCode, table));
+    db::Query q(m_connection, selectionstatements::sameReasonStatement(personId, startDate, m_reasonCode, table));
     if (q.isEmpty())
         return false;
     // Every record counts, in whatever order the engine gives them: one
@@ -53,7 +53,7 @@ bool TAdmissionCheck::FindSameReasonRecord(const QString &personId, const QStrin
 bool TAdmissionCheck::HasLaterApprovedRecord(const QString &personId, const QString &startDate, const QString &seqNo,
                                              const QString &table)
 {
-    db::Query q(m_connection, laterApprovedStatement(personId, startDate, seqNo, table));
+    db::Query q(m_connection, selectionstatements::laterApprovedStatement(personId, startDate, seqNo, table));
     return !q.isEmpty();
 }
 
@@ -117,7 +117,7 @@ void TAdmissionCheck::readBlock(db::ReadsAhead &reads, const QStringList &person
     // nothing kept is left for a person's own query at his turn. A read
     // that fails leaves its persons undecided: each is checked alone then.
     try {
-        reads.readInBlocks({sameReasonReads(persons, m_startDate, m_reasonCode, m_table)});
+        reads.readInBlocks({selectionstatements::sameReasonReads(persons, m_startDate, m_reasonCode, m_table)});
     } catch (const db::DbError &) {
         return;
     }
@@ -138,7 +138,7 @@ void TAdmissionCheck::readBlock(db::ReadsAhead &reads, const QStringList &person
     }
     std::vector<db::KeyedRead> laterReads;
     for (const auto &[seqNo, group] : bySeqNo)
-        laterReads.push_back(laterApprovedReads(group, m_startDate, QString::number(seqNo), m_table));
+        laterReads.push_back(selectionstatements::laterApprovedReads(group, m_startDate, QString::number(seqNo), m_table));
     try {
         reads.readInBlocks(laterReads);
     } catch (const db::DbError &) {

@@ -48,7 +48,7 @@ QString TBatchParameters::DateFaultMessage(DateFault fault)
 std::vector<TTzFieldObj> TBatchParameters::AllowanceItems(db::Connection &connection)
 {
     std::vector<TTzFieldObj> items;
-    db::Query q(connection, allowanceItemsStatement());
+    db::Query q(connection, selectionstatements::allowanceItemsStatement());
     for (q.first(); !q.eof(); q.next())
         items.push_back({q.text(u"S003002").trimmed(), q.text(u"S003004").trimmed(),
                          q.text(u"S003005").trimmed().toInt(), q.text(u"S003006").trimmed().toInt()});

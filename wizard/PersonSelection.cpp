@@ -31,7 +31,7 @@ std::vector<TCandidate> TPersonSelection::LoadCandidates(db::Connection &connect
                                                          const std::function<void(int)> &started,
                                                          const std::function<void()> &eachRecord)
 {
-    db::Query q(connection, candidateStatement(startDate, unitId));
+    db::Query q(connection, selectionstatements::candidateStatement(startDate, unitId));
     if (started)
         started(q.rowCount());
     const QSet<QString> left(leaveOut.begin(), leaveOut.end());

@@ -2,6 +2,8 @@
 
 #include "db/Quoting.h"
 
+namespace selectionstatements {
+
 namespace {
 
 const QString kFinalApproved = QStringLiteral("00000_GGSSYS002_004");
@@ -90,3 +92,5 @@ QString allowanceItemsStatement()
     return QStringLiteral(" Select * from S003  where S003001='GZU009' and S003025<>0 and "
                           "S003027='00000_GGSSYS006_004' order by S003013");
 }
+
+} // namespace selectionstatements

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace selectionstatements {
+
 // The unit's persons in service at the start month with their allowance grade
 // at the start date, in department and display order.
 QString candidateStatement(const QString &startDate, const QString &unitId);
@@ -28,3 +30,5 @@ db::KeyedRead laterApprovedReads(const QStringList &personIds, const QString &st
                                  const QString &table);
 // The allowance items of GZU009 that a batch may change, in their order.
 QString allowanceItemsStatement();
+
+} // namespace selectionstatements

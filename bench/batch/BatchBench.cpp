@@ -81,7 +81,7 @@ hostdb::DemoCounts makeUnit(db::Connection &connection, int persons, bool second
 std::vector<Candidate> candidates(db::Connection &connection)
 {
     std::vector<Candidate> out;
-    db::Query q(connection, candidateStatement(kStart, hostdb::kUnitId));
+    db::Query q(connection, selectionstatements::candidateStatement(kStart, hostdb::kUnitId));
     for (q.first(); !q.eof(); q.next())
         out.push_back({q.text(u"SSSS002").trimmed(), q.text(u"GGU002002").trimmed(), q.text(u"GGU002003").trimmed(),
                        q.text(u"GGU002013").trimmed(), q.text(u"GGU004010").trimmed()});

@@ -356,7 +356,7 @@ Refusals checksPerPerson(db::Connection &connection, const QStringList &ids)
         if (ahead) {
             QStringList first;
             for (qsizetype i = top; i >= bottom; --i)
-                first << sameReasonStatement(ids.at(i), kStart, hostdb::kReasonStandard, kTable);
+                first << selectionstatements::sameReasonStatement(ids.at(i), kStart, hostdb::kReasonStandard, kTable);
             reads.sendAhead(first);
         }
         std::vector<std::pair<qsizetype, QString>> second; // row and sequence number
@@ -371,7 +371,7 @@ Refusals checksPerPerson(db::Connection &connection, const QStringList &ids)
         if (ahead) {
             QStringList texts;
             for (const auto &[i, seqNo] : second)
-                texts << laterApprovedStatement(ids.at(i), kStart, seqNo, kTable);
+                texts << selectionstatements::laterApprovedStatement(ids.at(i), kStart, seqNo, kTable);
             reads.sendAhead(texts);
         }
         for (const auto &[i, seqNo] : second)

@@ -70,7 +70,7 @@ int main(int argc, char **argv)
     QStringList ids;
     t.restart();
     {
-        db::Query q(connection, candidateStatement(startDate, hostdb::kUnitId));
+        db::Query q(connection, selectionstatements::candidateStatement(startDate, hostdb::kUnitId));
         for (q.first(); !q.eof(); q.next())
             ids << q.text(u"SSSS002").trimmed();
     }
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
         QString seqNo = QStringLiteral("0");
         bool approved = false;
         {
-            db::Query q(connection, sameReasonStatement(id, startDate, reason, QStringLiteral("GZU009")));
+            db::Query q(connection, selectionstatements::sameReasonStatement(id, startDate, reason, QStringLiteral("GZU009")));
             qint64 highest = q.integer(u"SSSS003");
             for (q.first(); !q.eof(); q.next()) {
                 approved = approved || q.text(u"SSSS009").trimmed() == hostdb::kStateFinal;
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
             ++refusedRaw;
             continue;
         }
-        db::Query q(connection, laterApprovedStatement(id, startDate, seqNo, QStringLiteral("GZU009")));
+        db::Query q(connection, selectionstatements::laterApprovedStatement(id, startDate, seqNo, QStringLiteral("GZU009")));
         refusedRaw += q.isEmpty() ? 0 : 1;
     }
     const double rawMove = seconds(t);

@@ -668,7 +668,7 @@ void tst_SaveRecords::bothRoadsLeaveTheSameDatabase()
         TNamedList selection;
         QStringList grades;
         {
-            db::Query q(*c, candidateStatement(kStart, kUnitId));
+            db::Query q(*c, selectionstatements::candidateStatement(kStart, kUnitId));
             for (q.first(); !q.eof(); q.next()) {
                 auto o = std::make_unique<tObj>();
                 o->PersonId = q.text(u"SSSS002").trimmed();

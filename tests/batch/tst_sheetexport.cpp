@@ -252,7 +252,7 @@ std::unique_ptr<TfrmBatchJobChanges> tst_SheetExport::loadedWindow()
     // The candidates the wizard offers, handed over as it hands them.
     TNamedList persons;
     QStringList grades;
-    db::Query q(c, candidateStatement(hostdb::kDemoStartDate, hostdb::kUnitId));
+    db::Query q(c, selectionstatements::candidateStatement(hostdb::kDemoStartDate, hostdb::kUnitId));
     for (q.first(); !q.eof(); q.next()) {
         auto o = std::make_unique<tObj>();
         o->PersonId = q.text(u"SSSS002").trimmed();
