@@ -1,10 +1,10 @@
 #include "batch/BatchJobChangesFrm.h"
 
 #include "batch/BatchRoad.h"
-#include "batch/OutputFile.h"
-#include "batch/ReviewSheet.h"
-#include "batch/SheetExport.h"
-#include "batch/SheetPrintPreviewFrm.h"
+#include "report/OutputFile.h"
+#include "report/ReviewSheet.h"
+#include "report/SheetExport.h"
+#include "report/SheetPrintPreviewFrm.h"
 
 #include "db/Connection.h"
 #include "find/uFind.h"

@@ -6,8 +6,8 @@
 // and in files. The main window and the batch without windows walk it
 // alike, so that both leave the same records.
 
-#include "batch/ReviewSheet.h"
 #include "batch/uGridOppClassPub_Jt.h"
+#include "report/ReviewSheet.h"
 
 #include <QString>
 

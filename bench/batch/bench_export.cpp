@@ -18,13 +18,13 @@
 #include "ThreadClock.h"
 
 #include "batch/BatchJobChangesFrm.h"
-#include "batch/ReviewSheet.h"
-#include "batch/SheetExport.h"
-#include "batch/SheetPrint.h"
-#include "batch/SheetPrintPreviewFrm.h"
 #include "db/Connection.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
+#include "report/ReviewSheet.h"
+#include "report/SheetExport.h"
+#include "report/SheetPrint.h"
+#include "report/SheetPrintPreviewFrm.h"
 
 #include <QApplication>
 #include <QFile>

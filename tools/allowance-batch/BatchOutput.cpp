@@ -1,9 +1,9 @@
 #include "tools/allowance-batch/BatchOutput.h"
 
-#include "batch/OutputFile.h"
-#include "batch/SheetExport.h"
 #include "batch/uGridOppClassPub_Jt.h"
 #include "grid/SheetGrid.h"
+#include "report/OutputFile.h"
+#include "report/SheetExport.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "batch/ReviewSheet.h"
+#include "report/ReviewSheet.h"
 
 #include "batch/uGridOppClassPub_Jt.h"
 #include "grid/SheetModel.h"

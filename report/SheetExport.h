@@ -15,7 +15,7 @@
 // Both write through OutputFile: the chosen name gets a complete file or
 // keeps what it had. Errors are OutputFileError with a text for the operator.
 
-#include "batch/ReviewSheet.h"
+#include "report/ReviewSheet.h"
 
 #include <QString>
 

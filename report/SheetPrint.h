@@ -13,7 +13,7 @@
 // The same pages go to a printer, to the print preview (page by page) and
 // to a PDF file (written through OutputFile).
 
-#include "batch/ReviewSheet.h"
+#include "report/ReviewSheet.h"
 
 #include <QImage>
 #include <QPageLayout>
