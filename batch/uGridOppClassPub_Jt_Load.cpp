@@ -3,13 +3,13 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 
-#include "batch/ProgressSteps.h"
 #include "batch/RecordReads.h"
 
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
+#include "ui/ProgressSteps.h"
 #include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
 

@@ -1,8 +1,8 @@
 #include "report/SheetPrintPreviewFrm.h"
 
-#include "batch/ProgressSteps.h"
 #include "report/OutputFile.h"
 #include "report/SheetExport.h"
+#include "ui/ProgressSteps.h"
 #include "ui/msgfrm.h"
 #include "ui/uProgressFrm.h"
 

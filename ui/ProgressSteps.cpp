@@ -1,6 +1,6 @@
-#include "batch/ProgressSteps.h"
+#include "ProgressSteps.h"
 
-#include "ui/uProgressFrm.h"
+#include "uProgressFrm.h"
 
 #include <QCoreApplication>
 
