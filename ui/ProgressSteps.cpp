@@ -12,25 +12,25 @@ constexpr qint64 kRefreshMs = 50;
 } // namespace
 
 ProgressSteps::ProgressSteps(kit::TfrmProgress *window, int total, const QString &caption)
-    : window_(window)
-    , total_(total)
+    : m_window(window)
+    , m_total(total)
 {
-    window_->raise();
-    window_->setTotalParts(total);
-    window_->setPartsComplete(0);
-    window_->setCaptionText(caption);
-    window_->show();
+    m_window->raise();
+    m_window->setTotalParts(total);
+    m_window->setPartsComplete(0);
+    m_window->setCaptionText(caption);
+    m_window->show();
     QCoreApplication::processEvents();
-    sinceShown_.start();
+    m_sinceShown.start();
 }
 
 void ProgressSteps::step(const std::function<QString(int done)> &caption)
 {
-    ++done_;
-    if (done_ >= total_ || sinceShown_.elapsed() >= kRefreshMs) {
-        window_->setCaptionText(caption(done_));
-        window_->setPartsComplete(done_);
-        sinceShown_.restart();
+    ++m_done;
+    if (m_done >= m_total || m_sinceShown.elapsed() >= kRefreshMs) {
+        m_window->setCaptionText(caption(m_done));
+        m_window->setPartsComplete(m_done);
+        m_sinceShown.restart();
         QCoreApplication::processEvents();
     }
 }
