@@ -18,6 +18,7 @@
 #include "ThreadClock.h"
 
 #include "batch/BatchJobChangesFrm.h"
+#include "batch/BatchRoad.h"
 #include "db/Connection.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
     compiler.ComputeAdjustments(n);
     window->SetLoadedState(true);
 
-    const ReviewSheet sheet(window->advBatchJt->sheet());
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(compiler);
     ReviewSheetContext context;
     context.Unit = hostdb::kUnitId;
     context.Reason = QStringLiteral("工资调标");
