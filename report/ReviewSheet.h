@@ -1,14 +1,14 @@
 #pragma once
-// ReviewSheet: the loaded salary sheet as the files and pages made from it
-// see it. It reads the sheet's header definitions and cell texts in place,
-// without copying the sheet, takes the kind of each row and the department
-// of each person from the sheet's owner as plain values, and answers what
-// every output needs alike: the columns that go out (the shown ones, without the column
-// of collapse marks), the kind of each row, a cell's text and number, the
-// merged name and number of a pair, and the per-department sums of the
-// allowance total. The files (SheetExport) and the pages (SheetPrint) take it
-// together with the batch's identification, so that a run without windows
-// can hand them a sheet of its own.
+// ReviewSheet: the loaded salary sheet as the files and pages made from it see
+// it. It reads the sheet's header definitions and cell texts in place, without
+// copying the sheet, takes the kind of each row and the department of each
+// person from the sheet's owner as plain values, and answers what every output
+// needs alike: the columns that go out (the shown ones, without the column of
+// collapse marks), the kind of each row, a cell's text and number, the merged
+// name and number of a pair, and the per-department sums of the allowance
+// total. The files (SheetExport) and the pages (SheetPrint) take it together
+// with the batch's identification, so that a run without windows can hand them
+// a sheet of its own.
 
 #include <QColor>
 #include <QString>
