@@ -3,8 +3,8 @@
 // window: the sheet's columns from the field definitions of GZU009, the
 // grid compiler on that sheet, the load and computation of a selection, the
 // save inside its own transaction, and the sheet and what identifies the
-// batch as they go on paper and into files. The main window and the batch without windows walk it
-// alike, so that both leave the same records.
+// batch as they go on paper and into files. The main window and the batch
+// without windows walk it alike, so that both leave the same records.
 
 #include "batch/uGridOppClassPub_Jt.h"
 #include "report/ReviewSheet.h"

@@ -84,7 +84,7 @@ public:
     // table), or -1.
     int columnOf(const QString &field) const;
 
-    // Data rows are the rows below the header that carry row information.
+    // Data rows are the rows below the header that have a kind.
     int firstDataRow() const { return m_headerRow + 1; }
     int rowCount() const;
     RowKind rowKind(int row) const;
