@@ -1,10 +1,10 @@
 #include "batch/BatchJobChangesFrm.h"
 
 #include "batch/BatchRoad.h"
-#include "batch/OutputFile.h"
-#include "batch/ReviewSheet.h"
-#include "batch/SheetExport.h"
-#include "batch/SheetPrintPreviewFrm.h"
+#include "report/OutputFile.h"
+#include "report/ReviewSheet.h"
+#include "report/SheetExport.h"
+#include "report/SheetPrintPreviewFrm.h"
 
 #include "db/Connection.h"
 #include "find/uFind.h"
@@ -373,7 +373,7 @@ static ReviewSheetContext reviewContext(const TfrmBatchJobChanges &w)
 
 void TfrmBatchJobChanges::xImgExportClick()
 {
-    const ReviewSheet sheet(advBatchJt->sheet(), GridCompiler->HeaderRow);
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(*GridCompiler);
     const ReviewSheetContext context = reviewContext(*this);
     const QString xlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
     const QString csvFilter = QStringLiteral("CSV 文件 UTF-8 (*.csv)");
@@ -400,7 +400,7 @@ void TfrmBatchJobChanges::xImgExportClick()
 
 void TfrmBatchJobChanges::xImgPrintClick()
 {
-    const ReviewSheet sheet(advBatchJt->sheet(), GridCompiler->HeaderRow);
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(*GridCompiler);
     TfrmSheetPrintPreview preview(sheet, reviewContext(*this), this);
     preview.exec();
 }

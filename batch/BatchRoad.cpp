@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -149,4 +150,30 @@ ReviewSheetContext TBatchRoad::ReviewContext(db::Connection &connection, const T
     if (context.ExportTime.isEmpty())
         context.ExportTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return context;
+}
+
+ReviewSheet TBatchRoad::ReviewSheetOf(const TGridCompileClass_Jt &compiler)
+{
+    const SheetModel &sheet = compiler.Grid->sheet();
+    const int rowCount = sheet.rowCount();
+    std::vector<ReviewSheet::Row> rows(std::size_t(std::max(rowCount, 0)));
+    for (int r = compiler.HeaderRow + 1; r < rowCount; ++r) {
+        const TRyCellInfoObj *info = compiler.RowInfo(r);
+        if (!info)
+            continue;
+        ReviewSheet::Row &row = rows[std::size_t(r)];
+        switch (info->RowKind) {
+        case rkBefore: row.kind = ReviewSheet::RowKind::Before; break;
+        case rkAfter: row.kind = ReviewSheet::RowKind::After; break;
+        case rkDepartment: row.kind = ReviewSheet::RowKind::Department; break;
+        default: continue;
+        }
+        // A pair keeps its person's department in the after row.
+        const TRyCellInfoObj *after = info->RowKind == rkBefore ? (r + 1 < rowCount ? compiler.RowInfo(r + 1) : nullptr)
+                                      : info->RowKind == rkAfter ? info
+                                                                 : nullptr;
+        if (after && after->RowKind == rkAfter)
+            row.department = after->Department.trimmed();
+    }
+    return ReviewSheet(sheet, std::move(rows), compiler.HeaderRow);
 }

@@ -2,12 +2,12 @@
 // TBatchRoad: the road of one batch through the salary sheet, apart from any
 // window: the sheet's columns from the field definitions of GZU009, the
 // grid compiler on that sheet, the load and computation of a selection, the
-// save inside its own transaction, and what identifies the batch on paper
-// and in files. The main window and the batch without windows walk it
-// alike, so that both leave the same records.
+// save inside its own transaction, and the sheet and what identifies the
+// batch as they go on paper and into files. The main window and the batch
+// without windows walk it alike, so that both leave the same records.
 
-#include "batch/ReviewSheet.h"
 #include "batch/uGridOppClassPub_Jt.h"
+#include "report/ReviewSheet.h"
 
 #include <QString>
 
@@ -57,4 +57,8 @@ public:
     // server's, or this machine's when the server gives none.
     static ReviewSheetContext ReviewContext(db::Connection &connection, const TGridCompileClass_Jt &compiler,
                                             const QString &unitId, const QString &userId, int dbKind);
+    // The loaded sheet as the review outputs read it: the kind of every row
+    // and each person's department, taken from the row information. The
+    // compiler's sheet must outlive it and stay unchanged while it is read.
+    static ReviewSheet ReviewSheetOf(const TGridCompileClass_Jt &compiler);
 };

@@ -3,7 +3,6 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 
-#include "batch/ProgressSteps.h"
 #include "batch/RecordReads.h"
 
 #include "db/Connection.h"
@@ -11,6 +10,7 @@
 #include "db/ReadsAhead.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
+#include "ui/ProgressSteps.h"
 #include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
 

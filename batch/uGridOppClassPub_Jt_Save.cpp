@@ -3,7 +3,6 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 
-#include "batch/ProgressSteps.h"
 #include "batch/RecordReads.h"
 
 #include "db/Connection.h"
@@ -15,6 +14,7 @@
 #include "engine/uAbnormityClassPub.h"
 #include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
+#include "ui/ProgressSteps.h"
 #include "ui/uProgressFrm.h"
 
 #include <QScopeGuard>

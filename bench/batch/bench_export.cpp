@@ -18,13 +18,14 @@
 #include "bench/ThreadClock.h"
 
 #include "batch/BatchJobChangesFrm.h"
-#include "batch/ReviewSheet.h"
-#include "batch/SheetExport.h"
-#include "batch/SheetPrint.h"
-#include "batch/SheetPrintPreviewFrm.h"
+#include "batch/BatchRoad.h"
 #include "db/Connection.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
+#include "report/ReviewSheet.h"
+#include "report/SheetExport.h"
+#include "report/SheetPrint.h"
+#include "report/SheetPrintPreviewFrm.h"
 
 #include <QApplication>
 #include <QFile>
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
     compiler.ComputeAdjustments(n);
     window->SetLoadedState(true);
 
-    const ReviewSheet sheet(window->advBatchJt->sheet());
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(compiler);
     ReviewSheetContext context;
     context.Unit = hostdb::kUnitId;
     context.Reason = QStringLiteral("工资调标");

@@ -17,13 +17,13 @@
 #include "bench/batch/BatchBench.h"
 
 #include "batch/BatchJobChangesFrm.h"
-#include "batch/ProgressSteps.h"
 #include "db/Connection.h"
 #include "db/Quoting.h"
 #include "host/FieldDefinitions.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
 #include "ui/KitCommon.h"
+#include "ui/ProgressSteps.h"
 #include "ui/uProgressFrm.h"
 
 #include <QApplication>

@@ -155,7 +155,7 @@ TUnitOutcome TAllowanceBatch::runUnit(const QString &unit, QSet<QString> &matche
             if (info && info->RowKind == rkAfter)
                 out.Persons.push_back({info->PersonId, info->PersonName, info->Department, info->UpdatesRecord});
         }
-        out.Sums = ReviewSheet(out.Sheet->sheet(), compiler.HeaderRow).unitSums();
+        out.Sums = TBatchRoad::ReviewSheetOf(compiler).unitSums();
 
         const TBatchRoad::SaveOutcome saved =
             TBatchRoad::Save(m_connection, compiler, persons.count(), m_options.Save);

@@ -6,7 +6,7 @@
 // transaction of its own, kept (save) or rolled back (preview). A unit that
 // fails is rolled back and reported; the next one goes on.
 
-#include "batch/ReviewSheet.h"
+#include "report/ReviewSheet.h"
 
 #include <QString>
 #include <QSet>

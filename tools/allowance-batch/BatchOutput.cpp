@@ -1,9 +1,10 @@
 #include "tools/allowance-batch/BatchOutput.h"
 
-#include "batch/OutputFile.h"
-#include "batch/SheetExport.h"
+#include "batch/BatchRoad.h"
 #include "batch/uGridOppClassPub_Jt.h"
 #include "grid/SheetGrid.h"
+#include "report/OutputFile.h"
+#include "report/SheetExport.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -189,7 +190,7 @@ void TBatchOutput::WriteReview(OutputFile &file) const
     for (const TUnitOutcome &o : m_outcomes) {
         if (!o.Sheet || !o.Compiler)
             continue;
-        sheets.push_back(std::make_unique<ReviewSheet>(o.Sheet->sheet(), o.Compiler->HeaderRow));
+        sheets.push_back(std::make_unique<ReviewSheet>(TBatchRoad::ReviewSheetOf(*o.Compiler)));
         parts.push_back({sheets.back().get(), o.Context, o.Unit});
     }
     if (QFileInfo(file.target()).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)

@@ -17,10 +17,10 @@
 #include "tools/allowance-batch/BatchOutput.h"
 #include "tools/allowance-batch/ProgressLine.h"
 
-#include "batch/OutputFile.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "host/PlugContext.h"
+#include "report/OutputFile.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
 

@@ -1,4 +1,4 @@
-#include "batch/OutputFile.h"
+#include "report/OutputFile.h"
 
 #include <QDir>
 #include <QFileDialog>

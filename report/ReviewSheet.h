@@ -1,13 +1,14 @@
 #pragma once
-// ReviewSheet: the loaded salary sheet as the files and pages made from it
-// see it. It reads the sheet's header definitions, row information and cell
-// texts in place, without copying the sheet, and answers what every output
-// needs alike: the columns that go out (the shown ones, without the column
-// of collapse marks), the kind of each row, a cell's text and number, the
-// merged name and number of a pair, and the per-department sums of the
-// allowance total. The files (SheetExport) and the pages (SheetPrint) take it
-// together with the batch's identification, so that a run without windows
-// can hand them a sheet of its own.
+// ReviewSheet: the loaded salary sheet as the files and pages made from it see
+// it. It reads the sheet's header definitions and cell texts in place, without
+// copying the sheet, takes the kind of each row and the department of each
+// person from the sheet's owner as plain values, and answers what every output
+// needs alike: the columns that go out (the shown ones, without the column of
+// collapse marks), the kind of each row, a cell's text and number, the merged
+// name and number of a pair, and the per-department sums of the allowance
+// total. The files (SheetExport) and the pages (SheetPrint) take it together
+// with the batch's identification, so that a run without windows can hand them
+// a sheet of its own.
 
 #include <QColor>
 #include <QString>
@@ -61,9 +62,19 @@ public:
         double increase = 0;
     };
 
-    // headerRow: the row of the column definitions; the sheet's fixed
-    // columns tell which output columns stay in place.
-    explicit ReviewSheet(const SheetModel &sheet, int headerRow = 0);
+    // What the sheet's owner tells of one of its rows: the kind, and for a
+    // person's before and after rows the person's department.
+    struct Row
+    {
+        RowKind kind = RowKind::None;
+        QString department;
+    };
+
+    // rows: one per row of the sheet, by row number; a row beyond them, or
+    // not below the header, is of no kind. headerRow: the row of the column
+    // definitions; the sheet's fixed columns tell which output columns stay
+    // in place.
+    ReviewSheet(const SheetModel &sheet, std::vector<Row> rows, int headerRow = 0);
 
     const SheetModel &sheet() const { return m_sheet; }
     const std::vector<Column> &columns() const { return m_columns; }
@@ -73,7 +84,7 @@ public:
     // table), or -1.
     int columnOf(const QString &field) const;
 
-    // Data rows are the rows below the header that carry row information.
+    // Data rows are the rows below the header that have a kind.
     int firstDataRow() const { return m_headerRow + 1; }
     int rowCount() const;
     RowKind rowKind(int row) const;
@@ -105,6 +116,7 @@ public:
 
 private:
     const SheetModel &m_sheet;
+    std::vector<Row> m_rows;
     int m_headerRow = 0;
     int m_fixedCount = 0;
     int m_totalColumn = -1;    // sheet column of GZU009014

@@ -1,8 +1,8 @@
-#include "batch/SheetPrintPreviewFrm.h"
+#include "report/SheetPrintPreviewFrm.h"
 
-#include "batch/OutputFile.h"
-#include "batch/ProgressSteps.h"
-#include "batch/SheetExport.h"
+#include "report/OutputFile.h"
+#include "report/SheetExport.h"
+#include "ui/ProgressSteps.h"
 #include "ui/msgfrm.h"
 #include "ui/uProgressFrm.h"
 

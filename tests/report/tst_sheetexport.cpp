@@ -8,15 +8,16 @@
 // workbook of several sheets named after texts no sheet name may be.
 
 #include "batch/BatchJobChangesFrm.h"
-#include "batch/OutputFile.h"
-#include "batch/ReviewSheet.h"
-#include "batch/SheetExport.h"
-#include "batch/SheetPrint.h"
-#include "batch/SheetPrintPreviewFrm.h"
+#include "batch/BatchRoad.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "db/Transaction.h"
+#include "report/OutputFile.h"
+#include "report/ReviewSheet.h"
+#include "report/SheetExport.h"
+#include "report/SheetPrint.h"
+#include "report/SheetPrintPreviewFrm.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
@@ -600,7 +601,7 @@ void tst_SheetExport::csvKeepsTextsAsTexts()
                                                   {"X2", "李,\"四\"", "办公室", {}},
                                                   {"X3", "-王五", "财务科", {}}}),
                          sheetfixture::kStart);
-    const ReviewSheet sheet(grid.sheet());
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(compiler);
     const QString path = dir_.filePath(QStringLiteral("texts.csv"));
     SheetExport(sheet, ReviewSheetContext{}).writeCsv(path);
     const QJsonArray rows = readWith(kReadCsv, path).value(u"rows").toArray();
@@ -618,7 +619,7 @@ void tst_SheetExport::csvKeepsTextsAsTexts()
 void tst_SheetExport::printedPages()
 {
     auto w = loadedWindow();
-    const ReviewSheet sheet(w->advBatchJt->sheet());
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(*w->GridCompiler);
     ReviewSheetContext context;
     context.Unit = hostdb::kUnitId;
     context.Reason = QStringLiteral("工资调标");
@@ -882,7 +883,7 @@ void tst_SheetExport::bookSheetNames()
     if (server)
         QSKIP("the files do not depend on the engine");
     auto w = loadedWindow();
-    const ReviewSheet sheet(w->advBatchJt->sheet(), w->GridCompiler->HeaderRow);
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(*w->GridCompiler);
     std::vector<SheetExport::Part> book;
     for (const QString &name : parts)
         book.push_back({&sheet, ReviewSheetContext{name, QStringLiteral("工资调标"), hostdb::kDemoStartDate, {}, {}, {}}, name});
@@ -934,7 +935,7 @@ void tst_SheetExport::writtenFileModes()
         QSKIP("the files do not depend on the engine");
 
     auto w = loadedWindow();
-    const ReviewSheet sheet(w->advBatchJt->sheet());
+    const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(*w->GridCompiler);
     ReviewSheetContext context;
     context.Unit = hostdb::kUnitId;
     context.Reason = QStringLiteral("工资调标");

@@ -1,21 +1,11 @@
 #pragma once
-// SheetExport: the review sheet as a file for finance and the records.
-//
-// - .xlsx (libxlsxwriter, constant-memory mode, so that a sheet of tens of
-//   thousands of rows costs little memory): sheet "变动明细" with the batch's
-//   title line, the header row, each department as a bold merged row, each
-//   pair with number and name merged over its two rows, the before row
-//   shaded as on screen, numbers as numbers with two decimals, header and
-//   fixed columns frozen, the sheet's column widths; sheet "汇总" with
-//   persons and the sums of the allowance total before and after and of the
-//   increase per department and for the unit, and a bar chart of the totals.
-// - .csv: UTF-8 with a byte-order mark (so that spreadsheet programs keep the
-//   Chinese), one line per sheet row, department rows included.
-//
-// Both write through OutputFile: the chosen name gets a complete file or
-// keeps what it had. Errors are OutputFileError with a text for the operator.
+// SheetExport: the review sheet as a file for finance and the records, a
+// workbook (.xlsx) or a text of comma-separated values (.csv), of one batch
+// or of several batches in one file. Both write through OutputFile: the
+// chosen name gets a complete file or keeps what it had. Errors are
+// OutputFileError with a text for the operator.
 
-#include "batch/ReviewSheet.h"
+#include "report/ReviewSheet.h"
 
 #include <QString>
 
@@ -28,7 +18,18 @@ class SheetExport
 public:
     SheetExport(const ReviewSheet &sheet, const ReviewSheetContext &context);
 
+    // The .xlsx (libxlsxwriter, constant-memory mode, so that a sheet of
+    // tens of thousands of rows costs little memory): sheet "变动明细" with
+    // the batch's title line, the header row, each department as a bold
+    // merged row, each pair with number and name merged over its two rows,
+    // the before row shaded as on screen, numbers as numbers with two
+    // decimals, header and fixed columns frozen, the sheet's column widths;
+    // sheet "汇总" with persons and the sums of the allowance total before
+    // and after and of the increase per department and for the unit, and a
+    // bar chart of the totals.
     void writeXlsx(const QString &path) const;
+    // The .csv: UTF-8 with a byte-order mark (so that spreadsheet programs
+    // keep the Chinese), one line per sheet row, department rows included.
     void writeCsv(const QString &path) const;
 
     // The review sheets of several batches (a batch per unit) in one file:

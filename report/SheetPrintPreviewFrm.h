@@ -6,7 +6,7 @@
 // thousands of pages opens at once and costs the memory of one page. It
 // only shows and drives SheetPrint; every page is SheetPrint's.
 
-#include "batch/SheetPrint.h"
+#include "report/SheetPrint.h"
 #include "ui/uBaseFrm.h"
 
 #include <functional>

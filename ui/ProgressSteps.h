@@ -1,10 +1,10 @@
 #pragma once
-// Person-by-person progress of the sheet's long steps (load, computation,
-// save) in the module's progress window. The caption and the bar change,
-// and pending window messages run (the window repaints, the toolbar stays
-// live), at most every few frames and for the last part: redrawing the
-// caption or running the event loop for every person would cost more than
-// the person's own statements.
+// ProgressSteps: step-by-step progress of a long task (loading persons,
+// computing, saving, printing pages) in the module's progress window. The
+// caption and the bar change, and pending window messages run (the window
+// repaints, the toolbar stays live), at most every few frames and for the
+// last part: redrawing the caption or running the event loop for every step
+// would cost more than the step itself.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -26,11 +26,11 @@ public:
     // done; it is asked only when the window is brought up to date.
     void step(const std::function<QString(int done)> &caption);
 
-    int done() const { return done_; }
+    int done() const { return m_done; }
 
 private:
-    kit::TfrmProgress *window_;
-    int total_;
-    int done_ = 0;
-    QElapsedTimer sinceShown_;
+    kit::TfrmProgress *m_window;
+    int m_total;
+    int m_done = 0;
+    QElapsedTimer m_sinceShown;
 };

@@ -8,12 +8,11 @@
 // with "适应纸宽", the sheet is scaled down to the paper's width. A person's
 // two rows never part across pages, and a department row stays with its
 // first person. Rows run down the pages, each run of rows shown across its
-// pages of columns before the next run begins.
-//
-// The same pages go to a printer, to the print preview (page by page) and
-// to a PDF file (written through OutputFile).
+// pages of columns before the next run begins. The same pages go to a
+// printer, to the print preview (page by page) and to a PDF file (written
+// through OutputFile).
 
-#include "batch/ReviewSheet.h"
+#include "report/ReviewSheet.h"
 
 #include <QImage>
 #include <QPageLayout>

@@ -9,10 +9,8 @@
 // replaces; a file of a new name gets 0666 less the process's file creation
 // mask, as any program of the operator would create it. Every file the
 // module writes for the operator (.xlsx, .csv, .pdf, the command's report)
-// goes through here.
-//
-// The unit also holds the seam through which the windows ask for a file
-// name, so that tests can answer the dialog.
+// goes through here, and the windows ask for its name through the unit's
+// chooser, which tests can answer in place of the dialog.
 
 #include <QFile>
 #include <QString>

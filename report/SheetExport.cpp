@@ -1,7 +1,7 @@
-#include "batch/SheetExport.h"
+#include "report/SheetExport.h"
 
-#include "batch/OutputFile.h"
 #include "grid/SheetModel.h"
+#include "report/OutputFile.h"
 
 #include <QDir>
 #include <QHash>

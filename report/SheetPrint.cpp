@@ -1,7 +1,7 @@
-#include "batch/SheetPrint.h"
+#include "report/SheetPrint.h"
 
-#include "batch/OutputFile.h"
 #include "grid/SheetModel.h"
+#include "report/OutputFile.h"
 #include "ui/KitCommon.h"
 
 #include <QPageSize>

@@ -1,6 +1,5 @@
-#include "batch/ReviewSheet.h"
+#include "report/ReviewSheet.h"
 
-#include "batch/uGridOppClassPub_Jt.h"
 #include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
 
@@ -8,15 +7,8 @@
 
 namespace {
 
-// The sheet keeps its row information in the name column.
-constexpr int kInfoColumn = 3;
 // A column the sheet shows with the grid's default width.
 constexpr int kDefaultWidth = 64;
-
-const TRyCellInfoObj *rowInfo(const SheetModel &sheet, int row)
-{
-    return sheet.objectAs<TRyCellInfoObj>(row, kInfoColumn);
-}
 
 } // namespace
 
@@ -26,8 +18,9 @@ QString ReviewSheetContext::titleLine() const
         .arg(Unit, Reason, StartDate, Basis, Operator, ExportTime);
 }
 
-ReviewSheet::ReviewSheet(const SheetModel &sheet, int headerRow)
+ReviewSheet::ReviewSheet(const SheetModel &sheet, std::vector<Row> rows, int headerRow)
     : m_sheet(sheet)
+    , m_rows(std::move(rows))
     , m_headerRow(headerRow)
 {
     for (int c = 0; c < sheet.columnCount(); ++c) {
@@ -77,17 +70,9 @@ int ReviewSheet::rowCount() const
 
 ReviewSheet::RowKind ReviewSheet::rowKind(int row) const
 {
-    if (row <= m_headerRow)
+    if (row <= m_headerRow || row >= int(m_rows.size()))
         return RowKind::None;
-    const TRyCellInfoObj *info = rowInfo(m_sheet, row);
-    if (!info)
-        return RowKind::None;
-    switch (info->RowKind) {
-    case rkBefore: return RowKind::Before;
-    case rkAfter: return RowKind::After;
-    case rkDepartment: return RowKind::Department;
-    default: return RowKind::None;
-    }
+    return m_rows[std::size_t(row)].kind;
 }
 
 std::vector<int> ReviewSheet::dataRows() const
@@ -142,10 +127,7 @@ QString ReviewSheet::departmentLabel(int row) const
 QString ReviewSheet::personDepartment(int row) const
 {
     const RowKind kind = rowKind(row);
-    const TRyCellInfoObj *after = kind == RowKind::Before ? rowInfo(m_sheet, row + 1)
-                                  : kind == RowKind::After ? rowInfo(m_sheet, row)
-                                                           : nullptr;
-    return after && after->RowKind == rkAfter ? after->Department.trimmed() : QString();
+    return kind == RowKind::Before || kind == RowKind::After ? m_rows[std::size_t(row)].department : QString();
 }
 
 QColor ReviewSheet::shade(int row, int column) const
