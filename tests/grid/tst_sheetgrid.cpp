@@ -98,7 +98,7 @@ QPoint centre(const SheetGrid &g, int row, int column)
 
 } // namespace
 
-class TestSheetGrid : public QObject
+class tst_SheetGrid : public QObject
 {
     Q_OBJECT
 
@@ -137,7 +137,7 @@ private slots:
 };
 
 // A merged cell shows and answers as its anchor; a new merge replaces the ones it overlaps.
-void TestSheetGrid::mergedCells()
+void tst_SheetGrid::mergedCells()
 {
     SheetGrid g;
     g.setColumnCount(6);
@@ -201,7 +201,7 @@ void TestSheetGrid::mergedCells()
 }
 
 // The sheet: a click on a department's mark hides exactly the rows the node covers.
-void TestSheetGrid::nodeMarkClickCollapsesExactlyItsRows()
+void tst_SheetGrid::nodeMarkClickCollapsesExactlyItsRows()
 {
     SheetGrid g;
     SmallSheet s;
@@ -260,7 +260,7 @@ void TestSheetGrid::nodeMarkClickCollapsesExactlyItsRows()
     QVERIFY(g.sheet().setNode(6, 3));
 }
 
-void TestSheetGrid::sortRowRange_data()
+void tst_SheetGrid::sortRowRange_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<int>("first");
@@ -288,7 +288,7 @@ void TestSheetGrid::sortRowRange_data()
 }
 
 // Rows first..last sorted by the numbers of one column, non-numbers as 0, stably.
-void TestSheetGrid::sortRowRange()
+void tst_SheetGrid::sortRowRange()
 {
     QFETCH(QStringList, keys);
     QFETCH(int, first);
@@ -311,7 +311,7 @@ void TestSheetGrid::sortRowRange()
 }
 
 // Everything of a row travels with it; what ties several rows together dissolves.
-void TestSheetGrid::sortMovesRowContent()
+void tst_SheetGrid::sortMovesRowContent()
 {
     SheetGrid g;
     g.setColumnCount(4);
@@ -350,7 +350,7 @@ void TestSheetGrid::sortMovesRowContent()
 }
 
 // Person lists: department order first, then display order.
-void TestSheetGrid::sortByTwoColumns()
+void tst_SheetGrid::sortByTwoColumns()
 {
     SheetGrid g;
     g.setRowSelect(true);
@@ -373,7 +373,7 @@ void TestSheetGrid::sortByTwoColumns()
 }
 
 // Person lists: eight columns, some hidden, whole rows selected, a taller header row.
-void TestSheetGrid::personGridSelectsWholeRows()
+void tst_SheetGrid::personGridSelectsWholeRows()
 {
     SheetGrid g;
     g.setRowSelect(true);
@@ -412,7 +412,7 @@ void TestSheetGrid::personGridSelectsWholeRows()
 
 // Nested locks: nothing repaints and nothing is signalled until the outermost
 // end; then one reset (shape changed) or one dataChanged (texts only).
-void TestSheetGrid::repaintLockNests()
+void tst_SheetGrid::repaintLockNests()
 {
     SheetGrid g;
     g.setColumnCount(3);
@@ -460,7 +460,7 @@ void TestSheetGrid::repaintLockNests()
     QVERIFY(g.updatesEnabled());
 }
 
-void TestSheetGrid::rowChangesKeepMergesAndNodes_data()
+void tst_SheetGrid::rowChangesKeepMergesAndNodes_data()
 {
     // The sheet: 10 rows; node at row 2 over rows 2-5, collapsed; merge at
     // (6, 0) two rows by two columns; objects 3 at row 3 and 7 at row 7.
@@ -494,7 +494,7 @@ void TestSheetGrid::rowChangesKeepMergesAndNodes_data()
                                                   << QList<int>{3, 4};
 }
 
-void TestSheetGrid::rowChangesKeepMergesAndNodes()
+void tst_SheetGrid::rowChangesKeepMergesAndNodes()
 {
     QFETCH(bool, insert);
     QFETCH(int, row);
@@ -546,7 +546,7 @@ void TestSheetGrid::rowChangesKeepMergesAndNodes()
 }
 
 // The grid owns what is attached to its cells until it is taken back.
-void TestSheetGrid::attachedObjectsAreOwned()
+void tst_SheetGrid::attachedObjectsAreOwned()
 {
     std::unique_ptr<CellObject> taken;
     {
@@ -590,7 +590,7 @@ void TestSheetGrid::attachedObjectsAreOwned()
 }
 
 // The cell-changing hook sees every move and can refuse it; fixed cells are never current.
-void TestSheetGrid::cellChangingVeto()
+void tst_SheetGrid::cellChangingVeto()
 {
     SheetGrid g;
     g.setColumnCount(4);
@@ -648,7 +648,7 @@ void TestSheetGrid::cellChangingVeto()
 }
 
 // The salary sheet is display-only: typing, F2 or a double click change nothing.
-void TestSheetGrid::displayOnlyGridIgnoresTypingAndDoubleClick()
+void tst_SheetGrid::displayOnlyGridIgnoresTypingAndDoubleClick()
 {
     SheetGrid g;
     g.setColumnCount(3);
@@ -685,7 +685,7 @@ void TestSheetGrid::displayOnlyGridIgnoresTypingAndDoubleClick()
     QCOMPARE(edits.size(), 0);
 }
 
-void TestSheetGrid::editors_data()
+void tst_SheetGrid::editors_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("maxLength");
@@ -709,7 +709,7 @@ void TestSheetGrid::editors_data()
 }
 
 // Editable grids (the value grid, the search grid) open the editor the column asks for.
-void TestSheetGrid::editors()
+void tst_SheetGrid::editors()
 {
     QFETCH(int, kind);
     QFETCH(int, maxLength);
@@ -747,7 +747,7 @@ void TestSheetGrid::editors()
 }
 
 // The key hook filters typed keys in the grid and in its editors.
-void TestSheetGrid::keyPressHookDiscardsKeys()
+void tst_SheetGrid::keyPressHookDiscardsKeys()
 {
     SheetGrid g;
     g.setColumnCount(2);
@@ -784,7 +784,7 @@ void TestSheetGrid::keyPressHookDiscardsKeys()
 }
 
 // The value grid: the editor opens on entering a cell, Enter stores and moves on.
-void TestSheetGrid::enterMovesToNextCellEditor()
+void tst_SheetGrid::enterMovesToNextCellEditor()
 {
     SheetGrid g;
     g.setColumnCount(3);
@@ -817,7 +817,7 @@ void TestSheetGrid::enterMovesToNextCellEditor()
 }
 
 // The search grid's list and picker cells.
-void TestSheetGrid::listAndEllipsisEditors()
+void tst_SheetGrid::listAndEllipsisEditors()
 {
     SheetGrid g;
     g.setColumnCount(3);
@@ -865,7 +865,7 @@ void TestSheetGrid::listAndEllipsisEditors()
     QCOMPARE(g.text(1, 2), QStringLiteral("办公室"));
 }
 
-void TestSheetGrid::hintForCutOffText_data()
+void tst_SheetGrid::hintForCutOffText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
@@ -881,7 +881,7 @@ void TestSheetGrid::hintForCutOffText_data()
     QTest::newRow("empty") << QString() << 10 << 1 << QString();
 }
 
-void TestSheetGrid::hintForCutOffText()
+void tst_SheetGrid::hintForCutOffText()
 {
     QFETCH(QString, text);
     QFETCH(int, width);
@@ -918,7 +918,7 @@ void TestSheetGrid::hintForCutOffText()
 // A line wider than its cell keeps its start and ends in "…" (a centred text
 // cut at both ends can no longer be read); each line of a text is fitted on
 // its own; a text that fits is shown whole.
-void TestSheetGrid::wideTextKeepsItsStart_data()
+void tst_SheetGrid::wideTextKeepsItsStart_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("width");
@@ -931,7 +931,7 @@ void TestSheetGrid::wideTextKeepsItsStart_data()
                                           << QStringList{QString(), QStringLiteral("cut")};
 }
 
-void TestSheetGrid::wideTextKeepsItsStart()
+void tst_SheetGrid::wideTextKeepsItsStart()
 {
     QFETCH(QString, text);
     QFETCH(int, width);
@@ -968,7 +968,7 @@ void TestSheetGrid::wideTextKeepsItsStart()
 }
 
 // The owner sets how long hints stay (the toolkit's own time is 10 s or more).
-void TestSheetGrid::hintStaysForTheHintTime()
+void tst_SheetGrid::hintStaysForTheHintTime()
 {
     SheetGrid g;
     g.setColumnCount(2);
@@ -987,7 +987,7 @@ void TestSheetGrid::hintStaysForTheHintTime()
 }
 
 // Fixed rows and columns keep their place and their pixels while the rest scrolls.
-void TestSheetGrid::fixedCellsStayWhileScrolling()
+void tst_SheetGrid::fixedCellsStayWhileScrolling()
 {
     SheetGrid g;
     g.setColumnCount(20);
@@ -1035,7 +1035,7 @@ void TestSheetGrid::fixedCellsStayWhileScrolling()
 }
 
 // Width 0 hides a column, height 0 a row; -1 gives a row the default height back.
-void TestSheetGrid::hiddenColumnsAndRows()
+void tst_SheetGrid::hiddenColumnsAndRows()
 {
     SheetGrid g;
     g.setColumnCount(4);
@@ -1062,7 +1062,7 @@ void TestSheetGrid::hiddenColumnsAndRows()
 }
 
 // Columns are sized by dragging their edge in the fixed row.
-void TestSheetGrid::columnResizeByMouse()
+void tst_SheetGrid::columnResizeByMouse()
 {
     SheetGrid g;
     g.setColumnCount(3);
@@ -1097,7 +1097,7 @@ Q_DECLARE_METATYPE(Pick)
 // and the current cell, decided in one place; the cell is painted with the
 // fill decided. Expected values are the colours and fonts the sheet and the
 // grid were given.
-void TestSheetGrid::cellStyle_data()
+void tst_SheetGrid::cellStyle_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
@@ -1161,7 +1161,7 @@ void TestSheetGrid::cellStyle_data()
         << none << false;
 }
 
-void TestSheetGrid::cellStyle()
+void tst_SheetGrid::cellStyle()
 {
     QFETCH(int, row);
     QFETCH(int, column);
@@ -1232,7 +1232,7 @@ void TestSheetGrid::cellStyle()
     }
 }
 
-void TestSheetGrid::screenshot()
+void tst_SheetGrid::screenshot()
 {
     SheetGrid g;
     QFont bold = g.font();
@@ -1261,5 +1261,5 @@ void TestSheetGrid::screenshot()
     QVERIFY(path.isEmpty() || QFileInfo::exists(path));
 }
 
-QTEST_MAIN(TestSheetGrid)
+QTEST_MAIN(tst_SheetGrid)
 #include "tst_sheetgrid.moc"
