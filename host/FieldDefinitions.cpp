@@ -128,7 +128,7 @@ TFieldObj *TFieldList::find(const QString &key) const
     return i < 0 ? nullptr : object(i);
 }
 
-std::unique_ptr<TFieldObj> MakeFieldObj(const TFieldSpec &spec)
+std::unique_ptr<TFieldObj> MakeFieldObj(const FieldSpec &spec)
 {
     auto d = std::make_unique<TFieldObj>();
     d->TableCode = spec.table;

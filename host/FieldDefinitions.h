@@ -76,7 +76,7 @@ public:
 
 // What a column made by a window or a test (rather than read from S003)
 // sets; every other attribute keeps TFieldObj's default.
-struct TFieldSpec
+struct FieldSpec
 {
     QString table;
     QString field;
@@ -89,7 +89,7 @@ struct TFieldSpec
 };
 
 // The one way to make such a column's definition.
-std::unique_ptr<TFieldObj> MakeFieldObj(const TFieldSpec &spec);
+std::unique_ptr<TFieldObj> MakeFieldObj(const FieldSpec &spec);
 
 // The conversion error of a type or format code whose last three characters
 // are not an integer: the text names the offending characters.
