@@ -1,4 +1,4 @@
-#include "SheetFixture.h"
+#include "tests/batch/SheetFixture.h"
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Query.h"

@@ -24,7 +24,7 @@
 #include "grid/SheetGrid.h"
 #include "tools/hostdb/HostDb.h"
 
-#include "SheetFixture.h"
+#include "tests/batch/SheetFixture.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -20,9 +20,9 @@
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
-#include "SheetFixture.h"
-#include "TestFixture.h"
-#include "WizardDriver.h"
+#include "tests/batch/SheetFixture.h"
+#include "tests/fixture/TestFixture.h"
+#include "tests/wizard/WizardDriver.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "host/GetCodeClass.h"
 #include "tools/hostdb/HostDb.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -14,8 +14,8 @@
 #include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
 
-#include "SheetFixture.h"
-#include "TestFixture.h"
+#include "tests/batch/SheetFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

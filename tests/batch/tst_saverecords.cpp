@@ -21,8 +21,8 @@
 #include "wizard/tObj.h"
 #include "wizard/uBatchSelectRyFrm.h"
 
-#include "SheetFixture.h"
-#include "TestFixture.h"
+#include "tests/batch/SheetFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -16,8 +16,8 @@
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
 
-#include "SheetFixture.h"
-#include "TestFixture.h"
+#include "tests/batch/SheetFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

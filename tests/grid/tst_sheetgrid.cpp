@@ -1,7 +1,7 @@
 #include "grid/SheetDelegate.h"
 #include "grid/SheetGrid.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QComboBox>
 #include <QHeaderView>

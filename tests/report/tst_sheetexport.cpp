@@ -25,8 +25,8 @@
 #include "wizard/tObj.h"
 #include "wizard/uBatchSelectRyFrm.h"
 
-#include "SheetFixture.h"
-#include "TestFixture.h"
+#include "tests/batch/SheetFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

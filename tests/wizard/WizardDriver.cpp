@@ -1,6 +1,6 @@
-#include "WizardDriver.h"
+#include "tests/wizard/WizardDriver.h"
 
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 #include "ui/Wizard.h"
 #include "wizard/uBatchSelectRyFrm.h"
 

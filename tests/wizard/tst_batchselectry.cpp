@@ -3,7 +3,7 @@
 // unit, name search and moving persons, the notice window, the value grid
 // and the outputs of Finish. A small unit whose names, ids and departments
 // hold single quotes runs every statement with quoted text.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

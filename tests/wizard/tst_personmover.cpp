@@ -1,7 +1,7 @@
 // The person mover of the selection wizard on its own, without the window:
 // what its clicks and searches ask for, and a batch fed through its setters
 // alone on a small database file whose names and ids hold single quotes.
-#include "TestFixture.h"
+#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "grid/SheetGrid.h"
