@@ -942,16 +942,7 @@ void tst_BatchJobChanges::screenshots()
 int main(int argc, char **argv)
 {
     QTemporaryDir screenDir;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        const QString config = screenDir.filePath(QStringLiteral("screen.json"));
-        QFile f(config);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(R"({"screens": [{"name": "office", "x": 0, "y": 0, "width": 1600, "height": 900,)"
-                    R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            f.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-        }
-    }
+    fixture::useOffscreenScreens(screenDir.path(), {{QStringLiteral("office"), QRect(0, 0, 1600, 900)}});
     QApplication app(argc, argv);
     tst_BatchJobChanges test;
     QTEST_SET_MAIN_SOURCE_PATH

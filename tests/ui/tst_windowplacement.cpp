@@ -162,20 +162,7 @@ void tst_WindowPlacement::opensOnTheOwnersScreen()
 int main(int argc, char **argv)
 {
     QTemporaryDir screenDir;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
-        const QString config = screenDir.filePath(QStringLiteral("screens.json"));
-        QFile f(config);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(QStringLiteral(R"({"screens": [)"
-                                   R"({"name": "left", "x": %1, "y": %2, "width": %3, "height": %4, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},)"
-                                   R"({"name": "right", "x": %5, "y": %6, "width": %7, "height": %8, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                        .arg(kLeft.x()).arg(kLeft.y()).arg(kLeft.width()).arg(kLeft.height())
-                        .arg(kRight.x()).arg(kRight.y()).arg(kRight.width()).arg(kRight.height())
-                        .toUtf8());
-            f.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-        }
-    }
+    fixture::useOffscreenScreens(screenDir.path(), {{QStringLiteral("left"), kLeft}, {QStringLiteral("right"), kRight}});
     QApplication app(argc, argv);
     tst_WindowPlacement test;
     QTEST_SET_MAIN_SOURCE_PATH
