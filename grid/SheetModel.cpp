@@ -1,61 +1,16 @@
 #include "grid/SheetModel.h"
 
+#include "grid/NumericOrder.h"
+
 #include <QBrush>
 #include <QStringView>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
-#include <numeric>
-#include <stdexcept>
 
 namespace {
 
 const QString emptyText;
-
-// Qt::Alignment spreads its flags over nine bits; a cell keeps them in one
-// byte: the horizontal nibble as it is, the three vertical flags above it.
-std::uint8_t packAlignment(Qt::Alignment a)
-{
-    const auto v = static_cast<unsigned>(a.toInt());
-    return static_cast<std::uint8_t>((v & 0x0Fu) | ((v & 0xE0u) >> 1));
-}
-
-Qt::Alignment unpackAlignment(std::uint8_t p)
-{
-    return Qt::Alignment::fromInt(static_cast<int>((p & 0x0Fu) | ((p & 0x70u) << 1)));
-}
-
-// The number in a cell for sorting; texts that are not numbers count as 0.
-// Cell texts are short, mostly plain numbers: read them without the locale
-// machinery of QString::toDouble.
-double sortKey(QStringView text)
-{
-    text = text.trimmed();
-    if (text.startsWith(QLatin1Char('+')))
-        text = text.mid(1);
-    char buffer[64];
-    if (text.isEmpty() || text.size() >= qsizetype(sizeof buffer))
-        return 0.0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c > 0x7f)
-            return 0.0;
-        buffer[i] = static_cast<char>(c);
-    }
-    double value = 0.0;
-    const char *end = buffer + text.size();
-    const auto [stop, error] = std::from_chars(buffer, end, value);
-    return error == std::errc() && stop == end ? value : 0.0;
-}
-
-template<class T> std::uint16_t tableIndex(std::vector<T> &table)
-{
-    // Index 0 means "none", so a table holds at most 65535 entries.
-    if (table.size() >= std::numeric_limits<std::uint16_t>::max())
-        throw std::length_error("sheet grid: too many distinct colours or fonts");
-    return static_cast<std::uint16_t>(table.size());
-}
 
 } // namespace
 
@@ -73,47 +28,22 @@ int SheetModel::rowCount(const QModelIndex &parent) const
 
 int SheetModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_columns;
+    return parent.isValid() ? 0 : m_cells.columns();
 }
 
 bool SheetModel::contains(int row, int column) const
 {
-    return row >= 0 && column >= 0 && row < static_cast<int>(m_rows.size()) && column < m_columns;
-}
-
-SheetModel::Cell *SheetModel::cellsOf(std::uint32_t slot) const
-{
-    return m_blocks[slot / blockRows].get() + std::size_t(slot % blockRows) * std::size_t(m_columns);
+    return row >= 0 && column >= 0 && row < static_cast<int>(m_rows.size()) && column < m_cells.columns();
 }
 
 SheetModel::Cell *SheetModel::cell(int row, int column)
 {
-    return contains(row, column) ? cellsOf(m_rows[row].slot) + column : nullptr;
+    return contains(row, column) ? m_cells.cells(m_rows[row].slot) + column : nullptr;
 }
 
 const SheetModel::Cell *SheetModel::cell(int row, int column) const
 {
-    return contains(row, column) ? cellsOf(m_rows[row].slot) + column : nullptr;
-}
-
-std::uint32_t SheetModel::takeSlot()
-{
-    if (!m_freeSlots.empty()) {
-        const std::uint32_t slot = m_freeSlots.back();
-        m_freeSlots.pop_back();
-        return slot;
-    }
-    if (m_slotCount == m_blocks.size() * blockRows)
-        m_blocks.push_back(std::make_unique<Cell[]>(std::size_t(blockRows) * std::size_t(m_columns)));
-    return m_slotCount++;
-}
-
-void SheetModel::releaseSlot(std::uint32_t slot)
-{
-    Cell *cells = cellsOf(slot);
-    for (int c = 0; c < m_columns; ++c)
-        cells[c] = Cell{};
-    m_freeSlots.push_back(slot);
+    return contains(row, column) ? m_cells.cells(m_rows[row].slot) + column : nullptr;
 }
 
 // Moves every row's cells into fresh blocks `columns` wide, `inserted` empty
@@ -121,30 +51,15 @@ void SheetModel::releaseSlot(std::uint32_t slot)
 // numbers, which also gives back the room of removed rows.
 void SheetModel::rebuildStorage(int columns, int at, int inserted, int removed)
 {
-    const std::size_t rows = m_rows.size();
-    std::vector<std::unique_ptr<Cell[]>> blocks;
-    for (std::size_t b = 0; b * blockRows < rows; ++b)
-        blocks.push_back(std::make_unique<Cell[]>(std::size_t(blockRows) * std::size_t(columns)));
-    for (std::size_t i = 0; i < rows; ++i) {
-        Cell *from = cellsOf(m_rows[i].slot);
-        Cell *to = blocks[i / blockRows].get() + (i % blockRows) * std::size_t(columns);
-        for (int c = 0; c < m_columns; ++c) {
-            if (c >= at && c < at + removed)
-                continue;
-            to[c < at ? c : c - removed + inserted] = std::move(from[c]);
-        }
-        m_rows[i].slot = static_cast<std::uint32_t>(i);
-    }
-    m_blocks = std::move(blocks);
-    m_freeSlots.clear();
-    m_slotCount = static_cast<std::uint32_t>(rows);
-    m_columns = columns;
+    m_cells.rebuild(
+        m_rows.size(), [this](std::size_t i) -> std::uint32_t & { return m_rows[i].slot; }, columns, at, inserted,
+        removed);
 }
 
 SheetModel::Row SheetModel::makeRow()
 {
     Row r;
-    r.slot = takeSlot();
+    r.slot = m_cells.take();
     return r;
 }
 
@@ -174,19 +89,19 @@ QVariant SheetModel::data(const QModelIndex &index, int role) const
         return c->text;
     case Qt::BackgroundRole:
         if (c->fill)
-            return QBrush(m_fills[c->fill - 1].colour);
+            return QBrush(m_looks.fill(c->fill).colour);
         return {};
     case Qt::ForegroundRole:
         if (c->foreground)
-            return QBrush(m_colours[c->foreground - 1]);
+            return QBrush(m_looks.colour(c->foreground));
         return {};
     case Qt::FontRole:
         if (c->font)
-            return m_fonts[c->font - 1];
+            return m_looks.font(c->font);
         return {};
     case Qt::TextAlignmentRole:
         if (c->alignment)
-            return unpackAlignment(c->alignment).toInt();
+            return CellBlocks::unpackAlignment(c->alignment).toInt();
         return {};
     default:
         return {};
@@ -251,9 +166,7 @@ void SheetModel::shiftRowsInserted(int row, int count)
     const int covering = row > 0 ? nodeCovering(row - 1) : -1;
     if (covering >= 0 && covering + m_rows[covering].nodeSpan > row)
         m_rows[covering].nodeSpan += count;
-    for (int &n : m_nodeRows)
-        if (n >= row)
-            n += count;
+    m_nodeRows.rowsInserted(row, count);
 }
 
 int SheetModel::appendRow()
@@ -274,11 +187,11 @@ bool SheetModel::removeRows(int row, int count, const QModelIndex &parent)
         layoutTouched();
     shiftRowsRemoved(row, count);
     for (int r = row; r < row + count; ++r)
-        releaseSlot(m_rows[r].slot);
+        m_cells.release(m_rows[r].slot);
     m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
     // A sheet emptied after a big load gives its room back.
-    if (m_slotCount > 4 * blockRows && m_rows.size() * 4 < m_slotCount)
-        rebuildStorage(m_columns, m_columns, 0, 0);
+    if (m_cells.slotsHandedOut() > 4 * CellBlocks::blockRows && m_rows.size() * 4 < m_cells.slotsHandedOut())
+        rebuildStorage(m_cells.columns(), m_cells.columns(), 0, 0);
     if (m_batch == 0)
         endRemoveRows();
     return true;
@@ -309,26 +222,18 @@ void SheetModel::shiftRowsRemoved(int row, int count)
         if (nodeEnd > row)
             n.nodeSpan -= std::min(nodeEnd, end) - row;
     }
-    std::vector<int> kept;
-    kept.reserve(m_nodeRows.size());
-    for (int n : m_nodeRows) {
-        if (n < row)
-            kept.push_back(n);
-        else if (n >= end)
-            kept.push_back(n - count);
-    }
-    m_nodeRows = std::move(kept);
+    m_nodeRows.rowsRemoved(row, count);
 }
 
 bool SheetModel::insertColumns(int column, int count, const QModelIndex &parent)
 {
-    if (parent.isValid() || count <= 0 || column < 0 || column > m_columns)
+    if (parent.isValid() || count <= 0 || column < 0 || column > m_cells.columns())
         return false;
     if (m_batch == 0)
         beginInsertColumns({}, column, column + count - 1);
     else
         layoutTouched();
-    rebuildStorage(m_columns + count, column, count, 0);
+    rebuildStorage(m_cells.columns() + count, column, count, 0);
     for (Row &r : m_rows) {
         for (Merge &m : r.merges) {
             if (m.column >= column)
@@ -345,14 +250,14 @@ bool SheetModel::insertColumns(int column, int count, const QModelIndex &parent)
 
 bool SheetModel::removeColumns(int column, int count, const QModelIndex &parent)
 {
-    if (parent.isValid() || count <= 0 || column < 0 || column + count > m_columns)
+    if (parent.isValid() || count <= 0 || column < 0 || column + count > m_cells.columns())
         return false;
     if (m_batch == 0)
         beginRemoveColumns({}, column, column + count - 1);
     else
         layoutTouched();
     const int end = column + count;
-    rebuildStorage(m_columns - count, column, 0, count);
+    rebuildStorage(m_cells.columns() - count, column, 0, count);
     for (Row &r : m_rows) {
         for (auto it = r.merges.begin(); it != r.merges.end();) {
             Merge &m = *it;
@@ -390,17 +295,17 @@ void SheetModel::setRowCount(int rows)
 void SheetModel::setColumnCount(int columns)
 {
     columns = std::max(0, columns);
-    if (columns > m_columns)
-        insertColumns(m_columns, columns - m_columns);
-    else if (columns < m_columns)
-        removeColumns(columns, m_columns - columns);
+    if (columns > m_cells.columns())
+        insertColumns(m_cells.columns(), columns - m_cells.columns());
+    else if (columns < m_cells.columns())
+        removeColumns(columns, m_cells.columns() - columns);
 }
 
 void SheetModel::clearRowsInternal()
 {
     for (Row &r : m_rows) {
-        Cell *cells = cellsOf(r.slot);
-        for (int c = 0; c < m_columns; ++c)
+        Cell *cells = m_cells.cells(r.slot);
+        for (int c = 0; c < m_cells.columns(); ++c)
             cells[c] = Cell{};
         r.merges.clear();
         r.nodeSpan = 0;
@@ -427,8 +332,8 @@ void SheetModel::clearRow(int row)
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return;
     Row &r = m_rows[row];
-    Cell *cells = cellsOf(r.slot);
-    for (int c = 0; c < m_columns; ++c)
+    Cell *cells = m_cells.cells(r.slot);
+    for (int c = 0; c < m_cells.columns(); ++c)
         cells[c] = Cell{};
     std::vector<Merge> merges;
     merges.swap(r.merges);
@@ -440,8 +345,8 @@ void SheetModel::clearRow(int row)
     }
     for (const Merge &m : merges)
         emit mergeChanged(row, m.column);
-    if (m_columns > 0)
-        emit dataChanged(index(row, 0), index(row, m_columns - 1));
+    if (m_cells.columns() > 0)
+        emit dataChanged(index(row, 0), index(row, m_cells.columns() - 1));
 }
 
 void SheetModel::setFixedRows(int rows)
@@ -517,54 +422,16 @@ SheetModel::Look SheetModel::look(int row, int column) const
     if (!c)
         return l;
     if (c->fill) {
-        const Fill &f = m_fills[c->fill - 1];
+        const LookTables::Fill &f = m_looks.fill(c->fill);
         l.background = f.colour;
         l.gradientTo = f.gradientTo;
     }
     if (c->foreground)
-        l.foreground = m_colours[c->foreground - 1];
+        l.foreground = m_looks.colour(c->foreground);
     if (c->font)
-        l.font = &m_fonts[c->font - 1];
-    l.alignment = unpackAlignment(c->alignment);
+        l.font = &m_looks.font(c->font);
+    l.alignment = CellBlocks::unpackAlignment(c->alignment);
     return l;
-}
-
-std::uint16_t SheetModel::fillIndex(const QColor &colour, const QColor &gradientTo)
-{
-    if (!colour.isValid())
-        return 0;
-    const quint64 key = (quint64(colour.rgba()) << 32) | (gradientTo.isValid() ? gradientTo.rgba() : 0u);
-    const auto found = m_fillLookup.constFind(key);
-    if (found != m_fillLookup.constEnd())
-        return found.value();
-    const auto i = static_cast<std::uint16_t>(tableIndex(m_fills) + 1);
-    m_fills.push_back({colour, gradientTo.isValid() ? gradientTo : QColor()});
-    m_fillLookup.insert(key, i);
-    return i;
-}
-
-std::uint16_t SheetModel::colourIndex(const QColor &colour)
-{
-    if (!colour.isValid())
-        return 0;
-    const auto found = m_colourLookup.constFind(colour.rgba());
-    if (found != m_colourLookup.constEnd())
-        return found.value();
-    const auto i = static_cast<std::uint16_t>(tableIndex(m_colours) + 1);
-    m_colours.push_back(colour);
-    m_colourLookup.insert(colour.rgba(), i);
-    return i;
-}
-
-std::uint16_t SheetModel::fontIndex(const QFont &font)
-{
-    // Few fonts per sheet (the grid's, bold, a header font): a linear search is enough.
-    for (std::size_t i = 0; i < m_fonts.size(); ++i)
-        if (m_fonts[i] == font)
-            return static_cast<std::uint16_t>(i + 1);
-    const auto i = static_cast<std::uint16_t>(tableIndex(m_fonts) + 1);
-    m_fonts.push_back(font);
-    return i;
 }
 
 void SheetModel::setBackground(int row, int column, const QColor &colour, const QColor &gradientTo)
@@ -572,22 +439,22 @@ void SheetModel::setBackground(int row, int column, const QColor &colour, const 
     Cell *c = cell(row, column);
     if (!c)
         return;
-    c->fill = fillIndex(colour, gradientTo);
+    c->fill = m_looks.fillIndex(colour, gradientTo);
     cellChanged(row, column);
 }
 
 void SheetModel::setRowBackground(int row, const QColor &colour)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_fixedColumns >= m_columns)
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_fixedColumns >= m_cells.columns())
         return;
-    const std::uint16_t fill = fillIndex(colour, {});
-    Cell *cells = cellsOf(m_rows[row].slot);
-    for (int col = m_fixedColumns; col < m_columns; ++col)
+    const std::uint16_t fill = m_looks.fillIndex(colour, {});
+    Cell *cells = m_cells.cells(m_rows[row].slot);
+    for (int col = m_fixedColumns; col < m_cells.columns(); ++col)
         cells[col].fill = fill;
     if (m_batch > 0)
         m_batchData = true;
     else
-        emit dataChanged(index(row, m_fixedColumns), index(row, m_columns - 1));
+        emit dataChanged(index(row, m_fixedColumns), index(row, m_cells.columns() - 1));
 }
 
 void SheetModel::setForeground(int row, int column, const QColor &colour)
@@ -595,7 +462,7 @@ void SheetModel::setForeground(int row, int column, const QColor &colour)
     Cell *c = cell(row, column);
     if (!c)
         return;
-    c->foreground = colourIndex(colour);
+    c->foreground = m_looks.colourIndex(colour);
     cellChanged(row, column);
 }
 
@@ -604,7 +471,7 @@ void SheetModel::setFont(int row, int column, const QFont &font)
     Cell *c = cell(row, column);
     if (!c)
         return;
-    c->font = fontIndex(font);
+    c->font = m_looks.fontIndex(font);
     cellChanged(row, column);
 }
 
@@ -613,7 +480,7 @@ void SheetModel::setAlignment(int row, int column, Qt::Alignment alignment)
     Cell *c = cell(row, column);
     if (!c)
         return;
-    c->alignment = packAlignment(alignment);
+    c->alignment = CellBlocks::packAlignment(alignment);
     cellChanged(row, column);
 }
 
@@ -645,7 +512,7 @@ bool SheetModel::merge(int row, int column, int rowSpan, int columnSpan)
     if (!contains(row, column) || rowSpan < 1 || columnSpan < 1)
         return false;
     rowSpan = std::min(rowSpan, static_cast<int>(m_rows.size()) - row);
-    columnSpan = std::min(columnSpan, m_columns - column);
+    columnSpan = std::min(columnSpan, m_cells.columns() - column);
     removeMergesOverlapping(row, column, rowSpan, columnSpan);
     if (rowSpan == 1 && columnSpan == 1)
         return true;
@@ -703,11 +570,8 @@ int SheetModel::nodeCovering(int row) const
 {
     if (row < 0 || row >= static_cast<int>(m_rows.size()))
         return -1;
-    auto it = std::upper_bound(m_nodeRows.begin(), m_nodeRows.end(), row);
-    if (it == m_nodeRows.begin())
-        return -1;
-    const int n = *std::prev(it);
-    return n + m_rows[n].nodeSpan > row ? n : -1;
+    const int n = m_nodeRows.atOrAbove(row);
+    return n >= 0 && n + m_rows[n].nodeSpan > row ? n : -1;
 }
 
 bool SheetModel::isCollapsed(int row) const
@@ -724,14 +588,14 @@ bool SheetModel::setNode(int row, int span)
     const int covering = nodeCovering(row);
     if (covering >= 0 && covering != row)
         return false;
-    auto next = std::upper_bound(m_nodeRows.begin(), m_nodeRows.end(), row);
-    if (next != m_nodeRows.end() && *next < row + span)
+    const int next = m_nodeRows.below(row);
+    if (next >= 0 && next < row + span)
         return false;
     Row &r = m_rows[row];
     const int oldSpan = r.nodeSpan;
     r.nodeSpan = span;
     if (oldSpan == 0)
-        m_nodeRows.insert(next, row);
+        m_nodeRows.add(row);
     if (m_batch > 0) {
         layoutTouched();
         return true;
@@ -752,7 +616,7 @@ void SheetModel::removeNode(int row)
     const bool wasCollapsed = r.collapsed;
     r.nodeSpan = 0;
     r.collapsed = false;
-    m_nodeRows.erase(std::lower_bound(m_nodeRows.begin(), m_nodeRows.end(), row));
+    m_nodeRows.remove(row);
     if (m_batch > 0) {
         layoutTouched();
         return;
@@ -785,7 +649,7 @@ void SheetModel::rebuildNodeIndex()
     m_nodeRows.clear();
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
         if (m_rows[r].nodeSpan > 0)
-            m_nodeRows.push_back(r);
+            m_nodeRows.add(r);
 }
 
 // ---- rows ----------------------------------------------------------------
@@ -811,12 +675,12 @@ void SheetModel::setRowHeight(int row, int height)
 
 int SheetModel::columnWidth(int column) const
 {
-    return column >= 0 && column < m_columns ? m_columnWidths[column] : -1;
+    return column >= 0 && column < m_cells.columns() ? m_columnWidths[column] : -1;
 }
 
 void SheetModel::setColumnWidth(int column, int width)
 {
-    if (column >= 0 && column < m_columns)
+    if (column >= 0 && column < m_cells.columns())
         m_columnWidths[column] = std::max(-1, width);
 }
 
@@ -861,7 +725,7 @@ void SheetModel::sortRows(const std::vector<int> &columns, int first, int last, 
     if (last <= first || columns.empty())
         return;
     for (int c : columns)
-        if (c < 0 || c >= m_columns)
+        if (c < 0 || c >= m_cells.columns())
             return;
 
     const int n = last - first + 1;
@@ -869,19 +733,8 @@ void SheetModel::sortRows(const std::vector<int> &columns, int first, int last, 
     std::vector<double> keys(static_cast<std::size_t>(n) * keyCount);
     for (int i = 0; i < n; ++i)
         for (std::size_t k = 0; k < keyCount; ++k)
-            keys[i * keyCount + k] = sortKey(cellsOf(m_rows[first + i].slot)[columns[k]].text);
-    std::vector<int> order_(static_cast<std::size_t>(n));
-    std::iota(order_.begin(), order_.end(), 0);
-    const bool descending = order == Qt::DescendingOrder;
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        for (std::size_t k = 0; k < keyCount; ++k) {
-            const double ka = keys[a * keyCount + k];
-            const double kb = keys[b * keyCount + k];
-            if (ka != kb)
-                return descending ? ka > kb : ka < kb;
-        }
-        return false;
-    });
+            keys[i * keyCount + k] = numericSortKey(m_cells.cells(m_rows[first + i].slot)[columns[k]].text);
+    const std::vector<int> byKey = numericOrder(keys, keyCount, order == Qt::DescendingOrder);
 
     QModelIndexList before, after;
     if (m_batch == 0) {
@@ -894,7 +747,7 @@ void SheetModel::sortRows(const std::vector<int> &columns, int first, int last, 
     dissolveRowBlocks(first, last);
     std::vector<Row> sorted;
     sorted.reserve(static_cast<std::size_t>(n));
-    for (int i : order_)
+    for (int i : byKey)
         sorted.push_back(std::move(m_rows[first + i]));
     std::move(sorted.begin(), sorted.end(), m_rows.begin() + first);
     rebuildNodeIndex();
@@ -902,7 +755,7 @@ void SheetModel::sortRows(const std::vector<int> &columns, int first, int last, 
     if (m_batch == 0) {
         std::vector<int> newRow(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
-            newRow[order_[i]] = first + i;
+            newRow[byKey[i]] = first + i;
         after.reserve(before.size());
         for (const QModelIndex &i : before) {
             const int r = i.row();
@@ -931,8 +784,8 @@ void SheetModel::endBatch()
         // The changes are made; the reset tells the views to read everything again.
         beginResetModel();
         endResetModel();
-    } else if (m_batchData && !m_rows.empty() && m_columns > 0) {
-        emit dataChanged(index(0, 0), index(static_cast<int>(m_rows.size()) - 1, m_columns - 1));
+    } else if (m_batchData && !m_rows.empty() && m_cells.columns() > 0) {
+        emit dataChanged(index(0, 0), index(static_cast<int>(m_rows.size()) - 1, m_cells.columns() - 1));
     }
     m_batchData = false;
     m_batchLayout = false;
@@ -940,12 +793,8 @@ void SheetModel::endBatch()
 
 std::size_t SheetModel::storageBytes() const
 {
-    std::size_t bytes = sizeof(*this) + m_rows.capacity() * sizeof(Row)
-        + m_blocks.size() * std::size_t(blockRows) * std::size_t(m_columns) * sizeof(Cell)
-        + m_blocks.capacity() * sizeof(m_blocks[0]) + m_freeSlots.capacity() * sizeof(std::uint32_t);
+    std::size_t bytes = sizeof(*this) + m_rows.capacity() * sizeof(Row) + m_cells.bytes() + m_looks.bytes();
     for (const Row &r : m_rows)
         bytes += r.merges.capacity() * sizeof(Merge);
-    bytes += m_columnWidths.capacity() * sizeof(int) + m_nodeRows.capacity() * sizeof(int) + m_fills.capacity() * sizeof(Fill)
-        + m_colours.capacity() * sizeof(QColor) + m_fonts.capacity() * sizeof(QFont);
-    return bytes;
+    return bytes + m_columnWidths.capacity() * sizeof(int) + m_nodeRows.bytes();
 }

@@ -1,18 +1,4 @@
 #pragma once
-
-#include "grid/CellObject.h"
-
-#include <QAbstractTableModel>
-#include <QColor>
-#include <QFont>
-#include <QHash>
-#include <QRect>
-#include <QString>
-
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 // The cells of a sheet grid: per cell a text, one attached object, background
 // (solid or a vertical gradient), text colour, font and alignment; per row a
 // height, the merged cells anchored in the row and, for node rows, the number
@@ -29,6 +15,23 @@
 // Rows and columns count from 0. Calls with a cell outside the sheet are
 // ignored (setters) or answer an empty value (getters), as the string grids
 // of the host do.
+
+#include "grid/CellBlocks.h"
+#include "grid/CellObject.h"
+#include "grid/LookTables.h"
+#include "grid/NodeRows.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 class SheetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -114,7 +117,7 @@ public:
     int nodeCovering(int row) const;      // the node row whose span holds `row`, or -1
     bool isCollapsed(int row) const;
     void setCollapsed(int row, bool collapsed);
-    const std::vector<int> &nodeRows() const { return m_nodeRows; }
+    const std::vector<int> &nodeRows() const { return m_nodeRows.rows(); }
 
     // Row heights travel with their rows: -1 the grid's default, 0 hides the row.
     int rowHeight(int row) const;
@@ -155,19 +158,7 @@ signals:
     void nodeToggled(int row, bool collapsed);
 
 private:
-    struct Cell
-    {
-        QString text;
-        std::unique_ptr<CellObject> object;
-        std::uint16_t fill = 0;       // m_fills index + 1, 0 none
-        std::uint16_t foreground = 0; // m_colours index + 1, 0 none
-        std::uint16_t font = 0;       // m_fonts index + 1, 0 none
-        std::uint8_t alignment = 0;   // packed Qt::Alignment, 0 none
-        std::uint8_t reserved = 0;
-    };
-    // Text (24), object (8) and look (8): a sheet of 40,000 rows x 40 columns
-    // keeps its cells in about 64 MB before texts.
-    static_assert(sizeof(Cell) <= 40, "a sheet cell must stay small");
+    using Cell = CellBlocks::Cell;
     struct Merge
     {
         int column;
@@ -182,28 +173,12 @@ private:
         std::int16_t height = -1;
         bool collapsed = false;
     };
-    // Cells are kept in blocks of rows: a row owns a slot and moves (insert,
-    // remove, sort) without moving its cells, and a sheet of many rows needs
-    // few allocations.
-    static constexpr std::uint32_t blockRows = 64;
-    struct Fill
-    {
-        QColor colour;
-        QColor gradientTo;
-    };
-
     Cell *cell(int row, int column);
     const Cell *cell(int row, int column) const;
     Row makeRow();
-    Cell *cellsOf(std::uint32_t slot) const;
-    std::uint32_t takeSlot();
-    void releaseSlot(std::uint32_t slot);
     void rebuildStorage(int columns, int at, int inserted, int removed);
     void cellChanged(int row, int column);
     void layoutTouched();
-    std::uint16_t fillIndex(const QColor &colour, const QColor &gradientTo);
-    std::uint16_t colourIndex(const QColor &colour);
-    std::uint16_t fontIndex(const QFont &font);
     void removeMergesOverlapping(int row, int column, int rowSpan, int columnSpan);
     void dissolveRowBlocks(int first, int last);
     void rebuildNodeIndex();
@@ -212,20 +187,13 @@ private:
     void clearRowsInternal();
 
     std::vector<Row> m_rows;
-    std::vector<std::unique_ptr<Cell[]>> m_blocks;
-    std::vector<std::uint32_t> m_freeSlots;
-    std::uint32_t m_slotCount = 0; // slots handed out, in use or free
-    int m_columns = 0;
+    CellBlocks m_cells; // the rows' cells, one slot per row
+    LookTables m_looks;
     std::vector<int> m_columnWidths; // one per column
     int m_fixedRows = 0;
     int m_fixedColumns = 0;
     int m_maxRowSpan = 1; // tallest merge ever made; bounds the search for covering merges
-    std::vector<int> m_nodeRows; // ascending
-    std::vector<Fill> m_fills;
-    QHash<quint64, std::uint16_t> m_fillLookup;
-    std::vector<QColor> m_colours;
-    QHash<QRgb, std::uint16_t> m_colourLookup;
-    std::vector<QFont> m_fonts;
+    NodeRows m_nodeRows;
     int m_batch = 0;
     bool m_batchData = false;
     bool m_batchLayout = false;
