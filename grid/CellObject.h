@@ -1,8 +1,4 @@
 #pragma once
-
-#include <cstddef>
-#include <new>
-
 // Base of every object attached to a sheet cell (column definitions, stored
 // values, row information). The sheet owns what is attached to its cells:
 // the object dies with its cell (row removed, cell or grid cleared, object
@@ -14,6 +10,10 @@
 // of small blocks rather than from the general heap: std::make_unique and
 // delete work as usual. Cell objects belong to the thread that runs the
 // grids, as the grids do.
+
+#include <cstddef>
+#include <new>
+
 class CellObject
 {
 public:

@@ -1,13 +1,13 @@
 #pragma once
+// In-place editor of a cell whose value is usually picked elsewhere: a line
+// of text and a "..." button. The text can be made read-only so that only
+// the picker behind the button fills it.
 
 #include <QWidget>
 
 class QLineEdit;
 class QToolButton;
 
-// In-place editor of a cell whose value is usually picked elsewhere: a line
-// of text and a "..." button. The text can be made read-only so that only
-// the picker behind the button fills it.
 class EllipsisEditor : public QWidget
 {
     Q_OBJECT

@@ -1,4 +1,9 @@
 #pragma once
+// Draws the cells of a SheetGrid (fill, node mark, text, grid lines, borders)
+// and makes its in-place editors. What a cell is drawn with is the grid's
+// decision (SheetGrid::cellStyle); drawing reads it and the sheet's texts
+// straight from storage, without item-data variants, so that a page of a
+// large sheet repaints quickly.
 
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -8,11 +13,6 @@ class QFontMetrics;
 class QLineEdit;
 class SheetGrid;
 
-// Draws the cells of a SheetGrid (fill, node mark, text, grid lines, borders)
-// and makes its in-place editors. What a cell is drawn with is the grid's
-// decision (SheetGrid::cellStyle); drawing reads it and the sheet's texts
-// straight from storage, without item-data variants, so that a page of a
-// large sheet repaints quickly.
 class SheetDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -538,18 +538,6 @@ void SheetGrid::updateEditTriggers()
     setEditTriggers(triggers);
 }
 
-void SheetGrid::setEditable(bool on)
-{
-    m_editable = on;
-    updateEditTriggers();
-}
-
-void SheetGrid::setAlwaysShowEditor(bool on)
-{
-    m_alwaysShowEditor = on;
-    updateEditTriggers();
-}
-
 void SheetGrid::setColumnEditor(int column, const Editor &editor)
 {
     m_columnEditors.insert(column, editor);

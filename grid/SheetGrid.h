@@ -1,4 +1,19 @@
 #pragma once
+// The string grid of the salary sheet, the person grids, the value grid and
+// the search grid: a table view over its own SheetModel.
+//
+// - Fixed rows and columns stay in place while the rest scrolls; their cells
+//   are drawn in the fixed colour and font and never become current.
+// - Column width 0 hides a column, row height 0 hides a row.
+// - Node rows (see SheetModel) show an expand/collapse mark in column 0; a
+//   click on the mark collapses or expands the node.
+// - The grid is display-only unless setEditable(true): typing and double
+//   clicks then change nothing. Editable grids open the editor the column or
+//   the editor hook asks for.
+// - Hooks let the owner decide, cell by cell, alignment, colours, borders,
+//   editability, the editor, typed keys and whether the current cell may move.
+// - beginUpdate()/endUpdate() nest; while the outermost pair is open nothing
+//   repaints and the model collects its changes into one notification.
 
 #include "grid/CellStyle.h"
 #include "grid/SheetModel.h"
@@ -15,21 +30,6 @@
 class QLineEdit;
 class SheetDelegate;
 
-// The string grid of the salary sheet, the person grids, the value grid and
-// the search grid: a table view over its own SheetModel.
-//
-// - Fixed rows and columns stay in place while the rest scrolls; their cells
-//   are drawn in the fixed colour and font and never become current.
-// - Column width 0 hides a column, row height 0 hides a row.
-// - Node rows (see SheetModel) show an expand/collapse mark in column 0; a
-//   click on the mark collapses or expands the node.
-// - The grid is display-only unless setEditable(true): typing and double
-//   clicks then change nothing. Editable grids open the editor the column or
-//   the editor hook asks for.
-// - Hooks let the owner decide, cell by cell, alignment, colours, borders,
-//   editability, the editor, typed keys and whether the current cell may move.
-// - beginUpdate()/endUpdate() nest; while the outermost pair is open nothing
-//   repaints and the model collects its changes into one notification.
 class SheetGrid : public QTableView
 {
     Q_OBJECT
@@ -112,9 +112,10 @@ public:
     bool rowSelect() const { return m_rowSelect; }
 
     // Editing.
-    void setEditable(bool on);
+    void setEditable(bool on) { m_editable = on; updateEditTriggers(); }
     bool isEditable() const { return m_editable; }
-    void setAlwaysShowEditor(bool on); // the editor opens as soon as a cell becomes current
+    // The editor opens as soon as a cell becomes current.
+    void setAlwaysShowEditor(bool on) { m_alwaysShowEditor = on; updateEditTriggers(); }
     void setEnterMovesNext(bool on) { m_enterMovesNext = on; }
     bool enterMovesNext() const { return m_enterMovesNext; }
     void setColumnEditor(int column, const Editor &editor);
