@@ -25,24 +25,6 @@ void TImage::loadPicture(const QString &fileName)
     setPicture(pic);
 }
 
-void TImage::setStretch(bool on)
-{
-    m_stretch = on;
-    update();
-}
-
-void TImage::setCenter(bool on)
-{
-    m_center = on;
-    update();
-}
-
-void TImage::setTransparent(bool on)
-{
-    m_transparent = on;
-    update();
-}
-
 void TImage::setAutoSize(bool on)
 {
     m_autoSize = on;

@@ -18,11 +18,11 @@ public:
     void loadPicture(const QString &fileName); // throws KitError
 
     bool Stretch() const { return m_stretch; }
-    void setStretch(bool on);
+    void setStretch(bool on) { m_stretch = on; update(); }
     bool Center() const { return m_center; }
-    void setCenter(bool on);
+    void setCenter(bool on) { m_center = on; update(); }
     bool Transparent() const { return m_transparent; }
-    void setTransparent(bool on);
+    void setTransparent(bool on) { m_transparent = on; update(); }
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
 

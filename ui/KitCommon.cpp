@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace kit {
 
@@ -143,9 +144,7 @@ static StandardErrorHandler &errorHandler()
 
 StandardErrorHandler setStandardErrorHandler(StandardErrorHandler handler)
 {
-    StandardErrorHandler old = std::move(errorHandler());
-    errorHandler() = std::move(handler);
-    return old;
+    return std::exchange(errorHandler(), std::move(handler));
 }
 
 void showStandardError(const QString &text)

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace kit {
 
@@ -448,9 +449,7 @@ static MsgBoxHandler &msgBoxHandler()
 
 MsgBoxHandler setMsgBoxHandler(MsgBoxHandler handler)
 {
-    MsgBoxHandler old = std::move(msgBoxHandler());
-    msgBoxHandler() = std::move(handler);
-    return old;
+    return std::exchange(msgBoxHandler(), std::move(handler));
 }
 
 qint32 ShowMsgBox(quint8 kind, const QString &text, qint32 defaultButton)

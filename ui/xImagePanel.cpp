@@ -108,18 +108,6 @@ void TxImagePanel::setBevelOuter(Bevel b)
         setBorderOuter(s);
 }
 
-void TxImagePanel::setBorderInner(FrameStyle s)
-{
-    m_borderInner = s;
-    update();
-}
-
-void TxImagePanel::setBorderOuter(FrameStyle s)
-{
-    m_borderOuter = s;
-    update();
-}
-
 QColor TxImagePanel::Color() const
 {
     if (m_parentColor && parentWidget()) {

@@ -46,8 +46,8 @@ public:
     void setBevelOuter(Bevel b);
     FrameStyle BorderInner() const { return m_borderInner; }
     FrameStyle BorderOuter() const { return m_borderOuter; }
-    void setBorderInner(FrameStyle s);
-    void setBorderOuter(FrameStyle s);
+    void setBorderInner(FrameStyle s) { m_borderInner = s; update(); }
+    void setBorderOuter(FrameStyle s) { m_borderOuter = s; update(); }
 
     // Panel colour; ParentColor takes the parent's colour.
     QColor Color() const;

@@ -48,43 +48,57 @@ QString laterApprovedCondition(const QString &startDate, const QString &seqNo, c
 
 } // namespace
 
+namespace {
+
+// One statement per person ("{select} from {table} where SSSS002={id}{condition}")
+// and the block read that answers them all at once, keyed by SSSS002.
+QString personStatement(const QString &select, const QString &personId, const QString &table,
+                        const QString &condition)
+{
+    return QStringLiteral(" Select ") + select + QStringLiteral(" from ") + table + QStringLiteral(" where SSSS002=")
+           + db::quoted(personId) + condition;
+}
+
+db::KeyedRead personReads(const QString &select, const QStringList &personIds, const QString &table,
+                          const QString &condition, bool firstRowOnly)
+{
+    db::KeyedRead read;
+    const QString columns = select.startsWith(QLatin1String("top 1 ")) ? select.mid(6) : select;
+    read.statement = QStringLiteral(" Select SSSS002 as BLOCKKEY,") + columns + QStringLiteral(" from ") + table
+                     + QStringLiteral(" where SSSS002 in (") + db::quotedList(personIds) + QLatin1Char(')') + condition;
+    read.firstRowOnly = firstRowOnly;
+    for (const QString &id : personIds)
+        read.keys.emplace_back(id, personStatement(select, id, table, condition));
+    return read;
+}
+
+const QString kSameReasonColumns = QStringLiteral("SSSS002,SSSS009,SSSS003");
+const QString kLaterApprovedColumns = QStringLiteral("top 1 SSSS002");
+
+} // namespace
+
 QString sameReasonStatement(const QString &personId, const QString &startDate, const QString &reasonCode,
                             const QString &table)
 {
-    return QStringLiteral(" Select SSSS002,SSSS009,SSSS003 from ") + table + QStringLiteral(" where SSSS002=")
-           + db::quoted(personId) + sameReasonCondition(startDate, reasonCode, table);
+    return personStatement(kSameReasonColumns, personId, table, sameReasonCondition(startDate, reasonCode, table));
 }
 
 db::KeyedRead sameReasonReads(const QStringList &personIds, const QString &startDate, const QString &reasonCode,
                               const QString &table)
 {
-    db::KeyedRead read;
-    read.statement = QStringLiteral(" Select SSSS002 as BLOCKKEY,SSSS002,SSSS009,SSSS003 from ") + table
-                     + QStringLiteral(" where SSSS002 in (") + db::quotedList(personIds) + QLatin1Char(')')
-                     + sameReasonCondition(startDate, reasonCode, table);
-    for (const QString &id : personIds)
-        read.keys.emplace_back(id, sameReasonStatement(id, startDate, reasonCode, table));
-    return read;
+    return personReads(kSameReasonColumns, personIds, table, sameReasonCondition(startDate, reasonCode, table), false);
 }
 
 QString laterApprovedStatement(const QString &personId, const QString &startDate, const QString &seqNo,
                                const QString &table)
 {
-    return QStringLiteral(" Select top 1 SSSS002 from ") + table + QStringLiteral(" where SSSS002=")
-           + db::quoted(personId) + laterApprovedCondition(startDate, seqNo, table);
+    return personStatement(kLaterApprovedColumns, personId, table, laterApprovedCondition(startDate, seqNo, table));
 }
 
 db::KeyedRead laterApprovedReads(const QStringList &personIds, const QString &startDate, const QString &seqNo,
                                  const QString &table)
 {
-    db::KeyedRead read;
-    read.statement = QStringLiteral(" Select SSSS002 as BLOCKKEY,SSSS002 from ") + table
-                     + QStringLiteral(" where SSSS002 in (") + db::quotedList(personIds) + QLatin1Char(')')
-                     + laterApprovedCondition(startDate, seqNo, table);
-    read.firstRowOnly = true;
-    for (const QString &id : personIds)
-        read.keys.emplace_back(id, laterApprovedStatement(id, startDate, seqNo, table));
-    return read;
+    return personReads(kLaterApprovedColumns, personIds, table, laterApprovedCondition(startDate, seqNo, table), true);
 }
 
 QString allowanceItemsStatement()

@@ -40,60 +40,55 @@ QString three(int n)
     return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
 }
 
-QStringList utf8List(std::initializer_list<const char *> items)
+// The words of a text separated by single blanks.
+QStringList words(const char *utf8)
+{
+    return QString::fromUtf8(utf8).split(QLatin1Char(' '));
+}
+
+// Each character of a text, as a list.
+QStringList characters(const char *utf8)
 {
     QStringList out;
-    for (const char *s : items)
-        out << QString::fromUtf8(s);
+    for (const QChar c : QString::fromUtf8(utf8))
+        out << QString(c);
     return out;
 }
 
 const QStringList &surnames()
 {
-    static const QStringList list = utf8List(
-        {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡", "郭", "何", "高",
-         "林", "罗", "郑", "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹", "彭", "曾", "肖", "田", "董", "袁",
-         "潘", "于", "蒋", "蔡", "余", "杜", "叶", "程", "苏", "魏", "吕", "丁", "任", "沈", "姚", "卢", "姜", "崔",
-         "钟", "谭", "陆", "汪", "范", "金", "石", "廖", "贾", "夏", "韦", "付", "方", "白", "邹", "孟", "熊", "秦",
-         "邱", "江", "尹", "薛", "闫", "段", "雷", "侯", "龙", "史", "陶", "黎", "贺", "顾", "毛", "郝", "龚", "邵",
-         "万", "钱", "严", "覃", "武", "戴", "莫", "孔", "向", "汤", "欧阳", "司马", "诸葛", "上官"});
+    static const QStringList list = words("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹 彭 曾 肖 田 董 袁 "
+        "潘 于 蒋 蔡 余 杜 叶 程 苏 魏 吕 丁 任 沈 姚 卢 姜 崔 钟 谭 陆 汪 范 金 石 廖 贾 夏 韦 付 方 白 邹 孟 熊 秦 "
+        "邱 江 尹 薛 闫 段 雷 侯 龙 史 陶 黎 贺 顾 毛 郝 龚 邵 万 钱 严 覃 武 戴 莫 孔 向 汤 欧阳 司马 诸葛 上官");
     return list;
 }
 
 const QStringList &givenChars()
 {
-    static const QStringList list = utf8List(
-        {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明", "超", "秀",
-         "霞", "平", "刚", "桂", "英", "华", "玉", "萍", "红", "建", "文", "辉", "力", "林", "斌", "宇", "浩", "凯",
-         "俊", "帆", "鹏", "欣", "颖", "婷", "雪", "琳", "晨", "亮", "成", "云", "峰", "波", "海", "燕", "梅", "兰",
-         "新", "志", "国", "永", "春", "晓", "德", "光", "荣", "昌", "贵", "黔", "筑", "遵", "江", "山", "松", "竹",
-         "飞", "龙", "凤", "佳", "慧", "琴", "丹", "蓉", "倩", "瑶", "珊", "莉", "旭", "阳", "东", "南", "西", "北",
-         "中", "和", "安", "宁", "康", "乐", "福", "祥", "瑞", "庆", "喜", "金", "银", "铭", "智", "仁", "义", "礼"});
+    static const QStringList list = characters("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红建文辉力林斌宇浩凯俊帆鹏欣颖婷雪琳晨亮成云峰波海燕梅兰"
+        "新志国永春晓德光荣昌贵黔筑遵江山松竹飞龙凤佳慧琴丹蓉倩瑶珊莉旭阳东南西北中和安宁康乐福祥瑞庆喜金银铭智仁义礼");
     return list;
 }
 
 const QStringList &departmentNames()
 {
-    static const QStringList list = utf8List(
-        {"办公室",     "组织人事科", "财务审计科", "政策法规科", "综合规划科", "行政审批科", "信息中心",
-         "后勤服务中心", "监察室",   "档案馆",     "发展改革科", "安全生产监督科", "教育培训中心", "宣传教育科",
-         "统计科",     "社会保障科", "机关党委",   "工会",       "离退休干部科", "科技信息科", "市场监管科",
-         "农村工作科", "城乡建设科", "交通运输科", "水利工作科", "林业工作站", "环境保护科", "卫生健康科",
-         "民政事务科", "应急管理科", "法制宣传科", "外事侨务科", "督查室",     "接待办",     "机要室",
-         "保密科",     "文化体育科", "招商引资科", "扶贫开发科", "驻京联络处"});
+    static const QStringList list = words("办公室 组织人事科 财务审计科 政策法规科 综合规划科 行政审批科 信息中心 后勤服务中心 监察室 档案馆 "
+        "发展改革科 安全生产监督科 教育培训中心 宣传教育科 统计科 社会保障科 机关党委 工会 离退休干部科 科技信息科 "
+        "市场监管科 农村工作科 城乡建设科 交通运输科 水利工作科 林业工作站 环境保护科 卫生健康科 民政事务科 应急管理科 "
+        "法制宣传科 外事侨务科 督查室 接待办 机要室 保密科 文化体育科 招商引资科 扶贫开发科 驻京联络处");
     return list;
 }
 
 const QStringList &nations()
 {
-    static const QStringList list = utf8List({"汉族", "汉族", "汉族", "汉族", "苗族", "布依族", "侗族", "土家族",
-                                              "彝族", "仡佬族", "水族", "回族"});
+    static const QStringList list = words("汉族 汉族 汉族 汉族 苗族 布依族 侗族 土家族 彝族 仡佬族 "
+        "水族 回族");
     return list;
 }
 
 const QStringList &approvers()
 {
-    static const QStringList list = utf8List({"王晓红", "陈建国", "杨丽萍"});
+    static const QStringList list = words("王晓红 陈建国 杨丽萍");
     return list;
 }
 
