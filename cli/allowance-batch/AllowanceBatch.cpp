@@ -1,6 +1,6 @@
-#include "tools/allowance-batch/AllowanceBatch.h"
+#include "cli/allowance-batch/AllowanceBatch.h"
 
-#include "tools/allowance-batch/BatchFile.h"
+#include "cli/allowance-batch/BatchFile.h"
 
 #include "batch/BatchRoad.h"
 #include "batch/uGridOppClassPub_Jt.h"

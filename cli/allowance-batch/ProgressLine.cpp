@@ -1,4 +1,4 @@
-#include "tools/allowance-batch/ProgressLine.h"
+#include "cli/allowance-batch/ProgressLine.h"
 
 #include "ui/uProgressFrm.h"
 

@@ -12,10 +12,10 @@
 // The sheet the grid compiler needs is a widget: the program runs Qt on its
 // offscreen platform and shows no window.
 
-#include "tools/allowance-batch/AllowanceBatch.h"
-#include "tools/allowance-batch/BatchFile.h"
-#include "tools/allowance-batch/BatchOutput.h"
-#include "tools/allowance-batch/ProgressLine.h"
+#include "cli/allowance-batch/AllowanceBatch.h"
+#include "cli/allowance-batch/BatchFile.h"
+#include "cli/allowance-batch/BatchOutput.h"
+#include "cli/allowance-batch/ProgressLine.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

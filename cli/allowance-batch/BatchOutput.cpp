@@ -1,4 +1,4 @@
-#include "tools/allowance-batch/BatchOutput.h"
+#include "cli/allowance-batch/BatchOutput.h"
 
 #include "batch/BatchRoad.h"
 #include "batch/uGridOppClassPub_Jt.h"
