@@ -235,8 +235,9 @@ void TfrmBatchJobChanges::FormShow()
     SetLoadedState(false);
     xImgMax->setUsingPictureGroup2(true);
     ConfigureColumns();
-    GridCompiler =
-        TBatchRoad::CreateCompiler(*Context.Connection, Context.UnitId, Context.UserId, *advBatchJt, Context.DbKind);
+    GridCompiler = TBatchRoad::CreateCompiler(*Context.Connection, Context.UnitId, Context.UserId,
+                                              advBatchJt->sheet(), Context.DbKind);
+    GridCompiler->ShowOn(*advBatchJt);
 }
 
 void TfrmBatchJobChanges::FormActivate()
@@ -290,7 +291,11 @@ void TfrmBatchJobChanges::SetLoadedState(bool loaded)
 
 void TfrmBatchJobChanges::ConfigureColumns()
 {
-    TBatchRoad::ConfigureColumns(*Context.Connection, *advBatchJt, Context.DbKind);
+    // The grid holds its repaints while its sheet is laid out; captions
+    // take their width in its font.
+    SheetGrid::UpdateLock lock(advBatchJt);
+    TBatchRoad::ConfigureColumns(*Context.Connection, advBatchJt->sheet(), Context.DbKind,
+                                 GridCaptionWidth(*advBatchJt));
 }
 
 // ---- toolbar commands ------------------------------------------------------------

@@ -6,6 +6,7 @@
 // of GZU009 and owns the grid compiler.
 
 #include "batch/uGridOppClassPub_Jt.h"
+#include "grid/SheetGrid.h"
 #include "host/PlugContext.h"
 #include "ui/uBaseFrm.h"
 

@@ -2,7 +2,7 @@
 
 #include "batch/BatchRoad.h"
 #include "batch/uGridOppClassPub_Jt.h"
-#include "grid/SheetGrid.h"
+#include "grid/SheetModel.h"
 #include "report/OutputFile.h"
 #include "report/SheetExport.h"
 

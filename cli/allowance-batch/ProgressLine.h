@@ -1,10 +1,13 @@
 #pragma once
 // TProgressLine: a line on standard error that follows the long steps of a
 // batch (the unit, persons done of the step's total, persons per second and
-// the time left). The grid compiler reports its steps to the module's
-// progress window; the line reads that window a few times a second while
-// the compiler lets pending events run once per person, so the road itself
-// knows nothing of it.
+// the time left). It is the process's progress display: the grid compiler
+// reports its steps to it as the windows' road reports them to the progress
+// window, and the line is drawn a few times a second while the compiler
+// lets pending events run once per person, so the road itself knows nothing
+// of it.
+
+#include "ui/ProgressDisplay.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,7 +16,7 @@
 
 #include <cstdio>
 
-class TProgressLine : public QObject
+class TProgressLine : public QObject, public kit::ProgressDisplay
 {
     Q_OBJECT
 public:
@@ -25,6 +28,11 @@ public:
     // Clears the line.
     void finish();
 
+    // The steps of the unit.
+    void showProgress(int total, const QString &caption) override;
+    void setProgress(int done, const QString &caption) override;
+    void hideProgress() override { m_shown = false; }
+
 private:
     void update();
 
@@ -33,7 +41,11 @@ private:
     QString m_unit;
     int m_index = 0;
     int m_count = 0;
-    QString m_caption;     // of the step last seen
+    bool m_shown = false;  // a step is running
+    QString m_text;        // the step's caption as last reported
+    int m_total = 0;
+    int m_done = 0;
+    QString m_caption;     // of the step last drawn
     QElapsedTimer m_step;  // since that step began
     int m_lastWidth = 0;
 };
