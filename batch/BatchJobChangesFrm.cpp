@@ -70,7 +70,7 @@ TfrmBatchJobChanges::TfrmBatchJobChanges(QWidget *parent)
     xImgHelp->OnClick = [this](TxImageButton *) { runCommand([this] { xImgHelpClick(); }); };
     // 退出 closes the window, which a running command refuses (closeEvent).
     xImgExit->OnClick = [this](TxImageButton *) {
-        if (!busy_)
+        if (!m_busy)
             xImgExitClick();
     };
 
@@ -167,24 +167,24 @@ void TfrmBatchJobChanges::arrangeToolbar()
 
 int TfrmBatchJobChanges::ShowModal()
 {
-    showError_ = nullptr;
+    m_showError = nullptr;
     const int result = exec();
-    if (showError_)
-        std::rethrow_exception(std::exchange(showError_, nullptr));
+    if (m_showError)
+        std::rethrow_exception(std::exchange(m_showError, nullptr));
     return result;
 }
 
 void TfrmBatchJobChanges::showEvent(QShowEvent *event)
 {
     TfrmBase::showEvent(event);
-    if (shown_)
+    if (m_shown)
         return;
-    shown_ = true;
+    m_shown = true;
     try {
         FormShow();
     } catch (...) {
         // The error ends the modal display and reaches the caller of ShowModal.
-        showError_ = std::current_exception();
+        m_showError = std::current_exception();
         QMetaObject::invokeMethod(this, [this] { done(QDialog::Rejected); }, Qt::QueuedConnection);
     }
 }
@@ -198,7 +198,7 @@ void TfrmBatchJobChanges::changeEvent(QEvent *event)
 
 void TfrmBatchJobChanges::closeEvent(QCloseEvent *event)
 {
-    if (busy_) {
+    if (m_busy) {
         event->ignore();
         return;
     }
@@ -207,15 +207,15 @@ void TfrmBatchJobChanges::closeEvent(QCloseEvent *event)
 
 void TfrmBatchJobChanges::reject()
 {
-    if (busy_)
+    if (m_busy)
         return;
     TfrmBase::reject();
 }
 
 void TfrmBatchJobChanges::makeFallbackContext()
 {
-    ownConnection_ = std::make_unique<db::Connection>(fallbackConnectionString());
-    Context.Connection = ownConnection_.get();
+    m_ownConnection = std::make_unique<db::Connection>(fallbackConnectionString());
+    Context.Connection = m_ownConnection.get();
     Context.DbKind = DbKindJet;
     Context.UnitId = QStringLiteral("520000000000000");
     Context.SystemCode = QStringLiteral("GZ");
@@ -235,8 +235,9 @@ void TfrmBatchJobChanges::FormShow()
     SetLoadedState(false);
     xImgMax->setUsingPictureGroup2(true);
     ConfigureColumns();
-    GridCompiler =
-        TBatchRoad::CreateCompiler(*Context.Connection, Context.UnitId, Context.UserId, *advBatchJt, Context.DbKind);
+    GridCompiler = TBatchRoad::CreateCompiler(*Context.Connection, Context.UnitId, Context.UserId,
+                                              advBatchJt->sheet(), Context.DbKind);
+    GridCompiler->ShowOn(*advBatchJt);
 }
 
 void TfrmBatchJobChanges::FormActivate()
@@ -263,7 +264,7 @@ void TfrmBatchJobChanges::ApplyWindowSkin()
 
 void TfrmBatchJobChanges::SetLoadedState(bool loaded)
 {
-    loaded_ = loaded;
+    m_loaded = loaded;
     xImgSave->setEnabled(loaded);
     xImgFind->setEnabled(loaded);
     xImgExport->setEnabled(loaded);
@@ -290,17 +291,21 @@ void TfrmBatchJobChanges::SetLoadedState(bool loaded)
 
 void TfrmBatchJobChanges::ConfigureColumns()
 {
-    TBatchRoad::ConfigureColumns(*Context.Connection, *advBatchJt, Context.DbKind);
+    // The grid holds its repaints while its sheet is laid out; captions
+    // take their width in its font.
+    SheetGrid::UpdateLock lock(advBatchJt);
+    TBatchRoad::ConfigureColumns(*Context.Connection, advBatchJt->sheet(), Context.DbKind,
+                                 GridCaptionWidth(*advBatchJt));
 }
 
 // ---- toolbar commands ------------------------------------------------------------
 
 bool TfrmBatchJobChanges::runCommand(const std::function<void()> &command)
 {
-    if (busy_)
+    if (m_busy)
         return false;
-    busy_ = true;
-    const auto idle = qScopeGuard([this] { busy_ = false; });
+    m_busy = true;
+    const auto idle = qScopeGuard([this] { m_busy = false; });
     try {
         command();
     } catch (const std::exception &e) {

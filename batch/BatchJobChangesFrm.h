@@ -6,6 +6,7 @@
 // of GZU009 and owns the grid compiler.
 
 #include "batch/uGridOppClassPub_Jt.h"
+#include "grid/SheetGrid.h"
 #include "host/PlugContext.h"
 #include "ui/uBaseFrm.h"
 
@@ -83,7 +84,7 @@ public:
     void ConfigureColumns();
     void SetLoadedState(bool loaded);
     void ApplyWindowSkin();
-    bool isLoaded() const { return loaded_; }
+    bool isLoaded() const { return m_loaded; }
 
     // Toolbar buttons in their order.
     QList<TxImageButton *> toolbarButtons() const;
@@ -93,7 +94,7 @@ public:
     // does not close: a second click is dropped and this returns false.
     // An error ending the command is shown in the standard error box.
     bool runCommand(const std::function<void()> &command);
-    bool isBusy() const { return busy_; }
+    bool isBusy() const { return m_busy; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -108,11 +109,11 @@ private:
     void arrangeToolbar();
     void makeFallbackContext();
 
-    std::unique_ptr<db::Connection> ownConnection_; // the development fallback's
-    std::exception_ptr showError_;
-    bool shown_ = false;
-    bool loaded_ = false;
-    bool busy_ = false;
+    std::unique_ptr<db::Connection> m_ownConnection; // the development fallback's
+    std::exception_ptr m_showError;
+    bool m_shown = false;
+    bool m_loaded = false;
+    bool m_busy = false;
 };
 
 // The main window created by the current Execute.

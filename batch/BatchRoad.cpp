@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Transaction.h"
-#include "grid/SheetGrid.h"
+#include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
 #include "host/HostServices.h"
@@ -20,7 +20,8 @@ const QString kBatchTable = QStringLiteral("GZU009");
 
 } // namespace
 
-void TBatchRoad::ConfigureColumns(db::Connection &connection, SheetGrid &grid, int dbKind)
+void TBatchRoad::ConfigureColumns(db::Connection &connection, SheetModel &sheet, int dbKind,
+                                  const CaptionWidth &captionWidth)
 {
     // The definitions of GZU009 for the salary subsystem.
     std::unique_ptr<TFieldList> list;
@@ -85,14 +86,14 @@ void TBatchRoad::ConfigureColumns(db::Connection &connection, SheetGrid &grid, i
         if (!list->object(i)->Visible)
             MoveListEntry(list->key(i), list->count(), *list);
 
-    // The grid's columns.
-    SetUpGridColumns(grid, *list, 5, 0, true, false);
+    // The sheet's columns.
+    SetUpGridColumns(sheet, *list, 5, 0, true, false, captionWidth);
 }
 
 std::unique_ptr<TGridCompileClass_Jt> TBatchRoad::CreateCompiler(db::Connection &connection, const QString &unitId,
-                                                                 const QString &userId, SheetGrid &grid, int dbKind)
+                                                                 const QString &userId, SheetModel &sheet, int dbKind)
 {
-    return std::make_unique<TGridCompileClass_Jt>(connection, unitId, userId, &grid, 0, 4, QStringLiteral("变动前"),
+    return std::make_unique<TGridCompileClass_Jt>(connection, unitId, userId, sheet, 0, 4, QStringLiteral("变动前"),
                                                   QStringLiteral("变动后"), dbKind);
 }
 
@@ -154,7 +155,7 @@ ReviewSheetContext TBatchRoad::ReviewContext(db::Connection &connection, const T
 
 ReviewSheet TBatchRoad::ReviewSheetOf(const TGridCompileClass_Jt &compiler)
 {
-    const SheetModel &sheet = compiler.Grid->sheet();
+    const SheetModel &sheet = compiler.Sheet;
     const int rowCount = sheet.rowCount();
     std::vector<ReviewSheet::Row> rows(std::size_t(std::max(rowCount, 0)));
     for (int r = compiler.HeaderRow + 1; r < rowCount; ++r) {

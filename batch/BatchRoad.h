@@ -4,16 +4,18 @@
 // grid compiler on that sheet, the load and computation of a selection, the
 // save inside its own transaction, and the sheet and what identifies the
 // batch as they go on paper and into files. The main window and the batch
-// without windows walk it alike, so that both leave the same records.
+// without windows walk it alike, so that both leave the same records; the
+// window shows the sheet on its grid (TGridCompileClass_Jt::ShowOn).
 
 #include "batch/uGridOppClassPub_Jt.h"
+#include "host/FieldDefinitions.h"
 #include "report/ReviewSheet.h"
 
 #include <QString>
 
 #include <memory>
 
-class SheetGrid;
+class SheetModel;
 struct TBatchSelection;
 namespace db {
 class Connection;
@@ -27,13 +29,15 @@ public:
 
     // Lays out the sheet's columns: the window's own columns, the definitions
     // of GZU009 for the salary subsystem with their adjustments, the hidden
-    // sort column and person id.
-    static void ConfigureColumns(db::Connection &connection, SheetGrid &grid, int dbKind);
+    // sort column and person id; captions take the width captionWidth
+    // gives them.
+    static void ConfigureColumns(db::Connection &connection, SheetModel &sheet, int dbKind,
+                                 const CaptionWidth &captionWidth);
 
     // The grid compiler on a sheet laid out by ConfigureColumns, with the
     // captions of the before and after rows.
     static std::unique_ptr<TGridCompileClass_Jt> CreateCompiler(db::Connection &connection, const QString &unitId,
-                                                                const QString &userId, SheetGrid &grid, int dbKind);
+                                                                const QString &userId, SheetModel &sheet, int dbKind);
 
     // Gives the compiler the selection's parameters and lists (it keeps the
     // item and value lists until the next selection), then loads the

@@ -1,18 +1,26 @@
 #pragma once
-// The grid compiler TGridCompileClass_Jt: turns the main window's string
-// grid into the allowance result sheet and owns everything the sheet needs.
-// The sheet: a header row of field definitions, five fixed columns, and
-// before/after row pairs (the stored record above the one to be saved) under
-// collapsible department rows. The compiler loads the pairs, writes the
-// batch's values and recalculates formula columns in the after rows, and
-// saves the after rows as allowance records.
+// The grid compiler TGridCompileClass_Jt: turns a sheet into the allowance
+// result sheet and owns everything the sheet needs. The sheet: a header row
+// of field definitions, five fixed columns, and before/after row pairs (the
+// stored record above the one to be saved) under collapsible department
+// rows. The compiler loads the pairs, writes the batch's values and
+// recalculates formula columns in the after rows, and saves the after rows
+// as allowance records.
 //
-// Sources: uGridOppClassPub_Jt.cpp (layout, look-up, drawing),
+// The compiler works on the sheet itself (SheetModel), with or without a
+// window. The main window's grid shows it: the grid's settings, the drawing
+// rules, the recalculation when the current cell moves, the repaint lock,
+// the current cell and the progress window come with the grid (ShowOn);
+// without one those steps do nothing and the long steps report to the
+// process's progress display.
+//
+// Sources: uGridOppClassPub_Jt.cpp (layout, look-up),
 // uGridOppClassPub_Jt_Formula.cpp (recalculation), uGridOppClassPub_Jt_Load.cpp
-// (loading and computing), uGridOppClassPub_Jt_Save.cpp (saving).
+// (loading and computing), uGridOppClassPub_Jt_Save.cpp (saving), and, built
+// with the windows, uGridOppClassPub_Jt_View.cpp (the sheet on a grid, the
+// drawing rules).
 
 #include "grid/CellObject.h"
-#include "grid/SheetGrid.h"
 #include "host/NamedList.h"
 
 #include <QColor>
@@ -31,6 +39,13 @@ class Query;
 }
 class TGetCodeClass;
 class TFieldObj;
+class QFont;
+class SheetGrid;
+class SheetModel;
+struct CellBorders;
+namespace kit {
+class ProgressDisplay;
+}
 
 // The light grey of colour value 15198182 (red 230, green 231, blue 231).
 inline const QColor SheetGrey{230, 231, 231};
@@ -98,13 +113,24 @@ QString yesNoText(const QString &stored);
 class TGridCompileClass_Jt
 {
 public:
-    // The grid must already have its columns. Loads the code
+    // The sheet must already have its columns. Loads the code
     // types of the coded columns and opens the criterion queries; their
     // errors go to the creator.
+    TGridCompileClass_Jt(db::Connection &connection, const QString &unitId, const QString &userId, SheetModel &sheet,
+                         int headerRow, int lastFixedColumn, const QString &beforeCaption,
+                         const QString &afterCaption, int dbKind);
+    // The same on the sheet of a grid, shown on it (ShowOn).
     TGridCompileClass_Jt(db::Connection &connection, const QString &unitId, const QString &userId, SheetGrid *grid,
                          int headerRow, int lastFixedColumn, const QString &beforeCaption,
                          const QString &afterCaption, int dbKind);
     ~TGridCompileClass_Jt();
+
+    // Shows the sheet on `grid`, whose sheet it must be: display-only, the
+    // drawing rules and the recalculation on leaving a cell as the grid's
+    // hooks (taken off again when the compiler goes), repaints held over a
+    // load, the first cell current after it, progress in the progress
+    // window. Once, before the first load.
+    void ShowOn(SheetGrid &grid);
 
     TGridCompileClass_Jt(const TGridCompileClass_Jt &) = delete;
     TGridCompileClass_Jt &operator=(const TGridCompileClass_Jt &) = delete;
@@ -112,11 +138,11 @@ public:
     // Index of "{Table}={Field}" among ColumnKeys (letter case ignored), or
     // -1; the window's own columns have an empty Table. Constant time.
     int ColumnIndex(const QString &table, const QString &field) const;
-    // Grid columns whose width is greater than 0.
+    // Columns shown: width not 0 (-1, the grid's default width, shows).
     int VisibleColumnCount() const;
     // The person of the row pair at the grid's current row: the after row's
-    // PersonId for a before or after row, empty for a department row or a
-    // row without row information.
+    // PersonId for a before or after row, empty for a department row, a row
+    // without row information, or a sheet on no grid.
     QString SelectedPersonId() const;
 
     // The definition in the header cell of a column, or nullptr.
@@ -126,10 +152,10 @@ public:
     // The stored value object of a cell, or nullptr.
     TGridCellObj *CellValue(int row, int column) const;
 
-    // The drawing rules (installed as the grid's hooks at creation).
+    // The drawing rules (installed as the grid's hooks by ShowOn).
     void GridGetAlignment(int row, int column, Qt::Alignment &alignment) const;
     void GridGetCellColor(int row, int column, QColor &background, QFont &font) const;
-    void GridGetCellBorder(int row, int column, SheetGrid::Borders &borders) const;
+    void GridGetCellBorder(int row, int column, CellBorders &borders) const;
 
     // Recalculation. When the current cell leaves a numeric cell of an after
     // row whose text differs from its stored value, the row's formula columns
@@ -193,7 +219,8 @@ public:
     // Members.
     db::Connection &Connection;
     int DbKind = 0;
-    SheetGrid *Grid = nullptr;
+    SheetModel &Sheet;
+    SheetGrid *Grid = nullptr; // the grid showing the sheet, nullptr without windows
     int HeaderRow = 0;
     int LastFixedColumn = 4;
     std::unique_ptr<TGetCodeClass> Codes;
@@ -216,6 +243,36 @@ public:
     std::vector<std::unique_ptr<db::Query>> CriterionTables;
 
 private:
+    // What the road asks of the grid that shows the sheet; ShowOn makes it.
+    class View
+    {
+    public:
+        virtual ~View() = default;
+        virtual void beginUpdate() = 0;
+        virtual void endUpdate() = 0;
+        virtual int currentRow() const = 0;
+        virtual int currentColumn() const = 0;
+        virtual void setCurrentCell(int row, int column) = 0;
+        virtual kit::ProgressDisplay *progress() = 0;
+    };
+    class GridView; // the grid's own, in uGridOppClassPub_Jt_View.cpp
+    // Holds the sheet's notifications, and the grid's repaints when it is
+    // shown, over a long change, however it ends.
+    class UpdateLock
+    {
+    public:
+        explicit UpdateLock(TGridCompileClass_Jt &compiler);
+        ~UpdateLock();
+        UpdateLock(const UpdateLock &) = delete;
+        UpdateLock &operator=(const UpdateLock &) = delete;
+
+    private:
+        TGridCompileClass_Jt &m_compiler;
+    };
+    // Where the long steps report: the progress window of the grid, or the
+    // process's display without one.
+    kit::ProgressDisplay *progressDisplay() const;
+
     bool isDepartmentRow(int row) const;
     // Sets a cell's text and its stored value (the text itself unless given);
     // a column of -1 is passed over.
@@ -225,8 +282,8 @@ private:
     QString storedValue(int row, int column) const;
     int lastShownColumn() const;
 
-    QHash<QString, int> columnLookup_; // case-folded ColumnKey -> first column
-    std::vector<int> formulaColumns_;  // the columns of FormulaKeys that exist, in order
+    QHash<QString, int> m_columnLookup; // case-folded ColumnKey -> first column
+    std::vector<int> m_formulaColumns;  // the columns of FormulaKeys that exist, in order
 
     // A formula taken apart once: operator characters and the columns its
     // operands name (-1: no column, the value 0).
@@ -237,5 +294,6 @@ private:
         QString operand; // as written, for messages
     };
     const std::vector<FormulaPiece> &parsedFormula(const QString &formula) const;
-    mutable QHash<QString, std::vector<FormulaPiece>> parsedFormulas_;
+    mutable QHash<QString, std::vector<FormulaPiece>> m_parsedFormulas;
+    std::unique_ptr<View> m_view; // nullptr without windows
 };

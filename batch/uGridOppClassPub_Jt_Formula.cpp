@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "db/Quoting.h"
 #include "db/ReadsAhead.h"
+#include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
 
 #include <cmath>
@@ -35,7 +36,7 @@ bool TGridCompileClass_Jt::ChangedCell(int row, int column, QString &newValue, c
     const int nameColumn = ColumnIndex(QString(), QStringLiteral("NAME"));
     if (nameColumn < 0)
         return false;
-    const auto *info = Grid->sheet().objectAs<TRyCellInfoObj>(row, nameColumn);
+    const auto *info = Sheet.objectAs<TRyCellInfoObj>(row, nameColumn);
     if (!info || info->RowKind != rkAfter)
         return false;
     // Only columns of the allowance table.
@@ -44,11 +45,11 @@ bool TGridCompileClass_Jt::ChangedCell(int row, int column, QString &newValue, c
         return false;
     definition = d;
     const QString oldValue = storedValue(row, column);
-    newValue = Grid->text(row, column).trimmed();
+    newValue = Sheet.text(row, column).trimmed();
     if (d->DataKind == dkDate && QString(newValue).remove(QLatin1Char('-')).trimmed().isEmpty()) {
         // An untouched date mask counts as no date.
         newValue.clear();
-        Grid->setText(row, column, QString());
+        Sheet.setText(row, column, QString());
     }
     // A coded or Yes/No cell shows a name; its value is the stored one.
     if (d->DataKind == dkCode || d->DataKind == dkYesNo)
@@ -87,7 +88,7 @@ void TGridCompileClass_Jt::RecalculateRows(const std::vector<int> &rows, bool wi
     };
     // Answers of a column not taken after a failure are not kept.
     db::ReadsAhead readsAhead(Connection);
-    for (const int column : formulaColumns_) {
+    for (const int column : m_formulaColumns) {
         const TFieldObj *d = ColumnDefinition(column);
         std::vector<QString> expressions(rows.size()), statements(rows.size());
         QStringList ahead;
@@ -145,7 +146,7 @@ void TGridCompileClass_Jt::RecalculateRows(const std::vector<int> &rows, bool wi
 
 const std::vector<TGridCompileClass_Jt::FormulaPiece> &TGridCompileClass_Jt::parsedFormula(const QString &formula) const
 {
-    if (auto it = parsedFormulas_.constFind(formula); it != parsedFormulas_.cend())
+    if (auto it = m_parsedFormulas.constFind(formula); it != m_parsedFormulas.cend())
         return *it;
     // Operator characters split the operands; blanks are dropped. An operand
     // "{Table}.{Field}" names a column of the table, one without "." a
@@ -170,7 +171,7 @@ const std::vector<TGridCompileClass_Jt::FormulaPiece> &TGridCompileClass_Jt::par
         }
     }
     operand();
-    return *parsedFormulas_.insert(formula, std::move(pieces));
+    return *m_parsedFormulas.insert(formula, std::move(pieces));
 }
 
 QString TGridCompileClass_Jt::SubstituteOperands(const QString &formula, int row) const
@@ -187,7 +188,7 @@ QString TGridCompileClass_Jt::SubstituteOperands(const QString &formula, int row
         // negative number is bracketed, as "a--5" would read as a comment.
         const TFieldObj *d = piece.column < 0 ? nullptr : ColumnDefinition(piece.column);
         const QString text =
-            piece.column < 0 ? QString() : plainNumberText(Grid->text(row, piece.column), d ? d->Caption : piece.operand);
+            piece.column < 0 ? QString() : plainNumberText(Sheet.text(row, piece.column), d ? d->Caption : piece.operand);
         if (text.isEmpty()) {
             result += QLatin1Char('0');
         } else if (text.startsWith(QLatin1Char('-'))) {
@@ -210,9 +211,9 @@ void TGridCompileClass_Jt::ApplyIncreaseRule(int row)
     const TFieldObj *d = ColumnDefinition(c14);
     const QString caption = d ? d->Caption : QString();
     // Empty counts as 0.
-    const double after = plainNumberText(Grid->text(row, c14), caption).toDouble();
+    const double after = plainNumberText(Sheet.text(row, c14), caption).toDouble();
     const TRyCellInfoObj *info = RowInfo(row);
-    const QString beforeText = info && info->UpdatesRecord ? info->PredecessorTotal : Grid->text(row - 1, c14);
+    const QString beforeText = info && info->UpdatesRecord ? info->PredecessorTotal : Sheet.text(row - 1, c14);
     const double before = plainNumberText(beforeText, caption).toDouble();
     const double diff = after - before;
     // After differs from the difference only when Before is not 0.

@@ -8,10 +8,11 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/ReadsAhead.h"
+#include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
+#include "ui/ProgressDisplay.h"
 #include "ui/ProgressSteps.h"
-#include "ui/uProgressFrm.h"
 #include "wizard/tObj.h"
 
 #include <algorithm>
@@ -46,21 +47,20 @@ struct LoadColumn
 
 void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const QString &startDate)
 {
-    SheetModel &sheet = Grid->sheet();
     const int total = selectedPersons.count();
     const QString totalText = QString::number(total);
 
-    // The progress window, shown before the first query.
-    ProgressSteps progress(kit::progressWindow(), total,
+    // The progress display, shown before the first query.
+    ProgressSteps progress(progressDisplay(), total,
                            QStringLiteral("正在加载参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
 
-    // No repainting until the sheet is complete.
-    SheetGrid::UpdateLock lock(Grid);
+    // No notification (nor repainting) until the sheet is complete.
+    UpdateLock lock(*this);
 
     // The department nodes of the previous load.
     for (const QString &row : std::as_const(NodeRows))
-        if (sheet.isNode(row.toInt()))
-            sheet.removeNode(row.toInt());
+        if (Sheet.isNode(row.toInt()))
+            Sheet.removeNode(row.toInt());
     NodeRows.clear();
 
     const int orderColumn = ColumnIndex(QString(), QStringLiteral("ORDER"));
@@ -69,7 +69,7 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
     const int shortColumn = ColumnIndex(QString(), QStringLiteral("SHORT"));
 
     std::vector<LoadColumn> columns;
-    for (int c = 0; c < Grid->columnCount(); ++c) {
+    for (int c = 0; c < Sheet.columnCount(); ++c) {
         const TFieldObj *d = ColumnDefinition(c);
         if (!d)
             continue;
@@ -117,21 +117,21 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
             firstSeq = seq + 1;
         }
 
-        if (Grid->rowCount() != HeaderRow + 2)
-            sheet.appendRow();
-        sheet.appendRow();
-        const int after = Grid->rowCount() - 1;
+        if (Sheet.rowCount() != HeaderRow + 2)
+            Sheet.appendRow();
+        Sheet.appendRow();
+        const int after = Sheet.rowCount() - 1;
         const int before = after - 1;
 
-        sheet.setRowBackground(before, SheetGrey);
+        Sheet.setRowBackground(before, SheetGrey);
         const QString countText = QStringLiteral("\r\n") + QString::number(count);
         const QString nameText = QStringLiteral("\r\n") + (person ? person->Name : QString());
-        sheet.setText(before, orderColumn, countText);
-        sheet.setText(after, orderColumn, countText);
-        sheet.setText(before, nameColumn, nameText);
-        sheet.setText(after, nameColumn, nameText);
-        sheet.setText(before, shortColumn, QString::number(seq + 1));
-        sheet.setText(after, shortColumn, QString::number(seq + 2));
+        Sheet.setText(before, orderColumn, countText);
+        Sheet.setText(after, orderColumn, countText);
+        Sheet.setText(before, nameColumn, nameText);
+        Sheet.setText(after, nameColumn, nameText);
+        Sheet.setText(before, shortColumn, QString::number(seq + 1));
+        Sheet.setText(after, shortColumn, QString::number(seq + 2));
         seq += 2;
 
         auto beforeInfo = std::make_unique<TRyCellInfoObj>();
@@ -145,73 +145,73 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
             afterInfo->Grade = person->Grade;
         }
         afterInfo->Department = department;
-        sheet.setText(before, flagColumn, BeforeCaption);
-        sheet.setText(after, flagColumn, AfterCaption);
+        Sheet.setText(before, flagColumn, BeforeCaption);
+        Sheet.setText(after, flagColumn, AfterCaption);
         dept = afterInfo->Department;
         beforeInfo->SourceGuid = hasRecord ? record.text(u"GUID") : QString();
         beforeInfo->SourceStart = hasRecord ? record.text(u"GZU009004").trimmed() : QString();
-        sheet.setObject(before, nameColumn, std::move(beforeInfo));
-        sheet.setObject(after, nameColumn, std::move(afterInfo));
+        Sheet.setObject(before, nameColumn, std::move(beforeInfo));
+        Sheet.setObject(after, nameColumn, std::move(afterInfo));
 
         for (const LoadColumn &lc : columns) {
             const TFieldObj &d = *lc.definition;
             const int c = lc.column;
             if (lc.isPersonId) {
-                sheet.setText(before, c, personId);
-                sheet.setText(after, c, personId);
+                Sheet.setText(before, c, personId);
+                Sheet.setText(after, c, personId);
             }
             if (lc.greyInAfter)
-                sheet.setBackground(after, c, SheetGrey);
+                Sheet.setBackground(after, c, SheetGrey);
             if (!lc.fromRecord)
                 continue;
             const QString value = hasRecord ? record.text(d.FieldCode).trimmed() : QString();
             switch (d.DataKind) {
             case dkCode: {
                 const QString name = Codes->GetCodeName(value);
-                sheet.setObject(before, c, std::make_unique<TGridCellObj>(value));
-                sheet.setText(before, c, name);
+                Sheet.setObject(before, c, std::make_unique<TGridCellObj>(value));
+                Sheet.setText(before, c, name);
                 if (d.Visible) {
-                    sheet.setObject(after, c, std::make_unique<TGridCellObj>(value));
-                    sheet.setText(after, c, name);
+                    Sheet.setObject(after, c, std::make_unique<TGridCellObj>(value));
+                    Sheet.setText(after, c, name);
                 } else {
-                    sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                    Sheet.setObject(after, c, std::make_unique<TGridCellObj>());
                 }
                 break;
             }
             case dkInteger:
             case dkDecimal: {
-                sheet.setObject(before, c, std::make_unique<TGridCellObj>());
-                sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                Sheet.setObject(before, c, std::make_unique<TGridCellObj>());
+                Sheet.setObject(after, c, std::make_unique<TGridCellObj>());
                 // Read as a number: a stored text that is none ends the load.
                 if (hasRecord && record.number(d.FieldCode) > 0) {
-                    sheet.setText(before, c, value);
+                    Sheet.setText(before, c, value);
                     if (d.Visible)
-                        sheet.setText(after, c, value);
+                        Sheet.setText(after, c, value);
                 }
-                CellValue(after, c)->Value = sheet.text(after, c);
+                CellValue(after, c)->Value = Sheet.text(after, c);
                 break;
             }
             case dkYesNo: {
                 // The cell shows 是/否; its value stays as stored, so that the
                 // save writes back the truth the record held.
                 const QString shown = yesNoText(value);
-                sheet.setObject(before, c, std::make_unique<TGridCellObj>(value));
-                sheet.setText(before, c, shown);
+                Sheet.setObject(before, c, std::make_unique<TGridCellObj>(value));
+                Sheet.setText(before, c, shown);
                 if (d.Visible) {
-                    sheet.setObject(after, c, std::make_unique<TGridCellObj>(value));
-                    sheet.setText(after, c, shown);
+                    Sheet.setObject(after, c, std::make_unique<TGridCellObj>(value));
+                    Sheet.setText(after, c, shown);
                 } else {
-                    sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                    Sheet.setObject(after, c, std::make_unique<TGridCellObj>());
                 }
                 break;
             }
             default:
-                sheet.setObject(before, c, std::make_unique<TGridCellObj>());
-                sheet.setObject(after, c, std::make_unique<TGridCellObj>());
-                sheet.setText(before, c, value);
+                Sheet.setObject(before, c, std::make_unique<TGridCellObj>());
+                Sheet.setObject(after, c, std::make_unique<TGridCellObj>());
+                Sheet.setText(before, c, value);
                 if (d.Visible)
-                    sheet.setText(after, c, value);
-                CellValue(after, c)->Value = sheet.text(after, c);
+                    Sheet.setText(after, c, value);
+                CellValue(after, c)->Value = Sheet.text(after, c);
                 break;
             }
         }
@@ -224,41 +224,41 @@ void TGridCompileClass_Jt::LoadPersons(const TNamedList &selectedPersons, const 
 
     if (!dept.isEmpty())
         departments.push_back({dept, {firstSeq, seq}});
-    LastRowIndex = int(departments.size()) + Grid->rowCount() - 1;
+    LastRowIndex = int(departments.size()) + Sheet.rowCount() - 1;
 
     // The department rows, below the pairs until the sort.
     const int visible = VisibleColumnCount();
     for (const DepartmentRun &run : departments) {
-        const int r = sheet.appendRow();
+        const int r = Sheet.appendRow();
         const QString label = run.department.trimmed();
         auto info = std::make_unique<TRyCellInfoObj>();
         info->RowKind = rkDepartment;
         info->Department = label;
         info->Span = run.seq.LastSeq - run.seq.FirstSeq + 2;
-        sheet.setObject(r, nameColumn, std::move(info));
-        sheet.merge(r, 1, 1, 4);
+        Sheet.setObject(r, nameColumn, std::move(info));
+        Sheet.merge(r, 1, 1, 4);
         if (visible - 5 > 0)
-            sheet.merge(r, 5, 1, visible - 5);
-        sheet.setText(r, 1, label + QStringLiteral("     共[") + QString::number((run.seq.LastSeq - run.seq.FirstSeq + 1) / 2)
+            Sheet.merge(r, 5, 1, visible - 5);
+        Sheet.setText(r, 1, label + QStringLiteral("     共[") + QString::number((run.seq.LastSeq - run.seq.FirstSeq + 1) / 2)
                                 + QStringLiteral("]人"));
-        sheet.setText(r, shortColumn, QString::number(run.seq.FirstSeq - 0.5, 'f', 1));
+        Sheet.setText(r, shortColumn, QString::number(run.seq.FirstSeq - 0.5, 'f', 1));
     }
 
     // Every department row above its first person, every after row below
     // its before row.
-    sheet.sortRows(shortColumn, HeaderRow + 1, Grid->rowCount() - 1);
+    Sheet.sortRows(shortColumn, HeaderRow + 1, Sheet.rowCount() - 1);
 
     // Number and name once per pair; department rows become nodes.
-    for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
+    for (int r = HeaderRow + 1; r < Sheet.rowCount(); ++r) {
         const TRyCellInfoObj *info = RowInfo(r);
         if (!info)
             continue;
         if (info->RowKind == rkBefore) {
             for (int c = 0; c <= 3; ++c)
-                sheet.merge(r, c, 2, 1);
+                Sheet.merge(r, c, 2, 1);
         } else if (info->RowKind == rkDepartment) {
             NodeRows << QString::number(r);
-            sheet.setNode(r, info->Span);
+            Sheet.setNode(r, info->Span);
         }
     }
     // The progress window stays for the computation.
@@ -268,7 +268,7 @@ void TGridCompileClass_Jt::FindUpdatedRecords()
 {
     // The after rows whose person has a record of the start date.
     std::vector<int> rows;
-    for (int r = HeaderRow + 2; r < Grid->rowCount(); ++r) {
+    for (int r = HeaderRow + 2; r < Sheet.rowCount(); ++r) {
         TRyCellInfoObj *info = RowInfo(r);
         if (!info || info->RowKind != rkAfter)
             continue;
@@ -305,13 +305,13 @@ void TGridCompileClass_Jt::FindUpdatedRecords()
 
 void TGridCompileClass_Jt::ComputeAdjustments(int count)
 {
-    TfrmProgress *window = kit::progressWindow();
+    kit::ProgressDisplay *display = progressDisplay();
     const QString totalText = QString::number(count);
-    ProgressSteps progress(window, count,
+    ProgressSteps progress(display, count,
                            QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText + QStringLiteral(" 人 "));
 
     {
-        SheetGrid::UpdateLock lock(Grid);
+        UpdateLock lock(*this);
         FindUpdatedRecords();
 
         // The chosen items that have a column, and the remark naming them,
@@ -357,7 +357,7 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
         // together where the connection can send reads ahead. Rows do not
         // read each other, so each ends as it would on its own.
         std::vector<int> afterRows;
-        for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
+        for (int r = HeaderRow + 1; r < Sheet.rowCount(); ++r) {
             const TRyCellInfoObj *info = RowInfo(r);
             if (info && info->RowKind == rkAfter)
                 afterRows.push_back(r);
@@ -407,7 +407,7 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
                 if (triggerColumn >= 0) {
                     TGridCellObj *stored = CellValue(r, triggerColumn);
                     if (stored && stored->Value == QLatin1String("-1000"))
-                        stored->Value = Grid->text(r, triggerColumn);
+                        stored->Value = Sheet.text(r, triggerColumn);
                 }
                 progress.step([&](int done) {
                     return QStringLiteral("正在计算参与津补贴批量维护的人员:共 ") + totalText
@@ -416,9 +416,11 @@ void TGridCompileClass_Jt::ComputeAdjustments(int count)
             }
         }
 
-        if (Grid->rowCount() > HeaderRow + 1)
-            Grid->setCurrentCell(HeaderRow + 1, Grid->currentColumn() < 0 ? LastFixedColumn + 1 : Grid->currentColumn());
-        window->hide();
+        if (m_view && Sheet.rowCount() > HeaderRow + 1)
+            m_view->setCurrentCell(HeaderRow + 1,
+                                   m_view->currentColumn() < 0 ? LastFixedColumn + 1 : m_view->currentColumn());
+        if (display)
+            display->hideProgress();
     }
     // Repainting resumes as the lock goes.
 }

@@ -12,10 +12,11 @@
 #include "db/Quoting.h"
 #include "db/ReadsAhead.h"
 #include "engine/uAbnormityClassPub.h"
+#include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
+#include "ui/ProgressDisplay.h"
 #include "ui/ProgressSteps.h"
-#include "ui/uProgressFrm.h"
 
 #include <QScopeGuard>
 #include <QSet>
@@ -96,12 +97,15 @@ bool TGridCompileClass_Jt::UpdateCurrentFlags()
 
 bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
 {
-    TfrmProgress *window = kit::progressWindow();
+    kit::ProgressDisplay *display = progressDisplay();
     const QString countText = QString::number(count);
-    ProgressSteps progress(window, count,
+    ProgressSteps progress(display, count,
                            QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 "));
-    // The progress window closes in every case.
-    const auto hideProgress = qScopeGuard([window] { window->hide(); });
+    // The progress display closes in every case.
+    const auto hideProgress = qScopeGuard([display] {
+        if (display)
+            display->hideProgress();
+    });
 
     SaveFailure.clear();
     // The person being saved, for the cause of a failure.
@@ -130,7 +134,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
         };
         std::vector<WriteColumn> writes;
         QStringList changedFields;
-        for (int c = 0; c < Grid->columnCount(); ++c) {
+        for (int c = 0; c < Sheet.columnCount(); ++c) {
             const TFieldObj *d = ColumnDefinition(c);
             if (!d || d->TableCode != table || !d->Visible)
                 continue;
@@ -153,7 +157,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
         };
 
         std::vector<int> afterRows;
-        for (int r = HeaderRow + 1; r < Grid->rowCount(); ++r) {
+        for (int r = HeaderRow + 1; r < Sheet.rowCount(); ++r) {
             const TRyCellInfoObj *info = RowInfo(r);
             if (info && info->RowKind == rkAfter)
                 afterRows.push_back(r);
@@ -316,7 +320,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                     case dkDecimal:
                     case dkFormula:
                     case dkNumeric: {
-                        const QString text = Grid->text(r, w.column).trimmed();
+                        const QString text = Sheet.text(r, w.column).trimmed();
                         if (text.isEmpty())
                             record.setInteger(d.FieldCode, 0);
                         else
@@ -327,12 +331,12 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                         // The truth the cell shows (是/否, or a raw value put
                         // in by the batch); an empty or unreadable cell leaves
                         // the column as it is rather than turn it false.
-                        if (const std::optional<bool> truth = yesNoTruth(Grid->text(r, w.column)))
+                        if (const std::optional<bool> truth = yesNoTruth(Sheet.text(r, w.column)))
                             record.setBoolean(d.FieldCode, *truth);
                         break;
                     }
                     default: {
-                        const QString text = Grid->text(r, w.column).trimmed();
+                        const QString text = Sheet.text(r, w.column).trimmed();
                         if (!text.isEmpty())
                             record.setText(d.FieldCode, text);
                         break;

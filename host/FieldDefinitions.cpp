@@ -3,10 +3,9 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
-#include "grid/SheetGrid.h"
+#include "grid/SheetModel.h"
 
-#include <QFontMetrics>
-
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -256,19 +255,17 @@ void MoveListEntry(const QString &key, int position, QStringList &list)
 
 // ---- SetUpGridColumns ----------------------------------------------------------
 
-void SetUpGridColumns(SheetGrid &grid, const TFieldList &list, int fixedColumns, int headerRow, bool markNotPlain,
-                      bool markInRed)
+void SetUpGridColumns(SheetModel &sheet, const TFieldList &list, int fixedColumns, int headerRow, bool markNotPlain,
+                      bool markInRed, const CaptionWidth &captionWidth)
 {
-    SheetModel &sheet = grid.sheet();
-    grid.beginUpdate();
+    sheet.beginBatch();
     sheet.clear();
-    grid.setColumnCount(list.count());
-    grid.setRowCount(headerRow + 2);
-    grid.setFixedRows(headerRow + 1);
+    sheet.setColumnCount(list.count());
+    sheet.setRowCount(headerRow + 2);
+    sheet.setFixedRows(headerRow + 1);
     if (fixedColumns < list.count())
-        grid.setFixedColumns(fixedColumns);
+        sheet.setFixedColumns(fixedColumns);
 
-    const QFontMetrics metrics(grid.font());
     for (int i = 0; i < list.count(); ++i) {
         const TFieldObj &d = *list.object(i);
         sheet.setObject(headerRow, i, std::make_unique<TFieldObj>(d));
@@ -283,13 +280,13 @@ void SetUpGridColumns(SheetGrid &grid, const TFieldList &list, int fixedColumns,
         int width = 0;
         if (d.Visible) {
             if (d.Width == 0)
-                width = metrics.horizontalAdvance(d.Caption) + 20;
+                width = captionWidth(d.Caption) + 20;
             else if (d.Width == -1)
                 width = 0;
             else
                 width = d.Width;
         }
-        grid.setColumnWidth(i, width);
+        sheet.setColumnWidth(i, std::max(0, width));
     }
-    grid.endUpdate();
+    sheet.endBatch();
 }

@@ -3,13 +3,15 @@
 // (definition table S003, subsystem lists S004) read into TFieldObj, the
 // definition list that carries them, and the three helpers that read,
 // reorder and lay out such lists: LoadFieldDefinitions, MoveListEntry and
-// SetUpGridColumns.
+// SetUpGridColumns. The layout works on a sheet without windows; its form
+// for a grid on screen is built with the grid (FieldDefinitions_Grid.cpp).
 
 #include "grid/CellObject.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -18,6 +20,7 @@ namespace db {
 class Connection;
 }
 class SheetGrid;
+class SheetModel;
 
 // DataKind values: how the sheet, the save and the find dialog
 // treat a column.
@@ -160,11 +163,19 @@ void LoadFieldDefinitions(db::Connection &connection, const QStringList &request
 void MoveListEntry(const QString &key, int position, TFieldList &list);
 void MoveListEntry(const QString &key, int position, QStringList &list);
 
-// One grid column per entry, in list order: clears the grid, sizes it to the
-// list (header row + 2 rows, header row + 1 fixed rows, `fixedColumns` fixed
-// columns when fewer than the columns), attaches a copy of each definition
-// to its header cell, writes the headers (marking definitions that are not
-// Plain with "* " or, with markInRed, in red) and sets the widths (caption
-// width in the grid's font + 20 for Width 0).
+// The pixels a column's caption takes, as the sheet's columns are sized.
+using CaptionWidth = std::function<int(const QString &caption)>;
+
+// One sheet column per entry, in list order: clears the sheet, sizes it to
+// the list (header row + 2 rows, header row + 1 fixed rows, `fixedColumns`
+// fixed columns when fewer than the columns), attaches a copy of each
+// definition to its header cell, writes the headers (marking definitions
+// that are not Plain with "* " or, with markInRed, in red) and sets the
+// widths (captionWidth of the caption + 20 for Width 0).
+void SetUpGridColumns(SheetModel &sheet, const TFieldList &list, int fixedColumns, int headerRow, bool markNotPlain,
+                      bool markInRed, const CaptionWidth &captionWidth);
+// The same on the sheet of a grid, its repaints held, the captions measured
+// in the grid's font (GridCaptionWidth).
 void SetUpGridColumns(SheetGrid &grid, const TFieldList &list, int fixedColumns, int headerRow, bool markNotPlain,
                       bool markInRed);
+CaptionWidth GridCaptionWidth(const SheetGrid &grid);

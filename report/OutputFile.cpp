@@ -1,7 +1,6 @@
 #include "report/OutputFile.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -14,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-OutputFileChooser &chooserSeam()
-{
-    static OutputFileChooser chooser;
-    return chooser;
-}
 
 // The cause in the operator's words for the failures a folder or a disk
 // gives; the system's own text for the rest.
@@ -174,27 +167,6 @@ void OutputFile::commit()
     }
     m_committed = true;
     m_file->setAutoRemove(false);
-}
-
-ChosenFile chooseOutputFile(QWidget *parent, const QString &caption, const QString &proposed, const QString &filters)
-{
-    if (chooserSeam())
-        return chooserSeam()(parent, caption, proposed, filters);
-    ChosenFile chosen;
-    chosen.path = QFileDialog::getSaveFileName(parent, caption, proposed, filters, &chosen.filter);
-    if (chosen.path.isEmpty())
-        return chosen;
-    // A name typed without a suffix gets the chosen filter's.
-    static const QRegularExpression suffixOf(QStringLiteral("\\*(\\.[A-Za-z0-9]+)"));
-    const QString suffix = suffixOf.match(chosen.filter).captured(1);
-    if (!suffix.isEmpty() && QFileInfo(chosen.path).suffix().isEmpty())
-        chosen.path += suffix;
-    return chosen;
-}
-
-OutputFileChooser setOutputFileChooser(OutputFileChooser chooser)
-{
-    return std::exchange(chooserSeam(), std::move(chooser));
 }
 
 QString fileNameSafe(const QString &text)

@@ -10,7 +10,8 @@
 // mask, as any program of the operator would create it. Every file the
 // module writes for the operator (.xlsx, .csv, .pdf, the command's report)
 // goes through here, and the windows ask for its name through the unit's
-// chooser, which tests can answer in place of the dialog.
+// chooser, which tests can answer in place of the dialog; the chooser is
+// built with the windows (OutputFile_Chooser.cpp), the file needs none.
 
 #include <QFile>
 #include <QString>

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds the module, its tools and its tests into build/.
+# Configures and builds the module, its commands, its tools and its tests into build/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

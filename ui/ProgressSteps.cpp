@@ -1,6 +1,6 @@
 #include "ui/ProgressSteps.h"
 
-#include "ui/uProgressFrm.h"
+#include "ui/ProgressDisplay.h"
 
 #include <QCoreApplication>
 
@@ -11,15 +11,12 @@ constexpr qint64 kRefreshMs = 50;
 
 } // namespace
 
-ProgressSteps::ProgressSteps(kit::TfrmProgress *window, int total, const QString &caption)
-    : m_window(window)
+ProgressSteps::ProgressSteps(kit::ProgressDisplay *display, int total, const QString &caption)
+    : m_display(display)
     , m_total(total)
 {
-    m_window->raise();
-    m_window->setTotalParts(total);
-    m_window->setPartsComplete(0);
-    m_window->setCaptionText(caption);
-    m_window->show();
+    if (m_display)
+        m_display->showProgress(total, caption);
     QCoreApplication::processEvents();
     m_sinceShown.start();
 }
@@ -28,8 +25,8 @@ void ProgressSteps::step(const std::function<QString(int done)> &caption)
 {
     ++m_done;
     if (m_done >= m_total || m_sinceShown.elapsed() >= kRefreshMs) {
-        m_window->setCaptionText(caption(m_done));
-        m_window->setPartsComplete(m_done);
+        if (m_display)
+            m_display->setProgress(m_done, caption(m_done));
         m_sinceShown.restart();
         QCoreApplication::processEvents();
     }

@@ -92,6 +92,21 @@ void TfrmProgress::setCaptionText(const QString &text)
     lbCaption->adjustSize();
 }
 
+void TfrmProgress::showProgress(int total, const QString &caption)
+{
+    raise();
+    setTotalParts(total);
+    setPartsComplete(0);
+    setCaptionText(caption);
+    show();
+}
+
+void TfrmProgress::setProgress(int done, const QString &caption)
+{
+    setCaptionText(caption);
+    setPartsComplete(done);
+}
+
 void TfrmProgress::paintEvent(QPaintEvent *)
 {
     // RzBackground1: horizontal gradient from white to the button face,

@@ -1,7 +1,9 @@
 #pragma once
 // TfrmProgress: the small borderless, non-modal progress window (a line of
-// text and a bar), and frmProgress, the module-level reference through which
-// later steps reuse it.
+// text and a bar), the progress display of the module's windows, and
+// frmProgress, the module-level reference through which later steps reuse it.
+
+#include "ui/ProgressDisplay.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -33,7 +35,7 @@ private:
     QColor m_barColor{164, 207, 242};
 };
 
-class TfrmProgress : public QWidget
+class TfrmProgress : public QWidget, public ProgressDisplay
 {
     Q_OBJECT
 public:
@@ -48,6 +50,12 @@ public:
     void setTotalParts(int n) { rzProgressRecord->setTotalParts(n); }
     int PartsComplete() const { return rzProgressRecord->PartsComplete(); }
     void setPartsComplete(int n) { rzProgressRecord->setPartsComplete(n); }
+
+    // The display's steps: raised and shown with the counters reset, the
+    // caption and count of each step, hidden.
+    void showProgress(int total, const QString &caption) override;
+    void setProgress(int done, const QString &caption) override;
+    void hideProgress() override { hide(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -11,6 +11,7 @@
 
 #include "batch/uGridOppClassPub_Jt.h"
 #include "db/Connection.h"
+#include "grid/SheetGrid.h"
 #include "host/FieldDefinitions.h"
 #include "tools/hostdb/HostDb.h"
 

@@ -6,6 +6,7 @@
 #include "batch/uGridOppClassPub_Jt.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "grid/SheetGrid.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
 #include "tools/hostdb/HostDb.h"

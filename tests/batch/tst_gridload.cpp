@@ -8,6 +8,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "grid/SheetGrid.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
 #include "tools/hostdb/HostDb.h"

@@ -9,23 +9,22 @@
 // that is rolled back: the database stays as it was. --save commits each unit
 // in a transaction of its own. Exit codes: 0 every unit done, 1 a unit failed
 // (it was rolled back; the others went on), 2 bad input (nothing written).
-// The sheet the grid compiler needs is a widget: the program runs Qt on its
-// offscreen platform and shows no window.
+// The grid compiler works on the sheet itself: the program links no window
+// library, and needs neither a display nor a platform of Qt's.
 
-#include "tools/allowance-batch/AllowanceBatch.h"
-#include "tools/allowance-batch/BatchFile.h"
-#include "tools/allowance-batch/BatchOutput.h"
-#include "tools/allowance-batch/ProgressLine.h"
+#include "cli/allowance-batch/AllowanceBatch.h"
+#include "cli/allowance-batch/BatchFile.h"
+#include "cli/allowance-batch/BatchOutput.h"
+#include "cli/allowance-batch/ProgressLine.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "host/PlugContext.h"
 #include "report/OutputFile.h"
-#include "ui/KitCommon.h"
-#include "ui/msgfrm.h"
+#include "ui/ProgressDisplay.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -77,8 +76,8 @@ QString fileFault(const QString &file, const TBatchFileError &e)
     return file + QStringLiteral(": ") + (where.isEmpty() ? message : where.join(QLatin1Char(' ')) + QStringLiteral(": ") + message);
 }
 
-// Qt's own notes about the offscreen platform (no raise(), no runtime
-// folder) are no concern of the batch; its errors still reach standard error.
+// Qt's own notes (a missing runtime folder, say) are no concern of the
+// batch; its errors still reach standard error.
 void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
@@ -90,10 +89,7 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(qtMessages);
-    // The grid compiler's sheet and progress window are widgets; they are
-    // never shown on a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("allowance-batch"));
 
     QCommandLineParser parser;
@@ -152,14 +148,6 @@ int main(int argc, char *argv[])
         dbKind = n;
     }
 
-    // No message box may wait for a click: whatever the road would show
-    // goes to standard error.
-    kit::setMsgBoxHandler([](quint8, const QString &text, qint32) {
-        say(stderr, text + QLatin1Char('\n'));
-        return qint32(1);
-    });
-    kit::setStandardErrorHandler([](const QString &text) { say(stderr, text + QLatin1Char('\n')); });
-
     const QString batchPath = positional.front();
     TBatchFile file;
     try {
@@ -207,13 +195,16 @@ int main(int argc, char *argv[])
     std::unique_ptr<TProgressLine> progress;
     if (isatty(STDERR_FILENO)) {
         progress = std::make_unique<TProgressLine>(stderr);
+        kit::setProgressDisplay(progress.get());
         batch.UnitStarted = [&progress](const QString &unit, int index, int count) {
             progress->setUnit(unit, index, count);
         };
     }
     const std::vector<TUnitOutcome> outcomes = batch.Run();
-    if (progress)
+    if (progress) {
+        kit::setProgressDisplay(nullptr);
         progress->finish();
+    }
 
     const TBatchOutput output(outcomes, batch.NotCandidates(), save);
     if (parser.isSet(jsonOption)) {

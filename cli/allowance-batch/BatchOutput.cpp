@@ -1,8 +1,8 @@
-#include "tools/allowance-batch/BatchOutput.h"
+#include "cli/allowance-batch/BatchOutput.h"
 
 #include "batch/BatchRoad.h"
 #include "batch/uGridOppClassPub_Jt.h"
-#include "grid/SheetGrid.h"
+#include "grid/SheetModel.h"
 #include "report/OutputFile.h"
 #include "report/SheetExport.h"
 

@@ -1,23 +1,36 @@
-#include "tools/allowance-batch/AllowanceBatch.h"
+#include "cli/allowance-batch/AllowanceBatch.h"
 
-#include "tools/allowance-batch/BatchFile.h"
+#include "cli/allowance-batch/BatchFile.h"
 
 #include "batch/BatchRoad.h"
 #include "batch/uGridOppClassPub_Jt.h"
 #include "db/Connection.h"
-#include "grid/SheetGrid.h"
+#include "grid/SheetModel.h"
 #include "host/GetCodeClass.h"
-#include "ui/uProgressFrm.h"
+#include "ui/GbkText.h"
+#include "ui/ProgressDisplay.h"
 #include "wizard/AdmissionCheck.h"
 #include "wizard/BatchParameters.h"
 #include "wizard/PersonSelection.h"
 
 #include <algorithm>
 
+namespace {
+
+// Without a screen there are no font metrics: a caption is as wide as its
+// text in the host's code page at 6 pixels a byte, half the width of a
+// Chinese character in the sheet's 12-pixel font.
+int plainCaptionWidth(const QString &caption)
+{
+    return kit::gbkByteLength(caption) * 6;
+}
+
+} // namespace
+
 TUnitOutcome::TUnitOutcome() = default;
 TUnitOutcome::~TUnitOutcome()
 {
-    // The compiler's hooks go before the sheet does.
+    // The compiler, which refers to the sheet, goes before the sheet does.
     Compiler.reset();
 }
 TUnitOutcome::TUnitOutcome(TUnitOutcome &&) noexcept = default;
@@ -140,11 +153,10 @@ TUnitOutcome TAllowanceBatch::runUnit(const QString &unit, QSet<QString> &matche
         }
         const TNamedList persons = TPersonSelection::BuildSelectedPersons(selected);
 
-        // The sheet, loaded and computed as the main window does, in a grid
-        // that is never shown.
-        out.Sheet = std::make_unique<SheetGrid>();
-        out.Sheet->setDefaultRowHeight(21);
-        TBatchRoad::ConfigureColumns(m_connection, *out.Sheet, m_dbKind);
+        // The sheet, loaded and computed as the main window does, on no
+        // window.
+        out.Sheet = std::make_unique<SheetModel>();
+        TBatchRoad::ConfigureColumns(m_connection, *out.Sheet, m_dbKind, plainCaptionWidth);
         out.Compiler = TBatchRoad::CreateCompiler(m_connection, unit, m_userId, *out.Sheet, m_dbKind);
         TGridCompileClass_Jt &compiler = *out.Compiler;
         TBatchRoad::LoadSelection(compiler, selection, persons);
@@ -169,9 +181,9 @@ TUnitOutcome TAllowanceBatch::runUnit(const QString &unit, QSet<QString> &matche
         out.State = TUnitOutcome::Status::Failed;
         out.Message = errorText(e);
     }
-    // The progress window stays hidden between units, also after an error.
-    if (kit::frmProgress)
-        kit::frmProgress->hide();
+    // The progress display stays hidden between units, also after an error.
+    if (kit::ProgressDisplay *display = kit::progressDisplay())
+        display->hideProgress();
     if (!m_options.KeepSheets || out.State == TUnitOutcome::Status::Failed) {
         out.Compiler.reset();
         out.Sheet.reset();

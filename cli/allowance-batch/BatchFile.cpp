@@ -1,4 +1,4 @@
-#include "tools/allowance-batch/BatchFile.h"
+#include "cli/allowance-batch/BatchFile.h"
 
 #include "db/Query.h"
 #include "db/Quoting.h"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-class SheetGrid;
+class SheetModel;
 class TBatchFile;
 class TGridCompileClass_Jt;
 namespace db {
@@ -54,7 +54,7 @@ struct TUnitOutcome
     QStringList GradesWithoutValue; // grades of selected persons the file gives no value for
     ReviewSheet::Sums Sums;
     // The loaded sheet, kept for the review file when asked.
-    std::unique_ptr<SheetGrid> Sheet;
+    std::unique_ptr<SheetModel> Sheet;
     std::unique_ptr<TGridCompileClass_Jt> Compiler;
     ReviewSheetContext Context;
 

@@ -1,6 +1,6 @@
-#include "tools/allowance-batch/ProgressLine.h"
+#include "cli/allowance-batch/ProgressLine.h"
 
-#include "ui/uProgressFrm.h"
+#include <algorithm>
 
 TProgressLine::TProgressLine(std::FILE *out, QObject *parent)
     : QObject(parent)
@@ -34,20 +34,33 @@ void TProgressLine::finish()
     }
 }
 
+void TProgressLine::showProgress(int total, const QString &caption)
+{
+    m_shown = true;
+    m_total = total;
+    m_done = 0;
+    m_text = caption;
+}
+
+void TProgressLine::setProgress(int done, const QString &caption)
+{
+    m_done = done;
+    m_text = caption;
+}
+
 void TProgressLine::update()
 {
-    const TfrmProgress *window = kit::frmProgress;
-    if (!window || !window->isVisible())
+    if (!m_shown)
         return;
     // The caption names the step ("正在保存...:共 N 人 ..."); its part up to
     // the count tells one step from the next.
-    const QString caption = window->lbCaption->text().section(QLatin1Char(':'), 0, 0);
+    const QString caption = m_text.section(QLatin1Char(':'), 0, 0);
     if (caption != m_caption) {
         m_caption = caption;
         m_step.start();
     }
-    const int done = window->PartsComplete();
-    const int total = window->TotalParts();
+    const int done = m_done;
+    const int total = m_total;
     const double seconds = m_step.isValid() ? m_step.elapsed() / 1000.0 : 0;
     const double rate = seconds > 0 ? done / seconds : 0;
     const QString left = rate > 0 ? QStringLiteral("%1 秒").arg(qRound((total - done) / rate)) : QStringLiteral("-");

@@ -5,7 +5,7 @@
 // of the increase, then a table of all units; the same as JSON; and the
 // review sheet of every unit as one .xlsx (a sheet per unit) or .csv file.
 
-#include "tools/allowance-batch/AllowanceBatch.h"
+#include "cli/allowance-batch/AllowanceBatch.h"
 
 #include <QByteArray>
 #include <QString>
