@@ -52,7 +52,12 @@ SheetPrint::SheetPrint(const ReviewSheet &sheet, const ReviewSheetContext &conte
 
 QString SheetPrint::pageText(int page, int count)
 {
-    return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(count);
+    return pageText(QString::number(page), QString::number(count));
+}
+
+QString SheetPrint::pageText(const QString &page, const QString &count)
+{
+    return QStringLiteral("第 %1 页 / 共 %2 页").arg(page, count);
 }
 
 QString SheetPrint::signatureLine()

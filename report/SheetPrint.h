@@ -28,6 +28,9 @@ class SheetPrint
 {
 public:
     enum class Paper { A4, A3 };
+    // The paper the preview starts with; the exported workbook asks for it
+    // too, so that both come out of the same printer tray.
+    static Paper defaultPaper() { return Paper::A4; }
 
     SheetPrint(const ReviewSheet &sheet, const ReviewSheetContext &context);
 
@@ -58,6 +61,9 @@ public:
 
     // "第 n 页 / 共 m 页"
     static QString pageText(int page, int count);
+    // The same with the page and the count given as texts: the workbook's
+    // footer has them filled in by the spreadsheet program's fields.
+    static QString pageText(const QString &page, const QString &count);
     // The heading of the title block.
     static QString heading() { return QStringLiteral("津补贴批量变动明细表"); }
     // The line for the signatures.
@@ -81,7 +87,7 @@ private:
 
     const ReviewSheet &m_sheet;
     ReviewSheetContext m_context;
-    Paper m_paper = Paper::A4;
+    Paper m_paper = defaultPaper();
     bool m_fitToWidth = false;
     Progress m_progress;
 };

@@ -40,6 +40,7 @@ TfrmSheetPrintPreview::TfrmSheetPrintPreview(const ReviewSheet &sheet, const Rev
     cbPaper = new QComboBox(bar);
     cbPaper->setObjectName(QStringLiteral("cbPaper"));
     cbPaper->addItems({QStringLiteral("A4 横向"), QStringLiteral("A3 横向")});
+    cbPaper->setCurrentIndex(SheetPrint::defaultPaper() == SheetPrint::Paper::A3 ? 1 : 0);
     chkFitWidth = new QCheckBox(QStringLiteral("适应纸宽"), bar);
     chkFitWidth->setObjectName(QStringLiteral("chkFitWidth"));
     btnPrior = new QPushButton(QStringLiteral("上一页"), bar);
