@@ -204,16 +204,16 @@ class PersonMaker
 {
 public:
     PersonMaker(RowWriter &out, const std::vector<Department> &departments, std::uint64_t seed)
-        : out_(out), departments_(departments), seed_(seed)
+        : m_out(out), m_departments(departments), m_seed(seed)
     {
     }
 
     void make(int index)
     {
-        Random rng = Random::stream(seed_, std::uint64_t(index));
+        Random rng = Random::stream(m_seed, std::uint64_t(index));
         const DemoCase c = demoCase(index);
         const QString id = demoPersonId(index);
-        const Department &dept = departments_[std::size_t(rng.between(0, int(departments_.size()) - 1))];
+        const Department &dept = m_departments[std::size_t(rng.between(0, int(m_departments.size()) - 1))];
 
         QString name = personName(rng);
         if (c == DemoCase::QuotedName)
@@ -317,7 +317,7 @@ public:
                 .set(u"GGU002023", QStringLiteral("%1").arg(index, 6, 10, QLatin1Char('0')));
             if (c == DemoCase::QuotedName)
                 p.set(u"GGU002022", QString::fromUtf8("姓名中含有'号"));
-            out_.insert(p);
+            m_out.insert(p);
         }
 
         // On-post records, current flag on the latest.
@@ -329,7 +329,7 @@ public:
                 .set(u"SSSS009", kStateFinal)
                 .set(u"SSSS016", timeOf(onPost[k].month.firstDay(), rng))
                 .set(u"GGU003004", QString::fromUtf8("人事任〔%1〕%2号").arg(onPost[k].month.year()).arg(rng.between(1, 90)));
-            out_.insert(r);
+            m_out.insert(r);
         }
 
         // Grade records, unless this person is the one without.
@@ -343,7 +343,7 @@ public:
                     .set(u"GGU004003", QString::fromUtf8("人事任〔%1〕%2号").arg(grades[k].month.year()).arg(rng.between(1, 90)))
                     .set(u"GGU004005", codeValue(QStringLiteral("GGSSYS008"), grades[k].kind))
                     .set(u"GGU004012", codeValue(QStringLiteral("GGSSYS019"), three(std::max(1, 26 - 3 * grades[k].level))));
-                out_.insert(r);
+                m_out.insert(r);
             }
         }
 
@@ -425,7 +425,7 @@ private:
             b.set(u"GZU012004", 2);
         if (index % 4 == 3)
             b.set(u"GZU012004", 1).set(u"GZU012001", total + 1);
-        out_.insert(b);
+        m_out.insert(b);
     }
 
     // Periods around July 2006, by person: six months in 2005 (a year before
@@ -450,7 +450,7 @@ private:
             .set(u"GGU019001", QString::fromLatin1(p.start))
             .set(u"GGU019003", p.months)
             .set(u"GGU019004", p.marked ? QString::fromUtf8("不计") : QString());
-        out_.insert(r);
+        m_out.insert(r);
         return index % 5 == 0 ? 1 : 0;
     }
 
@@ -461,7 +461,7 @@ private:
     {
         if (index % 4 != 0)
             return 0;
-        out_.insert(record(QStringLiteral("GGU006"), id, 1)
+        m_out.insert(record(QStringLiteral("GGU006"), id, 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GGU006001", QStringLiteral("1999-09"))
                         .set(u"GGU006002", QStringLiteral("2003-07"))
@@ -469,7 +469,7 @@ private:
                         .set(u"GGU006009", 4)
                         .set(u"GGU006013", QString::fromUtf8("大学本科")));
         if (index % 8 == 0) {
-            out_.insert(record(QStringLiteral("GGU006"), id, 2)
+            m_out.insert(record(QStringLiteral("GGU006"), id, 2)
                             .set(u"SSSS007", 1)
                             .set(u"SSSS009", kStateFinal)
                             .set(u"GGU006001", QStringLiteral("2005-09"))
@@ -490,29 +490,29 @@ private:
     {
         if (index % 3 != 0 || c == DemoCase::NoOnPost)
             return;
-        Random rng = Random::stream(seed_, 3'000'000u + std::uint64_t(index));
+        Random rng = Random::stream(m_seed, 3'000'000u + std::uint64_t(index));
         const qint64 wage = rng.between(18, 45) * 100;
-        out_.insert(record(QStringLiteral("GZU003"), id, 2)
+        m_out.insert(record(QStringLiteral("GZU003"), id, 2)
                         .set(u"SSSS007", 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GZU003001", QStringLiteral("2010-06"))
                         .set(u"GZU003002", wage));
         if (index % 6 == 0) {
-            out_.insert(record(QStringLiteral("GZU003_"), id, 1)
+            m_out.insert(record(QStringLiteral("GZU003_"), id, 1)
                             .set(u"SSSS009", kStateFinal)
                             .setFlag(u"SSSS013", true)
                             .set(u"GZU003001", QStringLiteral("2009-12"))
                             .set(u"GZU003002", wage - 100));
         }
         const qint64 first = rng.between(1, 5) * 50, second = rng.between(1, 4) * 25;
-        out_.insert(record(QStringLiteral("GZU008"), id, 1)
+        m_out.insert(record(QStringLiteral("GZU008"), id, 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GZU008004", QStringLiteral("2006-07-01"))
                         .set(u"GZU008005", kReasonLocalReform)
                         .set(u"GZU008008", 0)
                         .set(u"GZU008009", first)
                         .set(u"GZU008011", first));
-        out_.insert(record(QStringLiteral("GZU008"), id, 2)
+        m_out.insert(record(QStringLiteral("GZU008"), id, 2)
                         .set(u"SSSS007", 1)
                         .set(u"SSSS008", id + QStringLiteral("1"))
                         .set(u"SSSS009", kStateFinal)
@@ -521,14 +521,14 @@ private:
                         .set(u"GZU008008", first)
                         .set(u"GZU008009", second)
                         .set(u"GZU008011", first + second));
-        out_.insert(record(QStringLiteral("GZU015"), id, 1)
+        m_out.insert(record(QStringLiteral("GZU015"), id, 1)
                         .set(u"SSSS007", 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GZU015004", QStringLiteral("2008-01-01"))
                         .set(u"GZU015005", kReasonStandard)
                         .set(u"GZU015013", 0)
                         .set(u"GZU015014", rng.between(1, 6) * 20));
-        out_.insert(record(QStringLiteral("GZS015"), id, 1)
+        m_out.insert(record(QStringLiteral("GZS015"), id, 1)
                         .set(u"GZS015001", QStringLiteral("2010-06"))
                         .set(u"GZS015002", wage));
     }
@@ -637,15 +637,15 @@ private:
                 r.set(u"GZU009017", qint64(std::lround(total * 0.9)));
             if (c == DemoCase::QuotedName)
                 r.set(u"SSSS022", QString::fromUtf8("按'地方津补贴改革'文件执行"));
-            out_.insert(r);
+            m_out.insert(r);
             previousGuid = id + QString::number(sequence[k]);
             previousTotal = total;
         }
     }
 
-    RowWriter &out_;
-    const std::vector<Department> &departments_;
-    std::uint64_t seed_;
+    RowWriter &m_out;
+    const std::vector<Department> &m_departments;
+    std::uint64_t m_seed;
 };
 
 // A neighbouring unit with departments of the same names as the first few
