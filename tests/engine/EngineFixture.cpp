@@ -6,6 +6,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "engine/uAbnormityClassPub.h"
 #include "tools/hostdb/Demo.h"
 #include "tools/hostdb/Schema.h"
 
@@ -147,6 +148,35 @@ void EngineTest::checkFailingWrite(const QString &failing, const std::function<b
     }
     c().rollback();
     QCOMPARE(dumpTables(c()), before);
+}
+
+FamilyTest::FamilyTest(QString stem, QString operatorId) : EngineTest(std::move(stem)), m_operator(std::move(operatorId))
+{
+}
+
+FamilyTest::~FamilyTest() = default;
+
+std::unique_ptr<TAbnormityClass> FamilyTest::engine()
+{
+    return std::make_unique<TAbnormityClass>(c(), 2, m_operator, hostdb::kUnitId);
+}
+
+void FamilyTest::failingGuardedWrite_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("failing");  // start of the statement made to fail
+    addGuardedWrites();
+}
+
+void FamilyTest::failingGuardedWrite()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, failing);
+    const GuardedChange guarded = guardedChange(change);
+    checkFailingWrite(
+        failing,
+        [&] { return engine()->ApplyChange(guarded.table, guarded.oldValues, guarded.newValues, guarded.code); },
+        guarded.beforeRollback);
 }
 
 } // namespace enginefixture

@@ -1,8 +1,9 @@
 #pragma once
 // What the engine's tests share: the frame that runs every test on a fresh
-// host schema, on the database file and on the PostgreSQL test server,
-// change lists made from real rows, a dump of every table to compare a
-// database before and after, and a write made to fail.
+// host schema, on the database file and on the PostgreSQL test server, the
+// family programs' frame with its test of every guarded write made to
+// fail, change lists made from real rows, and a dump of every table to
+// compare a database before and after.
 
 #include "tools/hostdb/Rows.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class TAbnormityClass;
 namespace db {
 class Connection;
 }
@@ -71,6 +73,42 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<db::Connection> m_c;
     int m_serial = 0;
+};
+
+// The frame of a program that tests families of the engine: the engine as
+// the host makes it for the unit, writing as the program's operator, and
+// the test every family program has, failingGuardedWrite: each guarded
+// write of its families made to fail in turn (see checkFailingWrite).
+class FamilyTest : public EngineTest
+{
+    Q_OBJECT
+protected:
+    FamilyTest(QString stem, QString operatorId);
+    ~FamilyTest() override;
+    std::unique_ptr<TAbnormityClass> engine();
+
+    // A change that reaches guarded writes: what ApplyChange is given, and
+    // the checks of what the failed change leaves inside its transaction.
+    struct GuardedChange
+    {
+        QString table;
+        QStringList oldValues;
+        QStringList newValues;
+        int code = 0;
+        std::function<void()> beforeRollback;
+    };
+    // The rows of failingGuardedWrite: a change the program knows by name
+    // ("change") and the start of the statement made to fail ("failing").
+    virtual void addGuardedWrites() = 0;
+    // Puts in the database what the named change needs, and gives it.
+    virtual GuardedChange guardedChange(const QString &change) = 0;
+
+private slots:
+    void failingGuardedWrite_data();
+    void failingGuardedWrite();
+
+private:
+    const QString m_operator;
 };
 
 } // namespace enginefixture

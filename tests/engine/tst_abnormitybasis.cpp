@@ -47,11 +47,11 @@ QString rank(const char *code)
 
 } // namespace
 
-class tst_AbnormityBasis : public EngineTest
+class tst_AbnormityBasis : public FamilyTest
 {
     Q_OBJECT
 public:
-    tst_AbnormityBasis() : EngineTest(QStringLiteral("tst_basis")) {}
+    tst_AbnormityBasis() : FamilyTest(QStringLiteral("tst_basis"), kOperatorHere) {}
 
 private slots:
     void init();
@@ -72,14 +72,10 @@ private slots:
     void rankSlots_data();
     void rankSlots();
 
-    void failingGuardedWrite_data();
-    void failingGuardedWrite();
-
 private:
-    std::unique_ptr<TAbnormityClass> engine()
-    {
-        return std::make_unique<TAbnormityClass>(c(), 2, kOperatorHere, hostdb::kUnitId);
-    }
+    void addGuardedWrites() override;
+    GuardedChange guardedChange(const QString &change) override;
+
     QString basis(const QString &column) { return cell(c(), QStringLiteral("GZU012"), QStringLiteral("P"), column); }
     QString master(const QString &column) { return cell(c(), QStringLiteral("GGU002"), QStringLiteral("P1"), column); }
     void rankFixture();
@@ -494,10 +490,8 @@ void tst_AbnormityBasis::rankSlots()
 // ---------------------------------------------------------------------------
 // Guarded writes
 
-void tst_AbnormityBasis::failingGuardedWrite_data()
+void tst_AbnormityBasis::addGuardedWrites()
 {
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("failing");  // start of the statement made to fail
     QTest::newRow("period: person master") << "period" << "UPDATE GGU002 SET ";
     QTest::newRow("period: basis row") << "period" << "UPDATE GZU012 SET ";
     QTest::newRow("GGU006: value") << "GGU006" << "UPDATE GZU012 SET ";
@@ -508,38 +502,33 @@ void tst_AbnormityBasis::failingGuardedWrite_data()
     QTest::newRow("rank: slots") << "rank slots" << "UPDATE GZU012 SET ";
 }
 
-void tst_AbnormityBasis::failingGuardedWrite()
+tst_AbnormityBasis::GuardedChange tst_AbnormityBasis::guardedChange(const QString &change)
 {
-    QFETCH(QString, change);
-    QFETCH(QString, failing);
-
-    QString table;
-    QStringList newValues;
+    GuardedChange g;
     hostdb::insert(c(), hostdb::basis(QStringLiteral("P")).set(u"SSSS004", 3).set(u"GZU012005", QStringLiteral("D")));
     if (change == QLatin1StringView("period")) {
-        table = QStringLiteral("GGU019");
+        g.table = QStringLiteral("GGU019");
         hostdb::insert(c(), period(QStringLiteral("2004-01:12"), 1));
-        newValues = listOf(period(QStringLiteral("2005-01:12"), 2).set(u"SSSS008", QStringLiteral("P1")));
+        g.newValues = listOf(period(QStringLiteral("2005-01:12"), 2).set(u"SSSS008", QStringLiteral("P1")));
     } else if (change.startsWith(QLatin1StringView("GGU006"))) {
-        table = QStringLiteral("GGU006");
+        g.table = QStringLiteral("GGU006");
         hostdb::insert(c(), study(QStringLiteral("2005-09:D:4"), 1));
         // Without a value only the sum is written.
-        newValues = listOf(study(change.endsWith(QLatin1StringView("sum")) ? QStringLiteral("2005-01::2")
-                                                                          : QStringLiteral("2005-01:B:2"),
-                                 2)
-                               .set(u"SSSS008", QStringLiteral("P1")));
+        g.newValues = listOf(study(change.endsWith(QLatin1StringView("sum")) ? QStringLiteral("2005-01::2")
+                                                                            : QStringLiteral("2005-01:B:2"),
+                                   2)
+                                 .set(u"SSSS008", QStringLiteral("P1")));
     } else {
-        table = QStringLiteral("GGU004");
+        g.table = QStringLiteral("GGU004");
         hostdb::insert(c(), hostdb::onPost(QStringLiteral("P"), 1, QStringLiteral("2003-01"), hostdb::kOnPostServing)
                                 .set(u"SSSS007", 1));
         hostdb::Row r = hostdb::grade(QStringLiteral("P"), 2, QStringLiteral("2005-02-01"), rank("001002005"));
         if (!change.endsWith(QLatin1StringView("slots")))
             r.set(u"GGU004005", hostdb::kReasonEntry);
-        newValues = listOf(r.set(u"SSSS008", QStringLiteral("P1")));
+        g.newValues = listOf(r.set(u"SSSS008", QStringLiteral("P1")));
         hostdb::insert(c(), hostdb::grade(QStringLiteral("P"), 1, QStringLiteral("2001-01-01"), rank("001002008")));
     }
-
-    checkFailingWrite(failing, [&] { return apply(table, {}, newValues); });
+    return g;
 }
 
 QTEST_GUILESS_MAIN(tst_AbnormityBasis)

@@ -47,11 +47,11 @@ bool isTime(const QString &text)
 
 } // namespace
 
-class tst_AbnormityFamilies : public EngineTest
+class tst_AbnormityFamilies : public FamilyTest
 {
     Q_OBJECT
 public:
-    tst_AbnormityFamilies() : EngineTest(QStringLiteral("tst_families")) {}
+    tst_AbnormityFamilies() : FamilyTest(QStringLiteral("tst_families"), kOperatorHere) {}
 
 private slots:
     void onPost_data();
@@ -67,14 +67,9 @@ private slots:
     void departmentCode_data();
     void departmentCode();
 
-    void failingGuardedWrite_data();
-    void failingGuardedWrite();
-
 private:
-    std::unique_ptr<TAbnormityClass> engine()
-    {
-        return std::make_unique<TAbnormityClass>(c(), 2, kOperatorHere, hostdb::kUnitId);
-    }
+    void addGuardedWrites() override;
+    GuardedChange guardedChange(const QString &change) override;
     // Person P with two on-post rows: P1 in 2005-01 and the current P2 in 2008-03.
     void onPostPerson(const QString &first, const QString &second);
     // onPostPerson's P, and R with a single on-post row, current.
@@ -411,34 +406,31 @@ void tst_AbnormityFamilies::departmentCode()
 // ---------------------------------------------------------------------------
 // Guarded writes
 
-void tst_AbnormityFamilies::failingGuardedWrite_data()
+void tst_AbnormityFamilies::addGuardedWrites()
 {
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("failing");  // start of the statement made to fail
     QTest::newRow("person master of the on-post status") << "on-post delete" << " Update GGU002 set SSSS004";
     QTest::newRow("new basis row") << "person insert" << "INSERT INTO GZU012 ";
     QTest::newRow("stale basis row") << "person modify" << "UPDATE GZU012 SET ";
     QTest::newRow("department code") << "department modify" << " Update GGU002 set GGU002002";
 }
 
-void tst_AbnormityFamilies::failingGuardedWrite()
+tst_AbnormityFamilies::GuardedChange tst_AbnormityFamilies::guardedChange(const QString &change)
 {
-    QFETCH(QString, change);
-    QFETCH(QString, failing);
-
-    QString table;
-    QStringList oldValues, newValues;
-    int code = 0;
+    GuardedChange g;
     if (change == QLatin1StringView("on-post delete")) {
         // Deleting P's current row: the master would follow P1, then the row
         // would be archived, its followers relinked and P's salary rows moved.
         onPostPerson(status("001001"), status("001002"));
         salaryRows(QStringLiteral("P"));
-        table = QStringLiteral("GGU003");
-        oldValues = storedList(c(), table, QStringLiteral("P2"));
-        code = 7;
+        g.table = QStringLiteral("GGU003");
+        g.oldValues = storedList(c(), g.table, QStringLiteral("P2"));
+        g.code = 7;
+        g.beforeRollback = [this] {
+            QCOMPARE(rows(c(), QStringLiteral("GGU003_"), QStringLiteral("1=1")), 0);
+            QCOMPARE(rows(c(), QStringLiteral("GZU003"), QStringLiteral("SSSS002='P'")), 1);
+        };
     } else if (change.startsWith(QLatin1StringView("person"))) {
-        table = QStringLiteral("GGU002");
+        g.table = QStringLiteral("GGU002");
         const hostdb::Row person = hostdb::person(QStringLiteral("P"), QStringLiteral("张三"), QStringLiteral("办公室"))
                                        .set(u"SSSS008", QStringLiteral("P0"));
         hostdb::insert(c(), hostdb::person(QStringLiteral("P"), QStringLiteral("张三"), QStringLiteral("办公室"))
@@ -448,27 +440,19 @@ void tst_AbnormityFamilies::failingGuardedWrite()
         if (change.endsWith(QLatin1StringView("modify"))) {
             hostdb::insert(c(), person);
             basisRow(QStringLiteral("P"), 40, 3);
-            oldValues = storedList(c(), table, QStringLiteral("P1"));
-            newValues = oldValues;
+            g.oldValues = storedList(c(), g.table, QStringLiteral("P1"));
+            g.newValues = g.oldValues;
         } else {
-            newValues = listOf(person);
+            g.newValues = listOf(person);
         }
     } else {
         departments();
-        table = QStringLiteral("GGU009");
-        oldValues = storedList(c(), table, hostdb::kUnitId + QStringLiteral("001"));
-        newValues = with(oldValues, QStringLiteral("GGU009002"), QStringLiteral("综合科"));
-        code = 3;
+        g.table = QStringLiteral("GGU009");
+        g.oldValues = storedList(c(), g.table, hostdb::kUnitId + QStringLiteral("001"));
+        g.newValues = with(g.oldValues, QStringLiteral("GGU009002"), QStringLiteral("综合科"));
+        g.code = 3;
     }
-
-    checkFailingWrite(
-        failing, [&] { return engine()->ApplyChange(table, oldValues, newValues, code); },
-        [&] {
-            if (table == QLatin1StringView("GGU003")) {
-                QCOMPARE(rows(c(), QStringLiteral("GGU003_"), QStringLiteral("1=1")), 0);
-                QCOMPARE(rows(c(), QStringLiteral("GZU003"), QStringLiteral("SSSS002='P'")), 1);
-            }
-        });
+    return g;
 }
 
 QTEST_GUILESS_MAIN(tst_AbnormityFamilies)
