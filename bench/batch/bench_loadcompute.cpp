@@ -22,6 +22,7 @@
 #include "host/FieldDefinitions.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
+#include "tests/fixture/TestFixture.h"
 #include "ui/KitCommon.h"
 #include "ui/ProgressSteps.h"
 #include "ui/uProgressFrm.h"
@@ -245,34 +246,27 @@ void printLine(const char *what, double ms, long long statements, double floorMs
 
 int main(int argc, char **argv)
 {
-    preferOffscreen();
-    QApplication app(argc, argv);
-    const Sizes given = sizesFrom(argc, argv);
-    const int largest = given.largest;
-    const std::vector<int> &sizes = given.selections;
-    const int unitPersons = given.unitPersons;
-
-    reportMessagesOnStandardError();
+    Application app(argc, argv);
+    const auto [largest, sizes, unitPersons] = sizesFrom(argc, argv);
 
     // The database file with the demo unit and a second formula column.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("unit.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    db::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
+    const std::unique_ptr<db::Connection> connection = fixture::openDatabaseFile(file);
     QElapsedTimer setup;
     setup.start();
-    makeUnit(connection, unitPersons, true);
+    makeUnit(*connection, unitPersons, true);
     std::printf("demo unit of %d persons with two formula columns made in %.1f s\n", unitPersons,
                 msSince(setup) / 1000.0);
 
-    const std::vector<Candidate> candidates = batchbench::candidates(connection);
+    const std::vector<Candidate> candidates = batchbench::candidates(*connection);
     std::printf("in-service candidates at %s: %zu\n", qPrintable(kStart), candidates.size());
     if (candidates.size() < std::size_t(largest)) {
         std::fprintf(stderr, "fewer candidates than the largest selection\n");
         return 1;
     }
 
-    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, DbKindJet);
+    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(*connection, DbKindJet);
     if (!window->GridCompiler) {
         std::fprintf(stderr, "the main window did not create the grid compiler\n");
         return 1;

@@ -102,11 +102,16 @@ void printDigest(const char *what, const Digest &d)
 class Floor
 {
 public:
+    Floor() = default;
     virtual ~Floor() = default;
+    // Each floor holds its engine's own connection.
+    Floor(const Floor &) = delete;
+    Floor &operator=(const Floor &) = delete;
+
     virtual void begin() = 0;
     // Runs one text, reading every column of every row as text.
     virtual void run(const QByteArray &statement) = 0;
-    virtual void end(bool commit) = 0;
+    void end(bool commit) { run(commit ? "COMMIT" : "ROLLBACK"); }
     virtual Digest digest() = 0;
     qint64 touched = 0; // characters read, so that the reads are not dropped
 };
@@ -116,11 +121,8 @@ class SqliteFloor final : public Floor
 public:
     explicit SqliteFloor(const QString &file) : db_(open(file, SQLITE_OPEN_READWRITE)) {}
     ~SqliteFloor() override { sqlite3_close_v2(db_); }
-    SqliteFloor(const SqliteFloor &) = delete;
-    SqliteFloor &operator=(const SqliteFloor &) = delete;
 
     void begin() override { run("BEGIN IMMEDIATE"); }
-    void end(bool commit) override { run(commit ? "COMMIT" : "ROLLBACK"); }
 
     void run(const QByteArray &statement) override
     {
@@ -206,11 +208,8 @@ public:
             fail(QStringLiteral("the floor cannot connect: %1").arg(QString::fromUtf8(PQerrorMessage(conn_))));
     }
     ~PgFloor() override { PQfinish(conn_); }
-    PgFloor(const PgFloor &) = delete;
-    PgFloor &operator=(const PgFloor &) = delete;
 
     void begin() override { run("BEGIN"); }
-    void end(bool commit) override { run(commit ? "COMMIT" : "ROLLBACK"); }
 
     void run(const QByteArray &statement) override
     {
@@ -619,16 +618,10 @@ void printFlags(const char *engine, const FlagFigures &small, const FlagFigures 
 
 int main(int argc, char **argv)
 {
-    preferOffscreen();
-    preferTestServerState();
-    QApplication app(argc, argv);
-    const Sizes given = sizesFrom(argc, argv);
-    const int largest = given.largest;
-    const std::vector<int> &sizes = given.selections;
-    const int unitPersons = given.unitPersons;
+    Application app(argc, argv);
+    const auto [largest, sizes, unitPersons] = sizesFrom(argc, argv);
     const int flagRuns = 3;
 
-    reportMessagesOnStandardError();
     db::Connection::setStatementHook([](const QString &text) {
         ++counted;
         if (capturing) {

@@ -94,6 +94,8 @@ private slots:
 
 private:
     QString connectionString() const;
+    // The keys of the rows of t, in order.
+    QStringList storedKeys();
 
     QTemporaryDir dir_;
     QString file_;
@@ -102,10 +104,7 @@ private:
 
 void tst_Connection::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgres") << "postgres";
-    QTest::newRow("odbc") << "odbc";
+    fixture::addEngineRows({QStringLiteral("sqlite"), QStringLiteral("postgres"), QStringLiteral("odbc")});
 }
 
 QString tst_Connection::connectionString() const
@@ -116,6 +115,15 @@ QString tst_Connection::connectionString() const
     if (engine == QLatin1StringView("postgres"))
         return fixture::pgConnectionString(QStringLiteral("tst_connection"));
     return odbcString(QStringLiteral("tst_connection"));
+}
+
+QStringList tst_Connection::storedKeys()
+{
+    db::Query q(*c_, QStringLiteral("select GUID from t order by GUID"));
+    QStringList keys;
+    for (q.first(); !q.eof(); q.next())
+        keys << q.text(u"GUID");
+    return keys;
 }
 
 void tst_Connection::init()
@@ -314,12 +322,7 @@ void tst_Connection::guardedSequenceKeepsTransactionUsable()
     QVERIFY(c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('D')")); }));
     c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
     tx.commit();
-
-    db::Query q(*c_, QStringLiteral("select GUID from t order by GUID"));
-    QStringList keys;
-    for (q.first(); !q.eof(); q.next())
-        keys << q.text(u"GUID");
-    QCOMPARE(keys, QStringList({"A", "B", "D", "E"}));
+    QCOMPARE(storedKeys(), QStringList({"A", "B", "D", "E"}));
 }
 
 void tst_Connection::statementHookCanFailAStatement()
@@ -707,11 +710,7 @@ void tst_Connection::writesSentTogether()
         c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
     }
     tx.commit();
-    db::Query q(*c_, QStringLiteral("select GUID, n from t order by GUID"));
-    QStringList stored;
-    for (q.first(); !q.eof(); q.next())
-        stored << q.text(u"GUID");
-    QCOMPARE(stored, keys + QStringList{QStringLiteral("Z")});
+    QCOMPARE(storedKeys(), keys + QStringList{QStringLiteral("Z")});
     QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='Z'")).integer(u"n"), 5);
     QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='B'")).integer(u"n"),
              fault.isEmpty() ? 2 : 0);

@@ -59,9 +59,7 @@ private:
 void tst_Statements::initTestCase()
 {
     QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    lite_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    lite_ = fixture::openDatabaseFile(dir_.filePath(QStringLiteral("unit.db")));
     pg_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("tst_statements")));
     for (db::Connection *c : {lite_.get(), pg_.get()}) {
         hostdb::createSchema(*c);

@@ -251,9 +251,7 @@ private:
 
 void tst_Find::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    c_ = fixture::openDatabaseFile(dir_.filePath(QStringLiteral("unit.db")));
     hostdb::createSchema(*c_);
     hostdb::fillDemoUnit(*c_, {40, 1});
     // Codes for the picker: a branch with a leaf and a level-1 code under
