@@ -2,7 +2,7 @@
 
 #include "grid/SheetModel.h"
 #include "report/OutputFile.h"
-#include "report/SheetPrint.h"
+#include "report/PrintedPage.h"
 
 #include <QDir>
 #include <QHash>
@@ -191,9 +191,9 @@ double inches(double mm)
 }
 
 // The format's codes of the papers.
-uint8_t paperCode(SheetPrint::Paper paper)
+uint8_t paperCode(PrintedPage::Paper paper)
 {
-    return paper == SheetPrint::Paper::A3 ? 8 : 9;
+    return paper == PrintedPage::Paper::A3 ? 8 : 9;
 }
 
 // Every page as the module's own print has it: the preview's paper in
@@ -203,11 +203,11 @@ uint8_t paperCode(SheetPrint::Paper paper)
 void setUpPages(lxw_worksheet *ws, uint16_t pagesHigh)
 {
     worksheet_set_landscape(ws);
-    worksheet_set_paper(ws, paperCode(SheetPrint::defaultPaper()));
+    worksheet_set_paper(ws, paperCode(PrintedPage::defaultPaper()));
     worksheet_set_margins(ws, inches(kBindingMargin), inches(kMargin), inches(kTopMargin), inches(kBottomMargin));
     lxw_header_footer_options footer{};
     footer.margin = inches(kFooterMargin);
-    const QByteArray text = (QStringLiteral("&C") + SheetPrint::pageText(QStringLiteral("&P"), QStringLiteral("&N"))).toUtf8();
+    const QByteArray text = (QStringLiteral("&C") + PrintedPage::pageText(QStringLiteral("&P"), QStringLiteral("&N"))).toUtf8();
     must(worksheet_set_footer_opt(ws, text.constData(), &footer));
     worksheet_fit_to_pages(ws, 1, pagesHigh);
     must(worksheet_repeat_rows(ws, 0, 1));
@@ -393,7 +393,7 @@ void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QString 
         ++x;
     }
 
-    const QByteArray signature = SheetPrint::signatureLine().toUtf8();
+    const QByteArray signature = PrintedPage::signatureLine().toUtf8();
     ++x;
     must(worksheet_set_row(detail, x, 24, nullptr));
     if (last > 0)

@@ -50,21 +50,6 @@ SheetPrint::SheetPrint(const ReviewSheet &sheet, const ReviewSheetContext &conte
 {
 }
 
-QString SheetPrint::pageText(int page, int count)
-{
-    return pageText(QString::number(page), QString::number(count));
-}
-
-QString SheetPrint::pageText(const QString &page, const QString &count)
-{
-    return QStringLiteral("第 %1 页 / 共 %2 页").arg(page, count);
-}
-
-QString SheetPrint::signatureLine()
-{
-    return QStringLiteral("经办人：________________　　　审核人：________________　　　日期：________________");
-}
-
 QPageLayout SheetPrint::pageLayout() const
 {
     return QPageLayout(QPageSize(m_paper == Paper::A3 ? QPageSize::A3 : QPageSize::A4), QPageLayout::Landscape,

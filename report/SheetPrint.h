@@ -12,6 +12,7 @@
 // printer, to the print preview (page by page) and to a PDF file (written
 // through OutputFile).
 
+#include "report/PrintedPage.h"
 #include "report/ReviewSheet.h"
 
 #include <QImage>
@@ -24,14 +25,9 @@
 class QPagedPaintDevice;
 class QPainter;
 
-class SheetPrint
+class SheetPrint : public PrintedPage
 {
 public:
-    enum class Paper { A4, A3 };
-    // The paper the preview starts with; the exported workbook asks for it
-    // too, so that both come out of the same printer tray.
-    static Paper defaultPaper() { return Paper::A4; }
-
     SheetPrint(const ReviewSheet &sheet, const ReviewSheetContext &context);
 
     void setPaper(Paper paper) { m_paper = paper; }
@@ -59,15 +55,6 @@ public:
     // shows, whatever the number of pages.
     QImage pageImage(int page, int dpi = 96) const;
 
-    // "第 n 页 / 共 m 页"
-    static QString pageText(int page, int count);
-    // The same with the page and the count given as texts: the workbook's
-    // footer has them filled in by the spreadsheet program's fields.
-    static QString pageText(const QString &page, const QString &count);
-    // The heading of the title block.
-    static QString heading() { return QStringLiteral("津补贴批量变动明细表"); }
-    // The line for the signatures.
-    static QString signatureLine();
 
 private:
     struct Layout
