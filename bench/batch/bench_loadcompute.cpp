@@ -149,12 +149,12 @@ class Floor
 public:
     explicit Floor(const QString &file)
     {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "cannot open the database file read-only: %s\n", sqlite3_errmsg(db_));
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "cannot open the database file read-only: %s\n", sqlite3_errmsg(m_db));
             std::exit(1);
         }
     }
-    ~Floor() { sqlite3_close(db_); }
+    ~Floor() { sqlite3_close(m_db); }
     Floor(const Floor &) = delete;
     Floor &operator=(const Floor &) = delete;
 
@@ -185,7 +185,7 @@ public:
                 row.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
                                                 sqlite3_column_bytes(stmt, i)));
         } else if (rc != SQLITE_DONE) {
-            std::fprintf(stderr, "statement failed: %s\n", sqlite3_errmsg(db_));
+            std::fprintf(stderr, "statement failed: %s\n", sqlite3_errmsg(m_db));
             std::exit(1);
         }
         sqlite3_finalize(stmt);
@@ -198,14 +198,14 @@ private:
     sqlite3_stmt *prepare(const QByteArray &sql)
     {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "prepare failed: %s\n  %s\n", sqlite3_errmsg(db_), sql.constData());
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "prepare failed: %s\n  %s\n", sqlite3_errmsg(m_db), sql.constData());
             std::exit(1);
         }
         return stmt;
     }
 
-    sqlite3 *db_ = nullptr;
+    sqlite3 *m_db = nullptr;
 };
 
 QString recordStatement(const QString &personId, const QString &startDate)

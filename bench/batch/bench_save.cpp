@@ -119,17 +119,17 @@ public:
 class SqliteFloor final : public Floor
 {
 public:
-    explicit SqliteFloor(const QString &file) : db_(open(file, SQLITE_OPEN_READWRITE)) {}
-    ~SqliteFloor() override { sqlite3_close_v2(db_); }
+    explicit SqliteFloor(const QString &file) : m_db(open(file, SQLITE_OPEN_READWRITE)) {}
+    ~SqliteFloor() override { sqlite3_close_v2(m_db); }
 
     void begin() override { run("BEGIN IMMEDIATE"); }
 
     void run(const QByteArray &statement) override
     {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, statement.constData(), int(statement.size()), &stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_db, statement.constData(), int(statement.size()), &stmt, nullptr) != SQLITE_OK)
             fail(QStringLiteral("the floor's prepare failed: %1\n  %2")
-                     .arg(QString::fromUtf8(sqlite3_errmsg(db_)), QString::fromUtf8(statement)));
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(statement)));
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const int n = sqlite3_column_count(stmt);
@@ -140,7 +140,7 @@ public:
         }
         if (rc != SQLITE_DONE)
             fail(QStringLiteral("the floor's statement failed: %1\n  %2")
-                     .arg(QString::fromUtf8(sqlite3_errmsg(db_)), QString::fromUtf8(statement)));
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(statement)));
         sqlite3_finalize(stmt);
     }
 
@@ -149,7 +149,7 @@ public:
         const QByteArray sql = digestStatement().toUtf8();
         sqlite3_stmt *stmt = nullptr;
         Digest d;
-        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK
             && sqlite3_step(stmt) == SQLITE_ROW)
             d = {sqlite3_column_double(stmt, 0), sqlite3_column_double(stmt, 1), sqlite3_column_double(stmt, 2),
                  sqlite3_column_double(stmt, 3)};
@@ -166,13 +166,13 @@ public:
     {
         QFile(file).open(QIODevice::WriteOnly);
         sqlite3 *other = open(file, SQLITE_OPEN_READWRITE);
-        backup(other, db_);
+        backup(other, m_db);
         sqlite3_close_v2(other);
     }
     void copyFrom(const QString &file)
     {
         sqlite3 *other = open(file, SQLITE_OPEN_READONLY);
-        backup(db_, other);
+        backup(m_db, other);
         sqlite3_close_v2(other);
     }
 
@@ -196,18 +196,18 @@ private:
             fail(QStringLiteral("copying the database failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(to))));
     }
 
-    sqlite3 *db_ = nullptr;
+    sqlite3 *m_db = nullptr;
 };
 
 class PgFloor final : public Floor
 {
 public:
-    explicit PgFloor(const QString &conninfo) : conn_(PQconnectdb(conninfo.toUtf8().constData()))
+    explicit PgFloor(const QString &conninfo) : m_conn(PQconnectdb(conninfo.toUtf8().constData()))
     {
-        if (PQstatus(conn_) != CONNECTION_OK)
-            fail(QStringLiteral("the floor cannot connect: %1").arg(QString::fromUtf8(PQerrorMessage(conn_))));
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            fail(QStringLiteral("the floor cannot connect: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
     }
-    ~PgFloor() override { PQfinish(conn_); }
+    ~PgFloor() override { PQfinish(m_conn); }
 
     void begin() override { run("BEGIN"); }
 
@@ -233,7 +233,7 @@ public:
 private:
     PGresult *execute(const QByteArray &statement)
     {
-        PGresult *r = PQexec(conn_, statement.constData());
+        PGresult *r = PQexec(m_conn, statement.constData());
         const ExecStatusType s = PQresultStatus(r);
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
             const QString text = QString::fromUtf8(PQresultErrorMessage(r));
@@ -243,7 +243,7 @@ private:
         return r;
     }
 
-    PGconn *conn_ = nullptr;
+    PGconn *m_conn = nullptr;
 };
 
 // ---------------------------------------------------------------------------
