@@ -55,41 +55,28 @@ QStringList characters(const char *utf8)
     return out;
 }
 
-const QStringList &surnames()
-{
-    static const QStringList list = words("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹 彭 曾 肖 田 董 袁 "
-        "潘 于 蒋 蔡 余 杜 叶 程 苏 魏 吕 丁 任 沈 姚 卢 姜 崔 钟 谭 陆 汪 范 金 石 廖 贾 夏 韦 付 方 白 邹 孟 熊 秦 "
-        "邱 江 尹 薛 闫 段 雷 侯 龙 史 陶 黎 贺 顾 毛 郝 龚 邵 万 钱 严 覃 武 戴 莫 孔 向 汤 欧阳 司马 诸葛 上官");
-    return list;
-}
+// The demo's vocabularies: the names, departments, nations and approvers
+// the rows are drawn from.
+enum class Vocabulary { Surnames, GivenChars, Departments, Nations, Approvers };
 
-const QStringList &givenChars()
+const QStringList &vocabulary(Vocabulary which)
 {
-    static const QStringList list = characters("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红建文辉力林斌宇浩凯俊帆鹏欣颖婷雪琳晨亮成云峰波海燕梅兰"
-        "新志国永春晓德光荣昌贵黔筑遵江山松竹飞龙凤佳慧琴丹蓉倩瑶珊莉旭阳东南西北中和安宁康乐福祥瑞庆喜金银铭智仁义礼");
-    return list;
-}
-
-const QStringList &departmentNames()
-{
-    static const QStringList list = words("办公室 组织人事科 财务审计科 政策法规科 综合规划科 行政审批科 信息中心 后勤服务中心 监察室 档案馆 "
-        "发展改革科 安全生产监督科 教育培训中心 宣传教育科 统计科 社会保障科 机关党委 工会 离退休干部科 科技信息科 "
-        "市场监管科 农村工作科 城乡建设科 交通运输科 水利工作科 林业工作站 环境保护科 卫生健康科 民政事务科 应急管理科 "
-        "法制宣传科 外事侨务科 督查室 接待办 机要室 保密科 文化体育科 招商引资科 扶贫开发科 驻京联络处");
-    return list;
-}
-
-const QStringList &nations()
-{
-    static const QStringList list = words("汉族 汉族 汉族 汉族 苗族 布依族 侗族 土家族 彝族 仡佬族 "
-        "水族 回族");
-    return list;
-}
-
-const QStringList &approvers()
-{
-    static const QStringList list = words("王晓红 陈建国 杨丽萍");
-    return list;
+    // In the order of Vocabulary.
+    static const QStringList lists[] = {
+        words("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹 彭 曾 肖 田 董 袁 "
+            "潘 于 蒋 蔡 余 杜 叶 程 苏 魏 吕 丁 任 沈 姚 卢 姜 崔 钟 谭 陆 汪 范 金 石 廖 贾 夏 韦 付 方 白 邹 孟 熊 秦 "
+            "邱 江 尹 薛 闫 段 雷 侯 龙 史 陶 黎 贺 顾 毛 郝 龚 邵 万 钱 严 覃 武 戴 莫 孔 向 汤 欧阳 司马 诸葛 上官"),
+        characters("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红建文辉力林斌宇浩凯俊帆鹏欣颖婷雪琳晨亮成云峰波海燕梅兰"
+            "新志国永春晓德光荣昌贵黔筑遵江山松竹飞龙凤佳慧琴丹蓉倩瑶珊莉旭阳东南西北中和安宁康乐福祥瑞庆喜金银铭智仁义礼"),
+        words("办公室 组织人事科 财务审计科 政策法规科 综合规划科 行政审批科 信息中心 后勤服务中心 监察室 档案馆 "
+            "发展改革科 安全生产监督科 教育培训中心 宣传教育科 统计科 社会保障科 机关党委 工会 离退休干部科 科技信息科 "
+            "市场监管科 农村工作科 城乡建设科 交通运输科 水利工作科 林业工作站 环境保护科 卫生健康科 民政事务科 应急管理科 "
+            "法制宣传科 外事侨务科 督查室 接待办 机要室 保密科 文化体育科 招商引资科 扶贫开发科 驻京联络处"),
+        words("汉族 汉族 汉族 汉族 苗族 布依族 侗族 土家族 彝族 仡佬族 "
+            "水族 回族"),
+        words("王晓红 陈建国 杨丽萍"),
+    };
+    return lists[int(which)];
 }
 
 // Grade ladders by wage type (GGSSYS004 code), lowest first.
@@ -151,7 +138,7 @@ struct Department {
 
 std::vector<Department> makeDepartments(int persons, std::uint64_t seed)
 {
-    const int count = std::clamp(persons / 25, 5, int(departmentNames().size()));
+    const int count = std::clamp(persons / 25, 5, int(vocabulary(Vocabulary::Departments).size()));
     static const std::vector<QString> regions = {"001001", "001002", "001007", "002004", "002012", "003002",
                                                  "004005", "005007", "006010", "007006", "008005", "009006"};
     // Hardship class of each region above.
@@ -160,7 +147,7 @@ std::vector<Department> makeDepartments(int persons, std::uint64_t seed)
     for (int k = 1; k <= count; ++k) {
         Random rng = Random::stream(seed, 1'000'000u + std::uint64_t(k));
         const auto r = std::size_t(rng.between(0, int(regions.size()) - 1));
-        out.push_back({k, departmentNames()[k - 1], regions[r], classes[r]});
+        out.push_back({k, vocabulary(Vocabulary::Departments)[k - 1], regions[r], classes[r]});
     }
     return out;
 }
@@ -173,10 +160,12 @@ const QString &anyOf(Random &rng, const QStringList &list)
 QString personName(Random &rng)
 {
     // The common surnames are the common ones.
-    const QString surname = rng.percent(60) ? surnames()[rng.between(0, 19)] : anyOf(rng, surnames());
-    QString given = givenChars()[rng.between(0, int(givenChars().size()) - 1)];
+    const QStringList &surnames = vocabulary(Vocabulary::Surnames);
+    const QStringList &givenChars = vocabulary(Vocabulary::GivenChars);
+    const QString surname = rng.percent(60) ? surnames[rng.between(0, 19)] : anyOf(rng, surnames);
+    QString given = givenChars[rng.between(0, int(givenChars.size()) - 1)];
     if (rng.percent(70))
-        given += givenChars()[rng.between(0, int(givenChars().size()) - 1)];
+        given += givenChars[rng.between(0, int(givenChars.size()) - 1)];
     return surname + given;
 }
 
@@ -300,7 +289,7 @@ public:
                 .set(u"SSSS011", current ? codeValue(QStringLiteral("GGSSYS001"), current->status.left(3)) : QString())
                 .set(u"SSSS016", timeOf(start.firstDay(), rng))
                 .set(u"GGU002004", codeValue(QStringLiteral("GGSSYS007"), male ? QStringLiteral("001") : QStringLiteral("002")))
-                .set(u"GGU002005", anyOf(rng, nations()))
+                .set(u"GGU002005", anyOf(rng, vocabulary(Vocabulary::Nations)))
                 .set(u"GGU002006", identityNumber(rng, birthYear, birthMonth, birthDay, male))
                 .set(u"GGU002007", start.firstDay())
                 .set(u"GGU002008", start.firstDay())
@@ -603,7 +592,7 @@ private:
             r.set(u"SSSS004", rng.between(0, 2))
                 .set(u"SSSS007", k == latest ? 1 : 0)
                 .set(u"SSSS008", previousGuid)
-                .set(u"SSSS010", approved ? anyOf(rng, approvers()) : QString())
+                .set(u"SSSS010", approved ? anyOf(rng, vocabulary(Vocabulary::Approvers)) : QString())
                 .set(u"SSSS012", approved ? p.date + QStringLiteral(" 15:00:00") : QString())
                 .setFlag(u"SSSS014", state == kStateFinal)
                 .set(u"SSSS016", timeOf(p.date, rng))
@@ -627,7 +616,7 @@ private:
                 .set(u"GZU009015", qint64(std::lround(previousTotal)))
                 .set(u"GZU009016", QStringLiteral("JY%1").arg(rng.next() & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper())
                 .set(u"GZU009018", otherAllowance)
-                .set(u"GZU009019", anyOf(rng, approvers()))
+                .set(u"GZU009019", anyOf(rng, vocabulary(Vocabulary::Approvers)))
                 .set(u"GZU009020", p.reason == QLatin1StringView("029") ? QString::fromUtf8("地方津补贴改革套改") : QString());
             if (total == std::floor(total))
                 r.set(u"GZU009014", qint64(total));
