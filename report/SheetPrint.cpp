@@ -3,11 +3,14 @@
 #include "grid/SheetModel.h"
 #include "report/OutputFile.h"
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,10 +40,83 @@ QFont printFont(int pixelSize, bool bold = false)
     return f;
 }
 
+constexpr int kCellPixels = 11;
+// The smallest type a cell's text shrinks to: 6 points on paper that is not
+// scaled down to its width.
+constexpr int kFloorPixels = 8;
+
 QFont cellFont(bool bold)
 {
-    return printFont(11, bold);
+    return printFont(kCellPixels, bold);
 }
+
+// A cell's text as it goes on paper, where no hint shows what a cell cuts
+// off: on one line in the cell's font, or in a smaller one down to the
+// floor; else on two lines at the floor when the row is high enough; else
+// its start and "…", as the screen shows it. Never cut at either end.
+class CellText
+{
+public:
+    explicit CellText(bool bold)
+    {
+        for (int px = kCellPixels; px >= kFloorPixels; --px)
+            m_sizes.push_back({printFont(px, bold), QFontMetricsF(printFont(px, bold))});
+    }
+
+    void draw(QPainter &p, const QRectF &room, const QString &text) const
+    {
+        if (text.isEmpty())
+            return;
+        // A hair of room kept: the device's own font may set a text a
+        // fraction wider than the screen's measures it.
+        const double width = room.width() - 0.5;
+        for (const Size &size : m_sizes) {
+            if (size.metrics.horizontalAdvance(text) <= width) {
+                drawLines(p, room, size, {text});
+                return;
+            }
+        }
+        const Size &floor = m_sizes.back();
+        if (2 * floor.metrics.height() > room.height()) {
+            drawLines(p, room, floor, {floor.metrics.elidedText(text, Qt::ElideRight, width)});
+            return;
+        }
+        // Two lines broken where the text allows (between ideographs, at
+        // blanks), the second one ending in "…" when the rest is longer.
+        QTextLayout layout(text, floor.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width);
+        const int firstEnd = line.textStart() + line.textLength();
+        layout.endLayout();
+        const QString first = text.left(firstEnd).trimmed();
+        const QString rest = text.mid(firstEnd).trimmed();
+        drawLines(p, room, floor, {first, floor.metrics.elidedText(rest, Qt::ElideRight, width)});
+    }
+
+private:
+    struct Size
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+
+    static void drawLines(QPainter &p, const QRectF &room, const Size &size, const QStringList &lines)
+    {
+        p.setFont(size.font);
+        const double height = size.metrics.height();
+        double top = room.center().y() - height * double(lines.size()) / 2;
+        for (const QString &line : lines) {
+            p.drawText(QRectF(room.left(), top, room.width(), height), Qt::AlignCenter | Qt::TextDontClip, line);
+            top += height;
+        }
+    }
+
+    std::vector<Size> m_sizes;
+};
 
 } // namespace
 
@@ -176,11 +252,11 @@ void SheetPrint::print(QPagedPaintDevice &device) const
     const Layout layout = layOut(device.pageLayout(), dpi);
     QPainter p;
     if (!p.begin(&device))
-        throw OutputFileError(QStringLiteral("无法开始打印：打印机或文件不可用"));
+        throw OutputFileError(msg::text(msg::Id::PrintCannotStart));
     const int pages = layout.pages();
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage())
-            throw OutputFileError(QStringLiteral("无法开始新的一页：打印机或文件不可用"));
+            throw OutputFileError(msg::text(msg::Id::PrintCannotAddPage));
         p.save();
         p.scale(dpi / 96.0, dpi / 96.0);
         paintPage(p, layout, page);
@@ -263,6 +339,7 @@ void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
         p.translate(0, top);
         p.scale(l.scale, l.scale);
         p.setPen(QPen(kLine, 0));
+        const CellText cellText(false);
         // Header row.
         p.setFont(cellFont(true));
         for (std::size_t i = 0; i < band.size(); ++i) {
@@ -291,7 +368,6 @@ void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
                 p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, m_sheet.departmentLabel(r));
                 continue;
             }
-            p.setFont(cellFont(false));
             for (std::size_t i = 0; i < band.size(); ++i) {
                 const int c = band[i];
                 int span = m_sheet.rowSpan(r, c);
@@ -302,7 +378,7 @@ void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
                 if (const QColor shade = m_sheet.shade(r, c); shade.isValid())
                     p.fillRect(cell, shade);
                 p.drawRect(cell);
-                p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter, m_sheet.text(r, c));
+                cellText.draw(p, cell.adjusted(2, 0, -2, 0), m_sheet.text(r, c));
             }
         }
         p.restore();
