@@ -489,7 +489,16 @@ void tst_BatchJobChanges::personInfoNeedsAPerson()
     w->SetLoadedState(true);
     // The empty row has no row information: nothing happens.
     QTest::mouseClick(w->xImgBrowse, Qt::LeftButton, {}, QPoint(10, 10));
+    // 帮助 needs no person: it asks for the module's manual (recorded here,
+    // so that no browser opens during the tests).
+    QList<QUrl> pages;
+    const HelpPageOpener openerBefore = SetHelpPageOpener([&](const QUrl &page) {
+        pages << page;
+        return true;
+    });
+    const auto restore = qScopeGuard([&] { SetHelpPageOpener(openerBefore); });
     QTest::mouseClick(w->xImgHelp, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(pages, QList<QUrl>{QUrl::fromLocalFile(ModuleHelpPage(QStringLiteral("GZ0038")))});
     // 查找 opens the find dialog on the sheet; closed unused, it changes nothing.
     bool findShown = false;
     whenShown<TFrm_Find>(this, [&](TFrm_Find *f) {
