@@ -6,6 +6,7 @@
 #include "ui/Messages.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -50,51 +51,45 @@ QFont cellFont(bool bold)
     return printFont(kCellPixels, bold);
 }
 
+} // namespace
+
 // A cell's text as it goes on paper, where no hint shows what a cell cuts
 // off: on one line in the cell's font, or in a smaller one down to the
 // floor; else on two lines at the floor when the row is high enough; else
-// its start and "…", as the screen shows it. Never cut at either end.
-class CellText
+// its start and "…", as the screen shows it. Never cut at either end. A
+// text that does not fit is worked out once per print for its cell's size:
+// the same wage types and bases recur on every page.
+class SheetPrint::CellText
 {
 public:
-    explicit CellText(bool bold)
+    CellText()
     {
-        for (int px = kCellPixels; px >= kFloorPixels; --px)
-            m_sizes.push_back({printFont(px, bold), QFontMetricsF(printFont(px, bold))});
+        for (int px = kCellPixels; px >= kFloorPixels; --px) {
+            const QFont font = printFont(px, false);
+            m_sizes.push_back({font, QFontMetricsF(font)});
+        }
     }
 
-    void draw(QPainter &p, const QRectF &room, const QString &text) const
+    void draw(QPainter &p, const QRectF &room, const QString &text)
     {
         if (text.isEmpty())
             return;
         // A hair of room kept: the device's own font may set a text a
         // fraction wider than the screen's measures it.
         const double width = room.width() - 0.5;
-        for (const Size &size : m_sizes) {
-            if (size.metrics.horizontalAdvance(text) <= width) {
-                drawLines(p, room, size, {text});
-                return;
-            }
-        }
-        const Size &floor = m_sizes.back();
-        if (2 * floor.metrics.height() > room.height()) {
-            drawLines(p, room, floor, {floor.metrics.elidedText(text, Qt::ElideRight, width)});
+        const Size &cell = m_sizes.front();
+        if (const double advance = cell.metrics.horizontalAdvance(text); advance <= width) {
+            drawLine(p, room, cell, text, advance, 0, 1);
             return;
         }
-        // Two lines broken where the text allows (between ideographs, at
-        // blanks), the second one ending in "…" when the rest is longer.
-        QTextLayout layout(text, floor.font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(width);
-        const int firstEnd = line.textStart() + line.textLength();
-        layout.endLayout();
-        const QString first = text.left(firstEnd).trimmed();
-        const QString rest = text.mid(firstEnd).trimmed();
-        drawLines(p, room, floor, {first, floor.metrics.elidedText(rest, Qt::ElideRight, width)});
+        const QString key = QString::number(room.width()) + QLatin1Char('x') + QString::number(room.height())
+                            + QLatin1Char('|') + text;
+        auto it = m_fitted.constFind(key);
+        if (it == m_fitted.cend())
+            it = m_fitted.insert(key, fit(text, width, room.height()));
+        const Size &size = m_sizes[std::size_t(it->size)];
+        for (int i = 0; i < it->lines.size(); ++i)
+            drawLine(p, room, size, it->lines[i], size.metrics.horizontalAdvance(it->lines[i]), i, it->lines.size());
     }
 
 private:
@@ -103,22 +98,57 @@ private:
         QFont font;
         QFontMetricsF metrics;
     };
-
-    static void drawLines(QPainter &p, const QRectF &room, const Size &size, const QStringList &lines)
+    struct Fitted
     {
-        p.setFont(size.font);
-        const double height = size.metrics.height();
-        double top = room.center().y() - height * double(lines.size()) / 2;
-        for (const QString &line : lines) {
-            p.drawText(QRectF(room.left(), top, room.width(), height), Qt::AlignCenter | Qt::TextDontClip, line);
-            top += height;
+        int size = 0; // into m_sizes
+        QStringList lines;
+    };
+
+    Fitted fit(const QString &text, double width, double height) const
+    {
+        for (std::size_t i = 1; i < m_sizes.size(); ++i)
+            if (m_sizes[i].metrics.horizontalAdvance(text) <= width)
+                return {int(i), {text}};
+        const int floorIndex = int(m_sizes.size()) - 1;
+        const Size &floor = m_sizes.back();
+        if (2 * floor.metrics.height() > height)
+            return {floorIndex, {floor.metrics.elidedText(text, Qt::ElideRight, width)}};
+        // Two lines broken where the text allows (between ideographs, at
+        // blanks), about half of it on each when the rest fits; else the
+        // first line full and the second ending in "…".
+        const double half = floor.metrics.horizontalAdvance(text) / 2 + 0.01;
+        QString first, rest;
+        for (const double lineWidth : {std::min(half, width), width}) {
+            QTextLayout layout(text, floor.font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(lineWidth);
+            const int firstEnd = line.textStart() + line.textLength();
+            layout.endLayout();
+            first = text.left(firstEnd).trimmed();
+            rest = text.mid(firstEnd).trimmed();
+            if (floor.metrics.horizontalAdvance(rest) <= width)
+                break;
         }
+        return {floorIndex, {first, floor.metrics.elidedText(rest, Qt::ElideRight, width)}};
+    }
+
+    // Line `index` of `count`, centred in the room both ways.
+    static void drawLine(QPainter &p, const QRectF &room, const Size &size, const QString &line, double advance,
+                         int index, int count)
+    {
+        const double lineHeight = size.metrics.height();
+        const double top = room.center().y() - lineHeight * count / 2 + lineHeight * index;
+        p.setFont(size.font);
+        p.drawText(QPointF(room.center().x() - advance / 2, top + size.metrics.ascent()), line);
     }
 
     std::vector<Size> m_sizes;
+    QHash<QString, Fitted> m_fitted;
 };
-
-} // namespace
 
 SheetPrint::SheetPrint(const ReviewSheet &sheet, const ReviewSheetContext &context)
     : m_sheet(sheet)
@@ -254,12 +284,13 @@ void SheetPrint::print(QPagedPaintDevice &device) const
     if (!p.begin(&device))
         throw OutputFileError(msg::text(msg::Id::PrintCannotStart));
     const int pages = layout.pages();
+    CellText cellText;
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage())
             throw OutputFileError(msg::text(msg::Id::PrintCannotAddPage));
         p.save();
         p.scale(dpi / 96.0, dpi / 96.0);
-        paintPage(p, layout, page);
+        paintPage(p, layout, page, cellText);
         p.restore();
         if (m_progress)
             m_progress(page + 1, pages);
@@ -303,11 +334,12 @@ QImage SheetPrint::pageImage(int page, int dpi) const
     p.setRenderHint(QPainter::Antialiasing, true);
     p.translate(layout.paintRectPixels(dpi).topLeft());
     p.scale(dpi / 96.0, dpi / 96.0);
-    paintPage(p, l, page);
+    CellText cellText;
+    paintPage(p, l, page, cellText);
     return image;
 }
 
-void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
+void SheetPrint::paintPage(QPainter &p, const Layout &l, int page, CellText &cellText) const
 {
     const int pages = l.pages();
     const bool signatureOnly = l.signatureOwnPage && page == pages - 1;
@@ -339,7 +371,6 @@ void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
         p.translate(0, top);
         p.scale(l.scale, l.scale);
         p.setPen(QPen(kLine, 0));
-        const CellText cellText(false);
         // Header row.
         p.setFont(cellFont(true));
         for (std::size_t i = 0; i < band.size(); ++i) {

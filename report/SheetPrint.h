@@ -79,7 +79,9 @@ private:
         int pages() const;
     };
     Layout layOut(const QPageLayout &page, int dpi) const;
-    void paintPage(QPainter &p, const Layout &layout, int page) const;
+    // How a cell's text fits its cell on paper, kept for one print.
+    class CellText;
+    void paintPage(QPainter &p, const Layout &layout, int page, CellText &cellText) const;
     int rowHeight(int row) const;
 
     const ReviewSheet &m_sheet;
