@@ -11,6 +11,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -70,10 +71,17 @@ public:
         }
     }
 
-    void draw(QPainter &p, const QRectF &room, const QString &text)
+    void draw(QPainter &p, const QRectF &room, const QString &cellText)
     {
-        if (text.isEmpty())
+        if (cellText.isEmpty())
             return;
+        // A text of several lines (a memo) is set as one run and fitted as
+        // any other.
+        QString text = cellText;
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+            text = text.replace(breaks, QStringLiteral(" ")).trimmed();
+        }
         // A hair of room kept: the device's own font may set a text a
         // fraction wider than the screen's measures it.
         const double width = room.width() - 0.5;
