@@ -8,7 +8,10 @@
 // with "适应纸宽", the sheet is scaled down to the paper's width. A person's
 // two rows never part across pages, and a department row stays with its
 // first person. Rows run down the pages, each run of rows shown across its
-// pages of columns before the next run begins. The same pages go to a
+// pages of columns before the next run begins. A cell's text wider than its
+// column is set smaller, down to a legible floor, then on two lines, then
+// as its start and "…": paper has no hint to show the rest, so a text is
+// never cut at either end. The same pages go to a
 // printer, to the print preview (page by page) and to a PDF file (written
 // through OutputFile).
 
@@ -69,7 +72,9 @@ private:
         int pages() const;
     };
     Layout layOut(const QPageLayout &page, int dpi) const;
-    void paintPage(QPainter &p, const Layout &layout, int page) const;
+    // How a cell's text fits its cell on paper, kept for one print.
+    class CellText;
+    void paintPage(QPainter &p, const Layout &layout, int page, CellText &cellText) const;
     int rowHeight(int row) const;
 
     const ReviewSheet &m_sheet;

@@ -2,6 +2,7 @@
 
 #include "report/OutputFile.h"
 #include "report/SheetExport.h"
+#include "ui/Messages.h"
 #include "ui/ProgressSteps.h"
 #include "ui/msgfrm.h"
 #include "ui/uProgressFrm.h"
@@ -172,5 +173,5 @@ void TfrmSheetPrintPreview::btnPdfClick()
         ShowMsgBox(kit::mkInformation, e.message(), 0);
         return;
     }
-    ShowMsgBox(kit::mkInformation, QStringLiteral("导出成功！"), 0);
+    ShowMsgBox(kit::mkInformation, msg::text(msg::Id::ExportSucceeded), 0);
 }
