@@ -114,35 +114,35 @@ private slots:
     void screenshot();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
-    std::unique_ptr<SheetGrid> grid_;
-    std::unique_ptr<TGridCompileClass_Jt> compiler_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_c;
+    std::unique_ptr<SheetGrid> m_grid;
+    std::unique_ptr<TGridCompileClass_Jt> m_compiler;
 };
 
 void tst_GridCompiler::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
+    const QString file = m_dir.filePath(QStringLiteral("unit.db"));
     fixture::createDatabaseFile(file);
-    c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*c_);
-    hostdb::fillDictionary(*c_);
+    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    hostdb::createSchema(*m_c);
+    hostdb::fillDictionary(*m_c);
 }
 
 void tst_GridCompiler::init()
 {
-    grid_ = std::make_unique<SheetGrid>();
-    grid_->resize(900, 300);
-    layOut(*grid_);
-    compiler_ = std::make_unique<TGridCompileClass_Jt>(*c_, hostdb::kUnitId, QStringLiteral("system"), grid_.get(), 0, 4,
+    m_grid = std::make_unique<SheetGrid>();
+    m_grid->resize(900, 300);
+    layOut(*m_grid);
+    m_compiler = std::make_unique<TGridCompileClass_Jt>(*m_c, hostdb::kUnitId, QStringLiteral("system"), m_grid.get(), 0, 4,
                                                        QStringLiteral("变动前"), QStringLiteral("变动后"), 2);
 }
 
 void tst_GridCompiler::cleanup()
 {
     db::Connection::setStatementHook({});
-    compiler_.reset();
-    grid_.reset();
+    m_compiler.reset();
+    m_grid.reset();
 }
 
 void tst_GridCompiler::creationReadsTheColumns()
@@ -151,7 +151,7 @@ void tst_GridCompiler::creationReadsTheColumns()
     db::Connection::setStatementHook([&](const QString &s) { statements << s; });
     SheetGrid grid;
     layOut(grid);
-    TGridCompileClass_Jt compiler(*c_, hostdb::kUnitId, QStringLiteral("system"), &grid, 0, 4, QStringLiteral("变动前"),
+    TGridCompileClass_Jt compiler(*m_c, hostdb::kUnitId, QStringLiteral("system"), &grid, 0, 4, QStringLiteral("变动前"),
                                   QStringLiteral("变动后"), 2);
     QCOMPARE(compiler.ColumnKeys,
              (QStringList{"=FLAG", "=BMNAME", "=ORDER", "=NAME", "=RECORDFLAG", "GZU009=GZU009005", "GZU009=GZU009004",
@@ -178,7 +178,7 @@ void tst_GridCompiler::creationReadsTheColumns()
 
 void tst_GridCompiler::gridIsSetUp()
 {
-    const SheetGrid &g = *grid_;
+    const SheetGrid &g = *m_grid;
     QVERIFY(!g.isEditable());
     QVERIFY(!g.rowSelect());
     QCOMPARE(g.selectionMode(), QAbstractItemView::ContiguousSelection);
@@ -209,16 +209,16 @@ void tst_GridCompiler::columnIndex()
     QFETCH(QString, table);
     QFETCH(QString, field);
     QFETCH(int, index);
-    QCOMPARE(compiler_->ColumnIndex(table, field), index);
+    QCOMPARE(m_compiler->ColumnIndex(table, field), index);
 }
 
 void tst_GridCompiler::visibleColumnCount()
 {
-    QCOMPARE(compiler_->VisibleColumnCount(), 9);
+    QCOMPARE(m_compiler->VisibleColumnCount(), 9);
     // Every column but the five fixed ones hidden.
     for (int c = REASON; c < Cols; ++c)
-        grid_->setColumnWidth(c, 0);
-    QCOMPARE(compiler_->VisibleColumnCount(), 5);
+        m_grid->setColumnWidth(c, 0);
+    QCOMPARE(m_compiler->VisibleColumnCount(), 5);
 }
 
 void tst_GridCompiler::selectedPersonId_data()
@@ -234,14 +234,14 @@ void tst_GridCompiler::selectedPersonId()
 {
     QFETCH(int, row);
     QFETCH(QString, person);
-    QCOMPARE(compiler_->SelectedPersonId(), QString()); // no current row
-    fillOnePair(*compiler_);
-    QVERIFY(grid_->setCurrentCell(row, POST));
-    QCOMPARE(grid_->currentRow(), row);
-    QCOMPARE(compiler_->SelectedPersonId(), person);
+    QCOMPARE(m_compiler->SelectedPersonId(), QString()); // no current row
+    fillOnePair(*m_compiler);
+    QVERIFY(m_grid->setCurrentCell(row, POST));
+    QCOMPARE(m_grid->currentRow(), row);
+    QCOMPARE(m_compiler->SelectedPersonId(), person);
     // A collapsed node hides its rows; the current department row still counts.
-    grid_->sheet().setCollapsed(1, true);
-    QCOMPARE(compiler_->SelectedPersonId(), person);
+    m_grid->sheet().setCollapsed(1, true);
+    QCOMPARE(m_compiler->SelectedPersonId(), person);
 }
 
 void tst_GridCompiler::alignment_data()
@@ -262,9 +262,9 @@ void tst_GridCompiler::alignment()
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(int, alignment);
-    fillOnePair(*compiler_);
+    fillOnePair(*m_compiler);
     Qt::Alignment a = Qt::AlignRight | Qt::AlignTop;
-    compiler_->GridGetAlignment(row, column, a);
+    m_compiler->GridGetAlignment(row, column, a);
     QCOMPARE(int(a), alignment);
 }
 
@@ -287,10 +287,10 @@ void tst_GridCompiler::cellColours()
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(QColor, colour);
-    fillOnePair(*compiler_);
+    fillOnePair(*m_compiler);
     QColor c(1, 2, 3);
     QFont font;
-    compiler_->GridGetCellColor(row, column, c, font);
+    m_compiler->GridGetCellColor(row, column, c, font);
     QCOMPARE(c, colour);
 }
 
@@ -321,11 +321,11 @@ void tst_GridCompiler::borders()
     QFETCH(int, column);
     QFETCH(bool, hideTotal);
     QFETCH(int, edges);
-    fillOnePair(*compiler_);
+    fillOnePair(*m_compiler);
     if (hideTotal)
-        grid_->setColumnWidth(TOTAL, 0);
+        m_grid->setColumnWidth(TOTAL, 0);
     SheetGrid::Borders b;
-    compiler_->GridGetCellBorder(row, column, b);
+    m_compiler->GridGetCellBorder(row, column, b);
     QCOMPARE(int(b.edges), edges);
     QCOMPARE(b.pen.color(), QColor(Qt::black));
     QCOMPARE(b.pen.width(), 0);
@@ -333,21 +333,21 @@ void tst_GridCompiler::borders()
 
 void tst_GridCompiler::nothingChangesTheSheet()
 {
-    fillOnePair(*compiler_);
-    grid_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
-    QVERIFY(grid_->setCurrentCell(3, POST));
-    const QPoint at = grid_->cellRect(3, POST).center();
-    QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, at);
-    QTest::keyClicks(grid_.get(), QStringLiteral("99"));
-    QTest::keyClick(grid_.get(), Qt::Key_F2);
-    QTest::keyClick(grid_.get(), Qt::Key_Delete);
-    QTest::keyClick(grid_.get(), Qt::Key_Backspace);
-    QVERIFY(!grid_->isEditing());
-    QCOMPARE(grid_->cellEditor(), nullptr);
-    QCOMPARE(grid_->text(3, POST), QStringLiteral("520.00"));
-    QCOMPARE(compiler_->CellValue(3, POST)->Value, QStringLiteral("v"));
-    QCOMPARE(grid_->text(0, POST), QStringLiteral("岗位津贴"));
+    fillOnePair(*m_compiler);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    QVERIFY(m_grid->setCurrentCell(3, POST));
+    const QPoint at = m_grid->cellRect(3, POST).center();
+    QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::keyClicks(m_grid.get(), QStringLiteral("99"));
+    QTest::keyClick(m_grid.get(), Qt::Key_F2);
+    QTest::keyClick(m_grid.get(), Qt::Key_Delete);
+    QTest::keyClick(m_grid.get(), Qt::Key_Backspace);
+    QVERIFY(!m_grid->isEditing());
+    QCOMPARE(m_grid->cellEditor(), nullptr);
+    QCOMPARE(m_grid->text(3, POST), QStringLiteral("520.00"));
+    QCOMPARE(m_compiler->CellValue(3, POST)->Value, QStringLiteral("v"));
+    QCOMPARE(m_grid->text(0, POST), QStringLiteral("岗位津贴"));
 }
 
 void tst_GridCompiler::creationErrorsGoToTheCreator()
@@ -358,7 +358,7 @@ void tst_GridCompiler::creationErrorsGoToTheCreator()
     });
     SheetGrid grid;
     layOut(grid);
-    QVERIFY_THROWS_EXCEPTION(db::DbError, TGridCompileClass_Jt(*c_, hostdb::kUnitId, QStringLiteral("system"), &grid, 0,
+    QVERIFY_THROWS_EXCEPTION(db::DbError, TGridCompileClass_Jt(*m_c, hostdb::kUnitId, QStringLiteral("system"), &grid, 0,
                                                                4, QStringLiteral("变动前"), QStringLiteral("变动后"), 2));
     // The hooks of a compiler that was never made are not left behind.
     db::Connection::setStatementHook({});
@@ -370,13 +370,13 @@ void tst_GridCompiler::creationErrorsGoToTheCreator()
 
 void tst_GridCompiler::screenshot()
 {
-    fillOnePair(*compiler_);
+    fillOnePair(*m_compiler);
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
-    grid_->setFont(font);
+    m_grid->setFont(font);
     font.setBold(true);
-    grid_->setFixedFont(font);
-    SheetModel &s = grid_->sheet();
+    m_grid->setFixedFont(font);
+    SheetModel &s = m_grid->sheet();
     s.setRowBackground(2, SheetGrey);
     for (int c : {REASON, START, TOTAL})
         s.setBackground(3, c, SheetGrey);
@@ -389,10 +389,10 @@ void tst_GridCompiler::screenshot()
     s.setText(2, POST, QStringLiteral("480.00"));
     s.setText(2, TOTAL, QStringLiteral("1280.00"));
     s.setText(3, TOTAL, QStringLiteral("1320.00"));
-    grid_->resize(760, 130);
-    grid_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(grid_.get()));
-    QVERIFY(!fixture::saveScreenshot(grid_.get(), QStringLiteral("batch_sheet_layout")).isEmpty());
+    m_grid->resize(760, 130);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid.get()));
+    QVERIFY(!fixture::saveScreenshot(m_grid.get(), QStringLiteral("batch_sheet_layout")).isEmpty());
 }
 
 QTEST_MAIN(tst_GridCompiler)

@@ -106,48 +106,48 @@ private:
     // set; the formula column's text after the recalculation.
     QString recalculated(bool server, const QString &formula, const QString &post, const QString &traffic);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
-    std::unique_ptr<db::Connection> server_;
-    std::unique_ptr<SheetGrid> grid_;
-    std::unique_ptr<TGridCompileClass_Jt> compiler_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_c;
+    std::unique_ptr<db::Connection> m_server;
+    std::unique_ptr<SheetGrid> m_grid;
+    std::unique_ptr<TGridCompileClass_Jt> m_compiler;
 };
 
 void tst_GridLoad::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
+    const QString file = m_dir.filePath(QStringLiteral("unit.db"));
     fixture::createDatabaseFile(file);
-    c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    fillUnit(*c_);
-    server_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("gridload")));
-    fillUnit(*server_);
+    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    fillUnit(*m_c);
+    m_server = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("gridload")));
+    fillUnit(*m_server);
 }
 
 void tst_GridLoad::init()
 {
-    grid_ = std::make_unique<SheetGrid>();
-    grid_->resize(1200, 400);
-    layOut(*grid_);
-    compiler_ = std::make_unique<TGridCompileClass_Jt>(*c_, kUnitId, QStringLiteral("system"), grid_.get(), 0, 4,
+    m_grid = std::make_unique<SheetGrid>();
+    m_grid->resize(1200, 400);
+    layOut(*m_grid);
+    m_compiler = std::make_unique<TGridCompileClass_Jt>(*m_c, kUnitId, QStringLiteral("system"), m_grid.get(), 0, 4,
                                                        QStringLiteral("变动前"), QStringLiteral("变动后"), 2);
 }
 
 void tst_GridLoad::cleanup()
 {
-    compiler_.reset();
-    grid_.reset();
+    m_compiler.reset();
+    m_grid.reset();
 }
 
 void tst_GridLoad::load(const TNamedList &persons)
 {
-    compiler_->LoadPersons(persons, kStart);
+    m_compiler->LoadPersons(persons, kStart);
 }
 
 int tst_GridLoad::afterRow(int person) const
 {
     int seen = 0;
-    for (int r = 1; r < grid_->rowCount(); ++r)
-        if (const auto *info = compiler_->RowInfo(r); info && info->RowKind == rkAfter && seen++ == person)
+    for (int r = 1; r < m_grid->rowCount(); ++r)
+        if (const auto *info = m_compiler->RowInfo(r); info && info->RowKind == rkAfter && seen++ == person)
             return r;
     return -1;
 }
@@ -156,7 +156,7 @@ void tst_GridLoad::pairsUnderDepartmentRows()
 {
     load(selection({{"P1", "张三", "办公室", kGradeA}, {"P2", "李四", "办公室", kGradeA},
                     {"P3", "王五", "财务科", kGradeB}}));
-    const SheetGrid &g = *grid_;
+    const SheetGrid &g = *m_grid;
     const SheetModel &s = g.sheet();
     QCOMPARE(g.rowCount(), 9);
     QCOMPARE(columnTexts(g, SHORT), QStringList({"0.5", "1", "2", "3", "4", "4.5", "5", "6"}));
@@ -164,13 +164,13 @@ void tst_GridLoad::pairsUnderDepartmentRows()
              QStringList({"", "变动前", "变动后", "变动前", "变动后", "", "变动前", "变动后"}));
     QCOMPARE(g.text(1, BMNAME), QStringLiteral("办公室     共[2]人"));
     QCOMPARE(g.text(6, BMNAME), QStringLiteral("财务科     共[1]人"));
-    QCOMPARE(compiler_->NodeRows, QStringList({"1", "6"}));
+    QCOMPARE(m_compiler->NodeRows, QStringList({"1", "6"}));
     QCOMPARE(s.nodeSpan(1), 5);
     QCOMPARE(s.nodeSpan(6), 3);
-    QCOMPARE(compiler_->LastRowIndex, 8);
+    QCOMPARE(m_compiler->LastRowIndex, 8);
     // Department label cells merged, number and name once per pair.
     QCOMPARE(s.mergedCell(1, 3), QRect(1, 1, 4, 1));
-    QCOMPARE(s.mergedCell(1, 7), QRect(5, 1, compiler_->VisibleColumnCount() - 5, 1));
+    QCOMPARE(s.mergedCell(1, 7), QRect(5, 1, m_compiler->VisibleColumnCount() - 5, 1));
     for (int c = FLAG; c <= NAME; ++c)
         QCOMPARE(s.mergedCell(3, c), QRect(c, 2, 1, 2));
     QCOMPARE(s.mergedCell(3, RECORDFLAG), QRect(RECORDFLAG, 3, 1, 1));
@@ -178,21 +178,21 @@ void tst_GridLoad::pairsUnderDepartmentRows()
     QCOMPARE(g.text(7, NAME), QStringLiteral("\r\n王五"));
 
     // Row information.
-    const TRyCellInfoObj *dept = compiler_->RowInfo(6);
+    const TRyCellInfoObj *dept = m_compiler->RowInfo(6);
     QCOMPARE(int(dept->RowKind), int(rkDepartment));
     QCOMPARE(dept->Department, QStringLiteral("财务科"));
     QCOMPARE(dept->Span, 3);
-    const TRyCellInfoObj *before = compiler_->RowInfo(2);
+    const TRyCellInfoObj *before = m_compiler->RowInfo(2);
     QCOMPARE(int(before->RowKind), int(rkBefore));
     QCOMPARE(before->SourceGuid, QStringLiteral("P12"));
     QVERIFY(before->PersonId.isEmpty());
-    const TRyCellInfoObj *after = compiler_->RowInfo(3);
+    const TRyCellInfoObj *after = m_compiler->RowInfo(3);
     QCOMPARE(int(after->RowKind), int(rkAfter));
     QCOMPARE(after->PersonId, QStringLiteral("P1"));
     QCOMPARE(after->PersonName, QStringLiteral("张三"));
     QCOMPARE(after->Department, QStringLiteral("办公室"));
     QCOMPARE(after->Grade, kGradeA);
-    QVERIFY(compiler_->RowInfo(7)->SourceGuid.isEmpty()); // P3 has no record
+    QVERIFY(m_compiler->RowInfo(7)->SourceGuid.isEmpty()); // P3 has no record
     QCOMPARE(g.text(2, RYID), QStringLiteral("P1"));
     QCOMPARE(g.text(3, RYID), QStringLiteral("P1"));
 
@@ -212,48 +212,48 @@ void tst_GridLoad::storedValuesPerKind()
 {
     load(selection({{"P1", "张三", "办公室", kGradeA}, {"P2", "李四", "办公室", kGradeA},
                     {"P3", "王五", "办公室", kGradeB}}));
-    const SheetGrid &g = *grid_;
+    const SheetGrid &g = *m_grid;
     // P1: the record of 2010-01-01, not the later one.
     QCOMPARE(g.text(2, POST), QStringLiteral("300"));
     QCOMPARE(g.text(3, POST), QStringLiteral("300"));
-    QCOMPARE(compiler_->CellValue(3, POST)->Value, QStringLiteral("300"));
-    QVERIFY(compiler_->CellValue(2, POST)->Value.isEmpty());
+    QCOMPARE(m_compiler->CellValue(3, POST)->Value, QStringLiteral("300"));
+    QVERIFY(m_compiler->CellValue(2, POST)->Value.isEmpty());
     // A negative amount shows empty in both rows.
     QVERIFY(g.text(2, TRAFFIC).isEmpty());
     QVERIFY(g.text(3, TRAFFIC).isEmpty());
     // A hidden column is filled in the before row only.
     QCOMPARE(g.text(2, PHONE), QStringLiteral("77"));
     QVERIFY(g.text(3, PHONE).isEmpty());
-    QVERIFY(compiler_->CellValue(3, PHONE)->Value.isEmpty());
+    QVERIFY(m_compiler->CellValue(3, PHONE)->Value.isEmpty());
     // Texts and dates as stored.
     QCOMPARE(g.text(3, NOTE), QStringLiteral("旧说明"));
-    QCOMPARE(compiler_->CellValue(3, NOTE)->Value, QStringLiteral("旧说明"));
+    QCOMPARE(m_compiler->CellValue(3, NOTE)->Value, QStringLiteral("旧说明"));
     QCOMPARE(g.text(3, START), QStringLiteral("2010-01-01"));
     // Codes show their names and keep the code; hidden ones stay empty after.
     QCOMPARE(g.text(2, REASON), QStringLiteral("手工添加"));
     QCOMPARE(g.text(3, REASON), QStringLiteral("手工添加"));
-    QCOMPARE(compiler_->CellValue(3, REASON)->Value, kReasonManual);
-    QCOMPARE(compiler_->CellValue(2, REASON)->Value, kReasonManual);
-    QCOMPARE(g.text(2, STATE), compiler_->Codes->GetCodeName(kStateNew));
+    QCOMPARE(m_compiler->CellValue(3, REASON)->Value, kReasonManual);
+    QCOMPARE(m_compiler->CellValue(2, REASON)->Value, kReasonManual);
+    QCOMPARE(g.text(2, STATE), m_compiler->Codes->GetCodeName(kStateNew));
     QVERIFY(!g.text(2, STATE).isEmpty());
     QVERIFY(g.text(3, STATE).isEmpty());
-    QVERIFY(compiler_->CellValue(3, STATE)->Value.isEmpty());
+    QVERIFY(m_compiler->CellValue(3, STATE)->Value.isEmpty());
     // Yes/No shows 是/否 and keeps the stored value; a hidden column would
     // stay empty after, as every other kind.
     QCOMPARE(g.text(2, HARDSHIP), QStringLiteral("是"));
     QCOMPARE(g.text(3, HARDSHIP), QStringLiteral("是"));
-    QCOMPARE(compiler_->CellValue(3, HARDSHIP)->Value, QStringLiteral("-1"));
+    QCOMPARE(m_compiler->CellValue(3, HARDSHIP)->Value, QStringLiteral("-1"));
     QCOMPARE(g.text(5, HARDSHIP), QStringLiteral("否"));
-    QCOMPARE(compiler_->CellValue(5, HARDSHIP)->Value, QStringLiteral("0"));
+    QCOMPARE(m_compiler->CellValue(5, HARDSHIP)->Value, QStringLiteral("0"));
     QVERIFY(g.text(7, HARDSHIP).isEmpty());
     // P2: a stored 0 shows empty.
     QVERIFY(g.text(4, POST).isEmpty());
     QVERIFY(g.text(5, POST).isEmpty());
-    QCOMPARE(compiler_->RowInfo(4)->SourceGuid, QStringLiteral("P21"));
+    QCOMPARE(m_compiler->RowInfo(4)->SourceGuid, QStringLiteral("P21"));
     // P3 without any record: every allowance cell empty, each with its value object.
     for (int c = REASON; c <= PHONE; ++c) {
         QVERIFY2(g.text(6, c).isEmpty() && g.text(7, c).isEmpty(), qPrintable(QString::number(c)));
-        QVERIFY(compiler_->CellValue(6, c) && compiler_->CellValue(7, c));
+        QVERIFY(m_compiler->CellValue(6, c) && m_compiler->CellValue(7, c));
     }
 }
 
@@ -289,19 +289,19 @@ void tst_GridLoad::departmentInterruptedByAnother()
 {
     load(selection({{"P1", "张三", "办公室", kGradeA}, {"P3", "王五", "财务科", kGradeB},
                     {"P2", "李四", "办公室", kGradeA}}));
-    QCOMPARE(grid_->rowCount(), 10);
-    QCOMPARE(compiler_->NodeRows, QStringList({"1", "4", "7"}));
-    QCOMPARE(grid_->text(1, BMNAME), QStringLiteral("办公室     共[1]人"));
-    QCOMPARE(grid_->text(4, BMNAME), QStringLiteral("财务科     共[1]人"));
-    QCOMPARE(grid_->text(7, BMNAME), QStringLiteral("办公室     共[1]人"));
-    QCOMPARE(compiler_->RowInfo(9)->PersonId, QStringLiteral("P2"));
+    QCOMPARE(m_grid->rowCount(), 10);
+    QCOMPARE(m_compiler->NodeRows, QStringList({"1", "4", "7"}));
+    QCOMPARE(m_grid->text(1, BMNAME), QStringLiteral("办公室     共[1]人"));
+    QCOMPARE(m_grid->text(4, BMNAME), QStringLiteral("财务科     共[1]人"));
+    QCOMPARE(m_grid->text(7, BMNAME), QStringLiteral("办公室     共[1]人"));
+    QCOMPARE(m_compiler->RowInfo(9)->PersonId, QStringLiteral("P2"));
 }
 
 void tst_GridLoad::collapsingHidesThePairs()
 {
     load(selection({{"P1", "张三", "办公室", kGradeA}, {"P2", "李四", "办公室", kGradeA},
                     {"P3", "王五", "财务科", kGradeB}}));
-    SheetModel &s = grid_->sheet();
+    SheetModel &s = m_grid->sheet();
     s.setCollapsed(1, true);
     for (int r = 2; r <= 5; ++r)
         QVERIFY(!s.isRowShown(r));
@@ -316,7 +316,7 @@ void tst_GridLoad::unreadableNumberEndsTheLoad()
     QVERIFY_THROWS_EXCEPTION(db::DbError,
                              load(selection({{"P1", "张三", "办公室", kGradeA}, {"P5", "赵六", "办公室", kGradeA}})));
     // No department rows yet: P1 stands in rows 1 and 2.
-    QCOMPARE(compiler_->RowInfo(2)->PersonId, QStringLiteral("P1"));
+    QCOMPARE(m_compiler->RowInfo(2)->PersonId, QStringLiteral("P1"));
 }
 
 void tst_GridLoad::formula_data()
@@ -354,7 +354,7 @@ QString tst_GridLoad::recalculated(bool server, const QString &formula, const QS
 {
     SheetGrid grid;
     layOut(grid);
-    TGridCompileClass_Jt compiler(server ? *server_ : *c_, kUnitId, QStringLiteral("system"), &grid, 0, 4,
+    TGridCompileClass_Jt compiler(server ? *m_server : *m_c, kUnitId, QStringLiteral("system"), &grid, 0, 4,
                                   QStringLiteral("变动前"), QStringLiteral("变动后"), server ? 1 : 2);
     compiler.LoadPersons(selection({{"P3", "王五", "财务科", kGradeB}}), kStart);
     const int r = 3;
@@ -379,9 +379,9 @@ void tst_GridLoad::formula()
     QFETCH(QString, onServer);
     load(selection({{"P3", "王五", "财务科", kGradeB}}));
     const int r = afterRow(0);
-    grid_->setText(r, POST, post);
-    grid_->setText(r, TRAFFIC, traffic);
-    QCOMPARE(compiler_->SubstituteOperands(formula, r), expression);
+    m_grid->setText(r, POST, post);
+    m_grid->setText(r, TRAFFIC, traffic);
+    QCOMPARE(m_compiler->SubstituteOperands(formula, r), expression);
     QCOMPARE(recalculated(false, formula, post, traffic), onFile);
     QCOMPARE(recalculated(true, formula, post, traffic), onServer);
 }
@@ -414,19 +414,19 @@ void tst_GridLoad::operandThatIsNoNumberIsRefused()
 {
     load(selection({{"P4", "钱七", "办公室", kGradeA}}));
     const int r = afterRow(0);
-    QCOMPARE(grid_->text(r, NOTE), QStringLiteral("1);DELETE FROM GZU009;--"));
-    compiler_->ColumnDefinition(TOTAL)->Formula = QStringLiteral("GZU009.GZU009021+GZU009.GZU009020");
-    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("100"));
+    QCOMPARE(m_grid->text(r, NOTE), QStringLiteral("1);DELETE FROM GZU009;--"));
+    m_compiler->ColumnDefinition(TOTAL)->Formula = QStringLiteral("GZU009.GZU009021+GZU009.GZU009020");
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("100"));
     try {
-        compiler_->ComputeAdjustments(1);
+        m_compiler->ComputeAdjustments(1);
         QFAIL("the recalculation went on");
     } catch (const TConversionError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("说明")), qPrintable(e.text()));
     }
-    db::Query count(*c_, QStringLiteral("select count(*) as N from GZU009"));
+    db::Query count(*m_c, QStringLiteral("select count(*) as N from GZU009"));
     QCOMPARE(count.integer(u"N"), 6);
-    QCOMPARE(grid_->text(r, POST), QStringLiteral("100"));
+    QCOMPARE(m_grid->text(r, POST), QStringLiteral("100"));
 }
 
 void tst_GridLoad::increaseRule_data()
@@ -450,15 +450,15 @@ void tst_GridLoad::increaseRule()
     QFETCH(QString, raise);
     load(selection({{"P3", "王五", "财务科", kGradeB}}));
     const int r = afterRow(0);
-    grid_->setText(r - 1, TOTAL, before);
-    grid_->setText(r, TOTAL, after);
-    grid_->setText(r, RAISE, QStringLiteral("x"));
-    compiler_->ApplyIncreaseRule(r);
-    QCOMPARE(grid_->text(r, RAISE), raise);
-    QCOMPARE(compiler_->CellValue(r, RAISE)->Value, raise);
+    m_grid->setText(r - 1, TOTAL, before);
+    m_grid->setText(r, TOTAL, after);
+    m_grid->setText(r, RAISE, QStringLiteral("x"));
+    m_compiler->ApplyIncreaseRule(r);
+    QCOMPARE(m_grid->text(r, RAISE), raise);
+    QCOMPARE(m_compiler->CellValue(r, RAISE)->Value, raise);
 
-    grid_->setText(r, TOTAL, QStringLiteral("12a"));
-    QVERIFY_THROWS_EXCEPTION(TConversionError, compiler_->ApplyIncreaseRule(r));
+    m_grid->setText(r, TOTAL, QStringLiteral("12a"));
+    QVERIFY_THROWS_EXCEPTION(TConversionError, m_compiler->ApplyIncreaseRule(r));
 }
 
 void tst_GridLoad::leavingCodedAndDateCells()
@@ -467,31 +467,31 @@ void tst_GridLoad::leavingCodedAndDateCells()
     const int r = afterRow(0);
     bool allow = true;
     // A coded cell compares its stored code: leaving it never recalculates.
-    grid_->setText(r, POST, QStringLiteral("50"));
-    grid_->setText(r, REASON, QStringLiteral("别的名字"));
-    compiler_->CellChanging(r, REASON, r, POST, allow);
-    QVERIFY(grid_->text(r, TOTAL).isEmpty());
+    m_grid->setText(r, POST, QStringLiteral("50"));
+    m_grid->setText(r, REASON, QStringLiteral("别的名字"));
+    m_compiler->CellChanging(r, REASON, r, POST, allow);
+    QVERIFY(m_grid->text(r, TOTAL).isEmpty());
     // Leaving the changed amount recalculates the row and stores the new text.
-    compiler_->CellChanging(r, POST, r, TRAFFIC, allow);
-    QCOMPARE(grid_->text(r, TOTAL), QStringLiteral("50"));
-    QCOMPARE(compiler_->CellValue(r, POST)->Value, QStringLiteral("50"));
+    m_compiler->CellChanging(r, POST, r, TRAFFIC, allow);
+    QCOMPARE(m_grid->text(r, TOTAL), QStringLiteral("50"));
+    QCOMPARE(m_compiler->CellValue(r, POST)->Value, QStringLiteral("50"));
     // A date holding only its mask's separators is emptied.
-    grid_->setText(r, START, QStringLiteral("    -  -  "));
-    compiler_->CellChanging(r, START, r, POST, allow);
-    QVERIFY(grid_->text(r, START).isEmpty());
+    m_grid->setText(r, START, QStringLiteral("    -  -  "));
+    m_compiler->CellChanging(r, START, r, POST, allow);
+    QVERIFY(m_grid->text(r, START).isEmpty());
     // Before rows are never handled.
-    grid_->setText(r - 1, POST, QStringLiteral("70"));
-    compiler_->CellChanging(r - 1, POST, r, POST, allow);
-    QVERIFY(grid_->text(r - 1, TOTAL).isEmpty());
+    m_grid->setText(r - 1, POST, QStringLiteral("70"));
+    m_compiler->CellChanging(r - 1, POST, r, POST, allow);
+    QVERIFY(m_grid->text(r - 1, TOTAL).isEmpty());
     QVERIFY(allow);
 
     // A Yes/No cell shows a name too: its stored value stays the raw one.
     cleanup();
     init();
     load(selection({{"P1", "张三", "办公室", kGradeA}}));
-    compiler_->CellChanging(3, HARDSHIP, 3, POST, allow);
-    QCOMPARE(compiler_->CellValue(3, HARDSHIP)->Value, QStringLiteral("-1"));
-    QCOMPARE(grid_->text(3, HARDSHIP), QStringLiteral("是"));
+    m_compiler->CellChanging(3, HARDSHIP, 3, POST, allow);
+    QCOMPARE(m_compiler->CellValue(3, HARDSHIP)->Value, QStringLiteral("-1"));
+    QCOMPARE(m_grid->text(3, HARDSHIP), QStringLiteral("是"));
 }
 
 // On the server the load's reads and the look-ups of updated records travel
@@ -600,20 +600,20 @@ void tst_GridLoad::computeWritesTheBatchValues()
 {
     load(selection({{"P1", "张三", "办公室", kGradeA}, {"P2", "李四", "办公室", kGradeA},
                     {"P3", "王五", "财务科", kGradeB}}));
-    compiler_->StartDate = kStart;
-    compiler_->ReasonCode = kReasonLocalReform;
-    compiler_->ChangeBasis = QStringLiteral("人社部发〔2010〕12号");
-    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
-    compiler_->ChosenItems.append(QStringLiteral("GZU009099"), QStringLiteral("不在表中"));
-    compiler_->ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
-    compiler_->AdjustValues.append(kGradeA.toLower() + QStringLiteral(".gzu009021"), QStringLiteral("500"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009023"), QStringLiteral("80"));
-    compiler_->AdjustValues.append(kGradeB + QStringLiteral(".GZU009021"), QStringLiteral("450"));
+    m_compiler->StartDate = kStart;
+    m_compiler->ReasonCode = kReasonLocalReform;
+    m_compiler->ChangeBasis = QStringLiteral("人社部发〔2010〕12号");
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009099"), QStringLiteral("不在表中"));
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
+    m_compiler->AdjustValues.append(kGradeA.toLower() + QStringLiteral(".gzu009021"), QStringLiteral("500"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009023"), QStringLiteral("80"));
+    m_compiler->AdjustValues.append(kGradeB + QStringLiteral(".GZU009021"), QStringLiteral("450"));
     QStringList beforeTexts;
-    for (int c = 0; c < grid_->columnCount(); ++c)
-        beforeTexts << grid_->text(2, c);
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        beforeTexts << m_grid->text(2, c);
 
-    compiler_->ComputeAdjustments(3);
+    m_compiler->ComputeAdjustments(3);
 
     const QString remark = QStringLiteral("手工批量调整以下津补贴项：岗位津贴,交通补贴");
     struct Expected
@@ -625,27 +625,27 @@ void tst_GridLoad::computeWritesTheBatchValues()
     for (const Expected &e : {Expected{3, "500", "80", "580", "180"}, Expected{5, "500", "80", "580", ""},
                               Expected{8, "450", "", "450", ""}}) {
         const QString row = QString::number(e.row);
-        QVERIFY2(grid_->text(e.row, POST) == e.post, qPrintable(row));
-        QVERIFY2(grid_->text(e.row, TRAFFIC) == e.traffic, qPrintable(row));
-        QVERIFY2(grid_->text(e.row, TOTAL) == e.total, qPrintable(row));
-        QVERIFY2(grid_->text(e.row, RAISE) == e.raise, qPrintable(row));
-        QCOMPARE(compiler_->CellValue(e.row, POST)->Value, e.post);
-        QCOMPARE(compiler_->CellValue(e.row, TOTAL)->Value, e.total);
-        QCOMPARE(grid_->text(e.row, REMARK), remark);
-        QCOMPARE(compiler_->CellValue(e.row, REMARK)->Value, remark);
-        QCOMPARE(grid_->text(e.row, START), kStart);
-        QCOMPARE(grid_->text(e.row, REASON), QStringLiteral("地方津补贴改革"));
-        QCOMPARE(compiler_->CellValue(e.row, REASON)->Value, kReasonLocalReform);
+        QVERIFY2(m_grid->text(e.row, POST) == e.post, qPrintable(row));
+        QVERIFY2(m_grid->text(e.row, TRAFFIC) == e.traffic, qPrintable(row));
+        QVERIFY2(m_grid->text(e.row, TOTAL) == e.total, qPrintable(row));
+        QVERIFY2(m_grid->text(e.row, RAISE) == e.raise, qPrintable(row));
+        QCOMPARE(m_compiler->CellValue(e.row, POST)->Value, e.post);
+        QCOMPARE(m_compiler->CellValue(e.row, TOTAL)->Value, e.total);
+        QCOMPARE(m_grid->text(e.row, REMARK), remark);
+        QCOMPARE(m_compiler->CellValue(e.row, REMARK)->Value, remark);
+        QCOMPARE(m_grid->text(e.row, START), kStart);
+        QCOMPARE(m_grid->text(e.row, REASON), QStringLiteral("地方津补贴改革"));
+        QCOMPARE(m_compiler->CellValue(e.row, REASON)->Value, kReasonLocalReform);
         // The basis is no code: its cell stays empty, its value is the text.
-        QVERIFY(grid_->text(e.row, BASIS).isEmpty());
-        QCOMPARE(compiler_->CellValue(e.row, BASIS)->Value, QStringLiteral("人社部发〔2010〕12号"));
-        QCOMPARE(compiler_->CellValue(e.row, STATE)->Value, kStateNew);
-        QCOMPARE(grid_->text(e.row, STATE), compiler_->Codes->GetCodeName(kStateNew));
+        QVERIFY(m_grid->text(e.row, BASIS).isEmpty());
+        QCOMPARE(m_compiler->CellValue(e.row, BASIS)->Value, QStringLiteral("人社部发〔2010〕12号"));
+        QCOMPARE(m_compiler->CellValue(e.row, STATE)->Value, kStateNew);
+        QCOMPARE(m_grid->text(e.row, STATE), m_compiler->Codes->GetCodeName(kStateNew));
     }
     // Before rows stay as loaded.
-    for (int c = 0; c < grid_->columnCount(); ++c)
-        QCOMPARE(grid_->text(2, c), beforeTexts.at(c));
-    QCOMPARE(grid_->currentRow(), 1);
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        QCOMPARE(m_grid->text(2, c), beforeTexts.at(c));
+    QCOMPARE(m_grid->currentRow(), 1);
     QVERIFY(!kit::frmProgress->isVisible());
     QCOMPARE(kit::frmProgress->lbCaption->text(), QStringLiteral("正在计算参与津补贴批量维护的人员:共 3 人,已计算 3 人"));
 }
@@ -671,34 +671,34 @@ void tst_GridLoad::lastNumericItemTriggers()
     QFETCH(QString, raise);
     QFETCH(QString, remark);
     load(selection({{"P1", "张三", "办公室", kGradeA}}));
-    compiler_->StartDate = kStart;
-    compiler_->ReasonCode = kReasonManual;
+    m_compiler->StartDate = kStart;
+    m_compiler->ReasonCode = kReasonManual;
     if (withNumber)
-        compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
-    compiler_->ChosenItems.append(QStringLiteral("GZU009020"), QStringLiteral("说明"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009020"), QStringLiteral("新说明"));
-    compiler_->ComputeAdjustments(1);
-    QCOMPARE(grid_->text(3, POST), withNumber ? QStringLiteral("500") : QStringLiteral("300"));
-    QCOMPARE(grid_->text(3, NOTE), QStringLiteral("新说明"));
-    QCOMPARE(compiler_->CellValue(3, NOTE)->Value, QStringLiteral("新说明"));
-    QCOMPARE(grid_->text(3, TOTAL), total);
-    QCOMPARE(compiler_->CellValue(3, TOTAL)->Value, total);
-    QCOMPARE(grid_->text(3, RAISE), raise);
-    QCOMPARE(grid_->text(3, REMARK), remark);
+        m_compiler->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009020"), QStringLiteral("说明"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009020"), QStringLiteral("新说明"));
+    m_compiler->ComputeAdjustments(1);
+    QCOMPARE(m_grid->text(3, POST), withNumber ? QStringLiteral("500") : QStringLiteral("300"));
+    QCOMPARE(m_grid->text(3, NOTE), QStringLiteral("新说明"));
+    QCOMPARE(m_compiler->CellValue(3, NOTE)->Value, QStringLiteral("新说明"));
+    QCOMPARE(m_grid->text(3, TOTAL), total);
+    QCOMPARE(m_compiler->CellValue(3, TOTAL)->Value, total);
+    QCOMPARE(m_grid->text(3, RAISE), raise);
+    QCOMPARE(m_grid->text(3, REMARK), remark);
 }
 
 void tst_GridLoad::screenshot()
 {
     load(selection({{"P1", "张三", "办公室", kGradeA}, {"P2", "李四", "办公室", kGradeA},
                     {"P3", "王五", "财务科", kGradeB}}));
-    compiler_->StartDate = kStart;
-    compiler_->ReasonCode = kReasonLocalReform;
-    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
-    compiler_->ComputeAdjustments(3);
-    grid_->show();
-    QVERIFY(!fixture::saveScreenshot(grid_.get(), QStringLiteral("batch_sheet_loaded_small")).isEmpty());
+    m_compiler->StartDate = kStart;
+    m_compiler->ReasonCode = kReasonLocalReform;
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
+    m_compiler->ComputeAdjustments(3);
+    m_grid->show();
+    QVERIFY(!fixture::saveScreenshot(m_grid.get(), QStringLiteral("batch_sheet_loaded_small")).isEmpty());
 }
 
 QTEST_MAIN(tst_GridLoad)

@@ -125,61 +125,61 @@ private:
     // opened it to add rows of its own.
     void prepare(db::Connection &c, const TNamedList &persons, bool postOnly = false);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> file_;
-    std::unique_ptr<db::Connection> server_;
-    std::unique_ptr<SheetGrid> grid_;
-    std::unique_ptr<TGridCompileClass_Jt> compiler_;
-    std::unique_ptr<db::Transaction> transaction_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_file;
+    std::unique_ptr<db::Connection> m_server;
+    std::unique_ptr<SheetGrid> m_grid;
+    std::unique_ptr<TGridCompileClass_Jt> m_compiler;
+    std::unique_ptr<db::Transaction> m_transaction;
 };
 
 void tst_SaveRecords::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
+    const QString file = m_dir.filePath(QStringLiteral("unit.db"));
     fixture::createDatabaseFile(file);
-    file_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    fill(*file_);
-    server_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("saverecords")));
-    fill(*server_);
+    m_file = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    fill(*m_file);
+    m_server = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("saverecords")));
+    fill(*m_server);
 }
 
 void tst_SaveRecords::init()
 {
-    grid_ = std::make_unique<SheetGrid>();
-    layOut(*grid_);
+    m_grid = std::make_unique<SheetGrid>();
+    layOut(*m_grid);
 }
 
 // Every case runs in a transaction that is rolled back, as a failed save is.
 void tst_SaveRecords::cleanup()
 {
-    transaction_.reset();
-    compiler_.reset();
-    grid_.reset();
+    m_transaction.reset();
+    m_compiler.reset();
+    m_grid.reset();
 }
 
 db::Connection &tst_SaveRecords::connection()
 {
     QFETCH(bool, server);
-    return server ? *server_ : *file_;
+    return server ? *m_server : *m_file;
 }
 
 void tst_SaveRecords::prepare(db::Connection &c, const TNamedList &persons, bool postOnly)
 {
-    compiler_ = std::make_unique<TGridCompileClass_Jt>(c, kUnitId, QStringLiteral("op'1"), grid_.get(), 0, 4,
+    m_compiler = std::make_unique<TGridCompileClass_Jt>(c, kUnitId, QStringLiteral("op'1"), m_grid.get(), 0, 4,
                                                        QStringLiteral("变动前"), QStringLiteral("变动后"), DbKindJet);
-    compiler_->StartDate = kStart;
-    compiler_->ReasonCode = kReasonStandard;
-    compiler_->ChangeBasis = kBasis;
-    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    m_compiler->StartDate = kStart;
+    m_compiler->ReasonCode = kReasonStandard;
+    m_compiler->ChangeBasis = kBasis;
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
     if (!postOnly)
-        compiler_->ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009023"), QStringLiteral("80"));
-    compiler_->AdjustValues.append(kGradeB + QStringLiteral(".GZU009021"), QStringLiteral("450"));
-    compiler_->LoadPersons(persons, kStart);
-    compiler_->ComputeAdjustments(persons.count());
-    if (!transaction_)
-        transaction_ = std::make_unique<db::Transaction>(c);
+        m_compiler->ChosenItems.append(QStringLiteral("GZU009023"), QStringLiteral("交通补贴"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("500"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009023"), QStringLiteral("80"));
+    m_compiler->AdjustValues.append(kGradeB + QStringLiteral(".GZU009021"), QStringLiteral("450"));
+    m_compiler->LoadPersons(persons, kStart);
+    m_compiler->ComputeAdjustments(persons.count());
+    if (!m_transaction)
+        m_transaction = std::make_unique<db::Transaction>(c);
 }
 
 void tst_SaveRecords::newUpdatedAndRelinked_data()
@@ -196,11 +196,11 @@ void tst_SaveRecords::newUpdatedAndRelinked()
                           {"P3", "王五", "财务科", kGradeB}}));
     // P2's after row: 说明 emptied, the never-written column changed.
     const int p2 = 5;
-    QCOMPARE(compiler_->RowInfo(p2)->PersonId, QStringLiteral("P2"));
-    grid_->setText(p2, NOTE, QString());
-    grid_->setText(p2, CHECKSUM, QStringLiteral("改"));
+    QCOMPARE(m_compiler->RowInfo(p2)->PersonId, QStringLiteral("P2"));
+    m_grid->setText(p2, NOTE, QString());
+    m_grid->setText(p2, CHECKSUM, QStringLiteral("改"));
 
-    QVERIFY(compiler_->SaveRecords(3, QStringLiteral("GZU009")));
+    QVERIFY(m_compiler->SaveRecords(3, QStringLiteral("GZU009")));
 
     // P3: a new record, first of the person.
     const auto p3 = record(c, QStringLiteral("P31"));
@@ -231,7 +231,7 @@ void tst_SaveRecords::newUpdatedAndRelinked()
     // P2: the record of the start date and reason updated in place. The
     // before row showed that very record; it keeps following its own
     // predecessor rather than itself.
-    QCOMPARE(compiler_->RowInfo(p2 - 1)->SourceGuid, QStringLiteral("P22"));
+    QCOMPARE(m_compiler->RowInfo(p2 - 1)->SourceGuid, QStringLiteral("P22"));
     const auto p2r = record(c, QStringLiteral("P22"));
     QCOMPARE(p2r.value("SSSS003").toInt(), 2);
     QCOMPARE(p2r.value("SSSS004").toInt(), 5);
@@ -277,10 +277,10 @@ void tst_SaveRecords::keyTakenByAnotherPerson()
     db::Connection &c = connection();
     const QStringList before = dumpTables(c);
     prepare(c, selection({{"12", "赵六", "办公室", kGradeA}, {"1", "钱七", "办公室", kGradeA}}));
-    QVERIFY(!compiler_->SaveRecords(2, QStringLiteral("GZU009")));
+    QVERIFY(!m_compiler->SaveRecords(2, QStringLiteral("GZU009")));
     db::Query keys(c, QStringLiteral("select count(*) as N from GZU009 where GUID='123'"));
     QCOMPARE(keys.integer(u"N"), 1);
-    transaction_->rollback();
+    m_transaction->rollback();
     QCOMPARE(dumpTables(c), before);
     QVERIFY(!kit::frmProgress->isVisible());
 }
@@ -326,9 +326,9 @@ void tst_SaveRecords::keyTakenWithinOneBlock()
                                           {"F7", "孙七", "办公室", kGradeA}, twelveFirst ? twelve : one,
                                           twelveFirst ? one : twelve});
     prepare(c, persons);
-    QVERIFY(!compiler_->SaveRecords(9, QStringLiteral("GZU009")));
-    QCOMPARE(compiler_->SaveFailure, cause);
-    transaction_->rollback();
+    QVERIFY(!m_compiler->SaveRecords(9, QStringLiteral("GZU009")));
+    QCOMPARE(m_compiler->SaveFailure, cause);
+    m_transaction->rollback();
     QCOMPARE(dumpTables(c), before);
 }
 
@@ -442,7 +442,7 @@ void tst_SaveRecords::nextSequenceCountsTheArchive()
         c.execute(QStringLiteral("update GZU009_ set SSSS002='Q1' where SSSS002='Q2'"));
         c.execute(QStringLiteral("delete from GZU009 where SSSS002='Q2'"));
     }
-    QCOMPARE(compiler_->NextSequence(QStringLiteral("GZU009"), QStringLiteral("Q1")), next);
+    QCOMPARE(m_compiler->NextSequence(QStringLiteral("GZU009"), QStringLiteral("Q1")), next);
 }
 
 // What the sheet shows of a column no batch changes goes back into the
@@ -457,7 +457,7 @@ void tst_SaveRecords::storedValuesRoundTrip_data()
 void tst_SaveRecords::storedValuesRoundTrip()
 {
     db::Connection &c = connection();
-    transaction_ = std::make_unique<db::Transaction>(c);
+    m_transaction = std::make_unique<db::Transaction>(c);
     insert(c, allowance(QStringLiteral("R1"), 1, QStringLiteral("2009-01-01"), kReasonManual)
                   .set(u"GZU009020", "说明 'x' 50%")
                   .set(u"GZU009023", 1e15)
@@ -468,13 +468,13 @@ void tst_SaveRecords::storedValuesRoundTrip()
                   .setFlag(u"GZU009010", true));
     prepare(c, selection({{"R1", "孙八", "办公室", kGradeA}}), true);
     // The sheet shows what a person reads.
-    QCOMPARE(grid_->text(2, TRAFFIC), QStringLiteral("1000000000000000"));
-    QCOMPARE(grid_->text(3, GRADE), QStringLiteral("主任科员"));
-    QCOMPARE(grid_->text(3, HARDSHIP), QStringLiteral("是"));
-    QCOMPARE(grid_->text(3, APPROVED), QStringLiteral("2008-12-30"));
-    QCOMPARE(grid_->text(3, TOTAL), QStringLiteral("1000000000000500"));
+    QCOMPARE(m_grid->text(2, TRAFFIC), QStringLiteral("1000000000000000"));
+    QCOMPARE(m_grid->text(3, GRADE), QStringLiteral("主任科员"));
+    QCOMPARE(m_grid->text(3, HARDSHIP), QStringLiteral("是"));
+    QCOMPARE(m_grid->text(3, APPROVED), QStringLiteral("2008-12-30"));
+    QCOMPARE(m_grid->text(3, TOTAL), QStringLiteral("1000000000000500"));
 
-    QVERIFY2(compiler_->SaveRecords(1, QStringLiteral("GZU009")), qPrintable(compiler_->SaveFailure));
+    QVERIFY2(m_compiler->SaveRecords(1, QStringLiteral("GZU009")), qPrintable(m_compiler->SaveFailure));
     const auto saved = record(c, QStringLiteral("R12"));
     QCOMPARE(saved.value("GZU009020"), QStringLiteral("说明 'x' 50%"));
     QCOMPARE(amount(saved, "GZU009023"), 1e15);
@@ -495,18 +495,18 @@ void tst_SaveRecords::yesNoKeepsItsTruth_data()
 void tst_SaveRecords::yesNoKeepsItsTruth()
 {
     db::Connection &c = connection();
-    transaction_ = std::make_unique<db::Transaction>(c);
+    m_transaction = std::make_unique<db::Transaction>(c);
     insert(c, allowance(QStringLiteral("Y1"), 1, QStringLiteral("2009-01-01"), kReasonManual).setFlag(u"GZU009010", true));
     insert(c, allowance(QStringLiteral("Y2"), 1, QStringLiteral("2009-01-01"), kReasonManual).setFlag(u"GZU009010", false));
     // An update keeps the truth too.
     insert(c, allowance(QStringLiteral("Y3"), 1, kStart, kReasonStandard).setFlag(u"GZU009010", true));
     prepare(c, selection({{"Y1", "甲", "办公室", kGradeA}, {"Y2", "乙", "办公室", kGradeA},
                           {"Y3", "丙", "办公室", kGradeA}, {"Y4", "丁", "办公室", kGradeA}}));
-    QCOMPARE(grid_->text(3, HARDSHIP), QStringLiteral("是"));
-    QCOMPARE(grid_->text(5, HARDSHIP), QStringLiteral("否"));
-    QCOMPARE(grid_->text(7, HARDSHIP), QStringLiteral("是"));
-    QVERIFY(grid_->text(9, HARDSHIP).isEmpty());
-    QVERIFY2(compiler_->SaveRecords(4, QStringLiteral("GZU009")), qPrintable(compiler_->SaveFailure));
+    QCOMPARE(m_grid->text(3, HARDSHIP), QStringLiteral("是"));
+    QCOMPARE(m_grid->text(5, HARDSHIP), QStringLiteral("否"));
+    QCOMPARE(m_grid->text(7, HARDSHIP), QStringLiteral("是"));
+    QVERIFY(m_grid->text(9, HARDSHIP).isEmpty());
+    QVERIFY2(m_compiler->SaveRecords(4, QStringLiteral("GZU009")), qPrintable(m_compiler->SaveFailure));
     const struct
     {
         const char *guid;
@@ -544,7 +544,7 @@ void tst_SaveRecords::increaseOfUpdatedRecord()
     QFETCH(QString, shown);
     QFETCH(double, stored);
     db::Connection &c = connection();
-    transaction_ = std::make_unique<db::Transaction>(c);
+    m_transaction = std::make_unique<db::Transaction>(c);
     insert(c, allowance(QStringLiteral("U1"), 1, QStringLiteral("2009-01-01"), kReasonManual)
                   .set(u"GZU009021", qMax(predecessor, 0))
                   .set(u"GZU009014", qMax(predecessor, 0)));
@@ -553,20 +553,20 @@ void tst_SaveRecords::increaseOfUpdatedRecord()
                   .set(u"GZU009021", 2040)
                   .set(u"GZU009014", 2040)
                   .set(u"GZU009013", 370));
-    compiler_ = nullptr;
-    compiler_ = std::make_unique<TGridCompileClass_Jt>(c, kUnitId, QStringLiteral("op"), grid_.get(), 0, 4,
+    m_compiler = nullptr;
+    m_compiler = std::make_unique<TGridCompileClass_Jt>(c, kUnitId, QStringLiteral("op"), m_grid.get(), 0, 4,
                                                        QStringLiteral("变动前"), QStringLiteral("变动后"), DbKindJet);
-    compiler_->StartDate = kStart;
-    compiler_->ReasonCode = kReasonStandard;
-    compiler_->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
-    compiler_->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("2300"));
-    compiler_->LoadPersons(selection({{"U1", "周九", "办公室", kGradeA}}), kStart);
-    compiler_->ComputeAdjustments(1);
-    QCOMPARE(grid_->text(2, TOTAL), QStringLiteral("2040")); // the before row shows U
-    QCOMPARE(grid_->text(3, TOTAL), QStringLiteral("2300"));
-    QCOMPARE(grid_->text(3, RAISE), shown);
+    m_compiler->StartDate = kStart;
+    m_compiler->ReasonCode = kReasonStandard;
+    m_compiler->ChosenItems.append(QStringLiteral("GZU009021"), QStringLiteral("岗位津贴"));
+    m_compiler->AdjustValues.append(kGradeA + QStringLiteral(".GZU009021"), QStringLiteral("2300"));
+    m_compiler->LoadPersons(selection({{"U1", "周九", "办公室", kGradeA}}), kStart);
+    m_compiler->ComputeAdjustments(1);
+    QCOMPARE(m_grid->text(2, TOTAL), QStringLiteral("2040")); // the before row shows U
+    QCOMPARE(m_grid->text(3, TOTAL), QStringLiteral("2300"));
+    QCOMPARE(m_grid->text(3, RAISE), shown);
 
-    QVERIFY2(compiler_->SaveRecords(1, QStringLiteral("GZU009")), qPrintable(compiler_->SaveFailure));
+    QVERIFY2(m_compiler->SaveRecords(1, QStringLiteral("GZU009")), qPrintable(m_compiler->SaveFailure));
     const auto u = record(c, QStringLiteral("U12"));
     QCOMPARE(amount(u, "GZU009014"), 2300.0);
     QCOMPARE(amount(u, "GZU009013"), stored);
@@ -597,7 +597,7 @@ void tst_SaveRecords::failureNamesItsCause()
     QFETCH(QString, fault);
     QFETCH(QString, cause);
     db::Connection &c = connection();
-    transaction_ = std::make_unique<db::Transaction>(c);
+    m_transaction = std::make_unique<db::Transaction>(c);
     if (fault == QLatin1StringView("archive")) {
         // Person 12's record since archived; the live one of 12 renamed away.
         c.execute(QStringLiteral("insert into GZU009_ select * from GZU009 where [GUID]='122'"));
@@ -607,9 +607,9 @@ void tst_SaveRecords::failureNamesItsCause()
     if (fault == QLatin1StringView("live"))
         c.execute(QStringLiteral("update GZU009 set [GUID]='123' where [GUID]='122'"));
     if (fault == QLatin1StringView("amount"))
-        grid_->setText(3, POST, QStringLiteral("12a"));
-    QVERIFY(!compiler_->SaveRecords(1, QStringLiteral("GZU009")));
-    QCOMPARE(compiler_->SaveFailure, cause);
+        m_grid->setText(3, POST, QStringLiteral("12a"));
+    QVERIFY(!m_compiler->SaveRecords(1, QStringLiteral("GZU009")));
+    QCOMPARE(m_compiler->SaveFailure, cause);
     QVERIFY(!kit::frmProgress->isVisible());
 }
 
@@ -655,7 +655,7 @@ void tst_SaveRecords::bothRoadsLeaveTheSameDatabase()
             c = std::make_unique<db::Connection>(
                 fixture::createPgDatabase(ahead ? QStringLiteral("saverecords_ahead") : QStringLiteral("saverecords_alone")));
         } else {
-            const QString file = dir_.filePath(ahead ? QStringLiteral("ahead.db") : QStringLiteral("alone.db"));
+            const QString file = m_dir.filePath(ahead ? QStringLiteral("ahead.db") : QStringLiteral("alone.db"));
             fixture::createDatabaseFile(file);
             c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
         }

@@ -145,15 +145,15 @@ class Worker
 public:
     explicit Worker(const QStringList &arguments)
     {
-        process_.setProgram(QDir(fixture::binDir()).filePath(QStringLiteral("save_worker")));
-        process_.setArguments(arguments);
-        process_.start();
+        m_process.setProgram(QDir(fixture::binDir()).filePath(QStringLiteral("save_worker")));
+        m_process.setArguments(arguments);
+        m_process.start();
     }
     ~Worker()
     {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(kWorkerBound);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kWorkerBound);
         }
     }
 
@@ -163,13 +163,13 @@ public:
     {
         QDeadlineTimer deadline(kWorkerBound);
         for (;;) {
-            output_ += QString::fromUtf8(process_.readAllStandardOutput());
+            m_output += QString::fromUtf8(m_process.readAllStandardOutput());
             for (const QString &l : lines())
                 if (prefix ? l.startsWith(line) : l == line)
                     return true;
-            if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
                 return false;
-            process_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
         }
     }
     QString lineStartingWith(const QString &prefix) const
@@ -179,18 +179,18 @@ public:
                 return l;
         return {};
     }
-    QStringList lines() const { return output_.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QStringList lines() const { return m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
     // Everything the worker said, for failure messages.
     QString transcript()
     {
-        output_ += QString::fromUtf8(process_.readAllStandardOutput());
-        return output_ + QString::fromUtf8(process_.readAllStandardError());
+        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_output + QString::fromUtf8(m_process.readAllStandardError());
     }
-    QProcess &process() { return process_; }
+    QProcess &process() { return m_process; }
 
 private:
-    QProcess process_;
-    QString output_;
+    QProcess m_process;
+    QString m_output;
 };
 
 QStringList workerArguments(const QString &mode, const QString &connection, const QStringList &persons,
@@ -223,7 +223,7 @@ private slots:
     void textsStoredAsTyped();
 
 private:
-    db::Connection &c() { return *c_; }
+    db::Connection &c() { return *m_c; }
     std::unique_ptr<TfrmBatchJobChanges> openWindow();
     // Loads the persons into the window's sheet and computes 岗位津贴 = 500
     // after any items given first, as the wizard's Finish would leave it.
@@ -231,14 +231,14 @@ private:
                    const std::vector<std::pair<QString, QString>> &items = {});
     void click(TfrmBatchJobChanges &w);
 
-    QTemporaryDir dir_;
-    int serial_ = 0;
-    QString connectionString_;
-    int dbKind_ = 2;
-    std::unique_ptr<db::Connection> c_;
-    QStringList messages_;
-    QStringList errors_;
-    std::optional<fixture::MessageCapture> capture_;
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+    QString m_connectionString;
+    int m_dbKind = 2;
+    std::unique_ptr<db::Connection> m_c;
+    QStringList m_messages;
+    QStringList m_errors;
+    std::optional<fixture::MessageCapture> m_capture;
 };
 
 void tst_SaveReliability::initTestCase_data()
@@ -250,7 +250,7 @@ void tst_SaveReliability::initTestCase_data()
 
 void tst_SaveReliability::initTestCase()
 {
-    QVERIFY(dir_.isValid());
+    QVERIFY(m_dir.isValid());
     QVERIFY2(QFile::exists(QDir(fixture::binDir()).filePath(QStringLiteral("save_worker"))),
              "save_worker is not next to the test programs");
 }
@@ -258,18 +258,18 @@ void tst_SaveReliability::initTestCase()
 void tst_SaveReliability::init()
 {
     QFETCH_GLOBAL(QString, engine);
-    capture_.emplace(messages_, errors_);
+    m_capture.emplace(m_messages, m_errors);
     if (engine == QLatin1StringView("sqlite")) {
-        const QString file = dir_.filePath(QStringLiteral("save%1.db").arg(++serial_));
+        const QString file = m_dir.filePath(QStringLiteral("save%1.db").arg(++m_serial));
         fixture::createDatabaseFile(file);
-        connectionString_ = fixture::fileConnectionString(file);
-        dbKind_ = DbKindJet;
+        m_connectionString = fixture::fileConnectionString(file);
+        m_dbKind = DbKindJet;
     } else {
         QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
-        connectionString_ = fixture::createPgDatabase(QStringLiteral("tst_savereliability"));
-        dbKind_ = DbKindSqlServer;
+        m_connectionString = fixture::createPgDatabase(QStringLiteral("tst_savereliability"));
+        m_dbKind = DbKindSqlServer;
     }
-    c_ = std::make_unique<db::Connection>(connectionString_);
+    m_c = std::make_unique<db::Connection>(m_connectionString);
     createSchema(c());
     fillDictionary(c());
 }
@@ -277,13 +277,13 @@ void tst_SaveReliability::init()
 void tst_SaveReliability::cleanup()
 {
     db::Connection::setStatementHook({});
-    capture_.reset();
-    c_.reset();
+    m_capture.reset();
+    m_c.reset();
 }
 
 std::unique_ptr<TfrmBatchJobChanges> tst_SaveReliability::openWindow()
 {
-    return sheetfixture::shownMainWindow(*c_, dbKind_);
+    return sheetfixture::shownMainWindow(*m_c, m_dbKind);
 }
 
 void tst_SaveReliability::fillSheet(TfrmBatchJobChanges &w, TNamedList persons, const QString &reason,
@@ -370,7 +370,7 @@ void tst_SaveReliability::failingStatementLeavesEverything()
     QStringList dump = sheetfixture::dumpTables(c());
     QStringList problems;
     for (int k = 1; k <= clean.size(); ++k) {
-        messages_.clear();
+        m_messages.clear();
         int seen = 0;
         QString failed;
         db::Connection::setStatementHook([&](const QString &s) {
@@ -387,11 +387,11 @@ void tst_SaveReliability::failingStatementLeavesEverything()
             problems << at + QStringLiteral("the save sent another statement than the clean save: ")
                             + clean.at(k - 1).left(90);
         // The fixed message, and on its second line why: the engine's text.
-        if (messages_.size() != 1 || !messages_.front().startsWith(kFailed + QLatin1Char('\n'))
-            || !messages_.front().endsWith(QStringLiteral("injected failure")))
-            problems << at + QStringLiteral("messages ") + messages_.join(QLatin1Char('/'));
-        if (!errors_.isEmpty())
-            problems << at + QStringLiteral("error box ") + errors_.join(QLatin1Char('/'));
+        if (m_messages.size() != 1 || !m_messages.front().startsWith(kFailed + QLatin1Char('\n'))
+            || !m_messages.front().endsWith(QStringLiteral("injected failure")))
+            problems << at + QStringLiteral("messages ") + m_messages.join(QLatin1Char('/'));
+        if (!m_errors.isEmpty())
+            problems << at + QStringLiteral("error box ") + m_errors.join(QLatin1Char('/'));
         if (!w->isLoaded())
             problems << at + QStringLiteral("the window left its loaded state");
         if (sheetState(*w) != sheet)
@@ -406,11 +406,11 @@ void tst_SaveReliability::failingStatementLeavesEverything()
     QVERIFY(!fixture::saveScreenshot(w.get(), QStringLiteral("batch_save_failed_sheet_kept")).isEmpty());
 
     // Without a failure the same sheet saves and empties.
-    messages_.clear();
+    m_messages.clear();
     click(*w);
-    QCOMPARE(messages_, QStringList{kSaved});
+    QCOMPARE(m_messages, QStringList{kSaved});
     QVERIFY(!w->isLoaded());
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
 
     struct Expected
     {
@@ -483,10 +483,10 @@ void tst_SaveReliability::killedSaverLeavesNothing()
     }
     updateCurrentFlags(c(), QStringLiteral("GZU009"), QStringLiteral("GZU009004"));
     const QStringList before = sheetfixture::dumpTables(c());
-    c_.reset();
+    m_c.reset();
 
     {
-        Worker hung(workerArguments(QStringLiteral("hang"), connectionString_, persons,
+        Worker hung(workerArguments(QStringLiteral("hang"), m_connectionString, persons,
                                     {QStringLiteral("--hang-after"), QString::number(stopAt)}));
         QVERIFY2(hung.awaitLine(QStringLiteral("READY")), qPrintable(hung.transcript()));
         // Something was written in the transaction before the kill.
@@ -497,12 +497,12 @@ void tst_SaveReliability::killedSaverLeavesNothing()
         QCOMPARE(hung.process().exitStatus(), QProcess::CrashExit);
     }
 
-    c_ = std::make_unique<db::Connection>(connectionString_);
+    m_c = std::make_unique<db::Connection>(m_connectionString);
     const QStringList after = sheetfixture::dumpTables(c());
     QVERIFY2(after == before, qPrintable(dumpDifference(before, after)));
 
     // Nothing of the dead saver holds the table: the next save goes through.
-    Worker next(workerArguments(QStringLiteral("save"), connectionString_, persons));
+    Worker next(workerArguments(QStringLiteral("save"), m_connectionString, persons));
     QVERIFY2(next.awaitLine(QStringLiteral("OK")), qPrintable(next.transcript()));
     QVERIFY(next.process().waitForFinished(kWorkerBound));
     QVERIFY(sheetfixture::dumpTables(c()) != before);
@@ -563,10 +563,10 @@ void tst_SaveReliability::twoOperatorsAtOnce()
         seed();
         QVERIFY2(chainViolations(c()).isEmpty(), qPrintable(chainViolations(c()).join(QLatin1Char('\n'))));
 
-        Worker a(workerArguments(QStringLiteral("save"), connectionString_, personsA,
+        Worker a(workerArguments(QStringLiteral("save"), m_connectionString, personsA,
                                  wait + QStringList{QStringLiteral("--reason"), reasonA, QStringLiteral("--amount"),
                                                     QStringLiteral("500")}));
-        Worker b(workerArguments(QStringLiteral("save"), connectionString_, personsB,
+        Worker b(workerArguments(QStringLiteral("save"), m_connectionString, personsB,
                                  wait + QStringList{QStringLiteral("--reason"), reasonB, QStringLiteral("--amount"),
                                                     QStringLiteral("600")}));
         if (together) {
@@ -657,8 +657,8 @@ void tst_SaveReliability::textsStoredAsTyped()
     db::Connection::setStatementHook([&](const QString &s) { statements << s; });
     click(*w);
     db::Connection::setStatementHook({});
-    QCOMPARE(messages_, QStringList{kSaved});
-    QVERIFY(errors_.isEmpty());
+    QCOMPARE(m_messages, QStringList{kSaved});
+    QVERIFY(m_errors.isEmpty());
     // The person went into the text of the record look-up, both numbering
     // queries and the four relinking statements.
     const QString quotedId = db::quoted(personId);

@@ -25,8 +25,8 @@ private slots:
     void serverDateTime();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_c;
 };
 
 void tst_HostServices::initTestCase_data()
@@ -41,21 +41,21 @@ void tst_HostServices::init()
     QFETCH_GLOBAL(QString, engine);
     QString cs;
     if (engine == QLatin1StringView("sqlite")) {
-        const QString file = dir_.filePath(QStringLiteral("u%1.db").arg(QDateTime::currentMSecsSinceEpoch()));
+        const QString file = m_dir.filePath(QStringLiteral("u%1.db").arg(QDateTime::currentMSecsSinceEpoch()));
         fixture::createDatabaseFile(file);
         cs = fixture::fileConnectionString(file);
     } else {
         cs = fixture::createPgDatabase(QStringLiteral("tst_hostservices"));
     }
-    c_ = std::make_unique<db::Connection>(cs);
+    m_c = std::make_unique<db::Connection>(cs);
     for (const char *t : {"GZU009", "GZU009_"})
-        c_->execute(QStringLiteral("create table %1 (GUID varchar(60), SSSS002 varchar(40), SSSS003 integer)")
+        m_c->execute(QStringLiteral("create table %1 (GUID varchar(60), SSSS002 varchar(40), SSSS003 integer)")
                         .arg(QLatin1StringView(t)));
 }
 
 void tst_HostServices::cleanup()
 {
-    c_.reset();
+    m_c.reset();
     db::Connection::setStatementHook({});
 }
 
@@ -77,19 +77,19 @@ void tst_HostServices::nextSequence()
     QFETCH(QList<int>, archived);
     QFETCH(int, expected);
     for (int n : live)
-        c_->execute(QStringLiteral("insert into GZU009 values ('7%1','7',%1)").arg(n));
+        m_c->execute(QStringLiteral("insert into GZU009 values ('7%1','7',%1)").arg(n));
     for (int n : archived)
-        c_->execute(QStringLiteral("insert into GZU009_ values ('7%1','7',%1)").arg(n));
-    c_->execute(QStringLiteral("insert into GZU009 values ('899','8',99)"));  // another person
-    QCOMPARE(GetNextSequence(*c_, QStringLiteral("GZU009"), QStringLiteral("7")), expected);
+        m_c->execute(QStringLiteral("insert into GZU009_ values ('7%1','7',%1)").arg(n));
+    m_c->execute(QStringLiteral("insert into GZU009 values ('899','8',99)"));  // another person
+    QCOMPARE(GetNextSequence(*m_c, QStringLiteral("GZU009"), QStringLiteral("7")), expected);
 }
 
 void tst_HostServices::nextSequenceQuotesThePerson()
 {
-    c_->execute(QStringLiteral("insert into GZU009 values ('x','O''Hara',3)"));
-    QCOMPARE(GetNextSequence(*c_, QStringLiteral("GZU009"), QStringLiteral("O'Hara")), 4);
+    m_c->execute(QStringLiteral("insert into GZU009 values ('x','O''Hara',3)"));
+    QCOMPARE(GetNextSequence(*m_c, QStringLiteral("GZU009"), QStringLiteral("O'Hara")), 4);
     // A missing table is the caller's error, with the engine's text.
-    QVERIFY_THROWS_EXCEPTION(db::DbError, GetNextSequence(*c_, QStringLiteral("GZU404"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, GetNextSequence(*m_c, QStringLiteral("GZU404"), QStringLiteral("1")));
 }
 
 void tst_HostServices::serverDateTime()
@@ -98,17 +98,17 @@ void tst_HostServices::serverDateTime()
     int statements = 0;
     db::Connection::setStatementHook([&](const QString &) { ++statements; });
 
-    const QString local = GetServerDateTime(*c_, 2);
+    const QString local = GetServerDateTime(*m_c, 2);
     QVERIFY2(shape.match(local).hasMatch(), qPrintable(local));
     QCOMPARE(statements, 0);  // a database file's time is the local clock
 
-    const QString server = GetServerDateTime(*c_, 1);
+    const QString server = GetServerDateTime(*m_c, 1);
     QVERIFY2(shape.match(server).hasMatch(), qPrintable(server));
     QCOMPARE(statements, 1);
     const QDateTime parsed = QDateTime::fromString(server, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY(qAbs(parsed.secsTo(QDateTime::currentDateTime())) < 120);
 
-    QCOMPARE(GetServerDateTime(*c_, 3), QString());
+    QCOMPARE(GetServerDateTime(*m_c, 3), QString());
     QCOMPARE(statements, 1);
 }
 

@@ -35,7 +35,7 @@ private slots:
 private:
     QList<QByteArray> recorded() const
     {
-        QFile f(recordFile_);
+        QFile f(m_recordFile);
         if (!f.open(QIODevice::ReadOnly))
             return {};
         QList<QByteArray> lines = f.readAll().split('\n');
@@ -55,17 +55,17 @@ private:
         return f.open(QIODevice::WriteOnly);
     }
 
-    QTemporaryDir dir_;
-    QString recordFile_;
-    QByteArray path_;
+    QTemporaryDir m_dir;
+    QString m_recordFile;
+    QByteArray m_path;
 };
 
 void tst_PersonInfo::init()
 {
-    recordFile_ = dir_.filePath(QStringLiteral("record-%1.txt").arg(QTest::currentTestFunction()));
-    QFile::remove(recordFile_);
-    qputenv("PERSONINFO_RECORD_FILE", QFile::encodeName(recordFile_));
-    path_ = qgetenv("PATH");
+    m_recordFile = m_dir.filePath(QStringLiteral("record-%1.txt").arg(QTest::currentTestFunction()));
+    QFile::remove(m_recordFile);
+    qputenv("PERSONINFO_RECORD_FILE", QFile::encodeName(m_recordFile));
+    m_path = qgetenv("PATH");
 }
 
 void tst_PersonInfo::cleanup()
@@ -73,7 +73,7 @@ void tst_PersonInfo::cleanup()
     SetHostFolder({});
     SetHelpOpener({});
     SetHelpPageOpener({});
-    qputenv("PATH", path_);
+    qputenv("PATH", m_path);
 }
 
 void tst_PersonInfo::hostFolderIsTheProgramsFolder()
@@ -141,7 +141,7 @@ void tst_PersonInfo::helpGoesToAViewerWithoutWaiting()
                                     "printf '%s\\n' '%1' \"$@\" > '%2.tmp' && mv '%2.tmp' '%2'\n"
                                     "n=0; while [ ! -e '%3' ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n+1)); done\n"
                                     "touch '%4'\n")
-                         .arg(name, recordFile_, release, exited)
+                         .arg(name, m_recordFile, release, exited)
                          .toUtf8());
         script.close();
         QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
@@ -159,7 +159,7 @@ void tst_PersonInfo::helpGoesToAViewerWithoutWaiting()
     QCOMPARE(ShowModuleHelp(QStringLiteral("GZ0901")).shown, HelpOutcome::Shown::HostHelp);
     QVERIFY(!pageOpened);
     QVERIFY(!QFile::exists(exited));  // the module went on while the viewer is open
-    QTRY_VERIFY(QFile::exists(recordFile_));
+    QTRY_VERIFY(QFile::exists(m_recordFile));
     QStringList got;
     for (const QByteArray &line : recorded())
         got << QString::fromUtf8(line);
@@ -291,7 +291,7 @@ void tst_PersonInfo::personInfoAbsent()
     QVERIFY(QFile::exists(testHost("noentry") + QStringLiteral("/addons/PersonInfoBrowse.so")));
     SetHostFolder(folder);
     ShowPersonInfo(1, QStringLiteral("cs"), 1, QStringLiteral("u"), QStringLiteral("s"), QStringLiteral("o"), QStringLiteral("p"));
-    QVERIFY(!QFile::exists(recordFile_));
+    QVERIFY(!QFile::exists(m_recordFile));
 }
 
 QTEST_GUILESS_MAIN(tst_PersonInfo)

@@ -190,13 +190,13 @@ private:
     static QString batchValue(const QString &grade, const QString &field);
     QString exportThroughWindow(TfrmBatchJobChanges &w, const QString &name);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> file_;
-    std::unique_ptr<db::Connection> server_;
-    QStringList messages_;
-    QStringList errors_;
-    std::optional<fixture::MessageCapture> capture_;
-    QString proposed_; // the file name the last export proposed
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_file;
+    std::unique_ptr<db::Connection> m_server;
+    QStringList m_messages;
+    QStringList m_errors;
+    std::optional<fixture::MessageCapture> m_capture;
+    QString m_proposed; // the file name the last export proposed
 };
 
 void tst_SheetExport::initTestCase_data()
@@ -210,31 +210,31 @@ void tst_SheetExport::initTestCase()
 {
     QVERIFY2(!fixture::pythonWithOpenpyxl().isEmpty(), "python3 with openpyxl (python3-openpyxl) is needed");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils)");
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
+    const QString file = m_dir.filePath(QStringLiteral("unit.db"));
     fixture::createDatabaseFile(file);
-    file_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*file_);
-    hostdb::fillDemoUnit(*file_, {40, 1});
-    server_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("sheetexport")));
-    hostdb::createSchema(*server_);
-    hostdb::fillDemoUnit(*server_, {40, 1});
+    m_file = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    hostdb::createSchema(*m_file);
+    hostdb::fillDemoUnit(*m_file, {40, 1});
+    m_server = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("sheetexport")));
+    hostdb::createSchema(*m_server);
+    hostdb::fillDemoUnit(*m_server, {40, 1});
 }
 
 void tst_SheetExport::init()
 {
-    capture_.emplace(messages_, errors_);
+    m_capture.emplace(m_messages, m_errors);
 }
 
 void tst_SheetExport::cleanup()
 {
-    capture_.reset();
+    m_capture.reset();
     setOutputFileChooser({});
 }
 
 db::Connection &tst_SheetExport::connection()
 {
     QFETCH_GLOBAL(bool, server);
-    return server ? *server_ : *file_;
+    return server ? *m_server : *m_file;
 }
 
 QString tst_SheetExport::batchValue(const QString &grade, const QString &field)
@@ -287,7 +287,7 @@ std::unique_ptr<TfrmBatchJobChanges> tst_SheetExport::loadedWindow()
 
 QString tst_SheetExport::exportThroughWindow(TfrmBatchJobChanges &w, const QString &name)
 {
-    const QString path = dir_.filePath(name);
+    const QString path = m_dir.filePath(name);
     QFile::remove(path);
     QString proposed;
     setOutputFileChooser([&](QWidget *, const QString &, const QString &suggested, const QString &filters) {
@@ -295,7 +295,7 @@ QString tst_SheetExport::exportThroughWindow(TfrmBatchJobChanges &w, const QStri
         return ChosenFile{path, filters.section(QStringLiteral(";;"), 0, 0)};
     });
     click(w.xImgExport);
-    proposed_ = QFileInfo(proposed).fileName();
+    m_proposed = QFileInfo(proposed).fileName();
     return path;
 }
 
@@ -340,7 +340,7 @@ void tst_SheetExport::toolbarCommands()
     });
     click(w->xImgExport);
     click(w->xImgPrint);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
 
     QFETCH_GLOBAL(bool, server);
     if (!server) {
@@ -383,9 +383,9 @@ void tst_SheetExport::xlsxReadBack()
 {
     auto w = loadedWindow();
     const QString path = exportThroughWindow(*w, QStringLiteral("sheet.xlsx"));
-    QCOMPARE(messages_, QStringList{QStringLiteral("导出成功！")});
-    QVERIFY(errors_.isEmpty());
-    QCOMPARE(proposed_, hostdb::kUnitId + QStringLiteral("_工资调标_") + hostdb::kDemoStartDate + QStringLiteral(".xlsx"));
+    QCOMPARE(m_messages, QStringList{QStringLiteral("导出成功！")});
+    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_proposed, hostdb::kUnitId + QStringLiteral("_工资调标_") + hostdb::kDemoStartDate + QStringLiteral(".xlsx"));
     const QJsonObject book = readWith(kReadXlsx, path);
     QCOMPARE(book.value(u"sheets").toArray(), (QJsonArray{QStringLiteral("变动明细"), QStringLiteral("汇总")}));
 
@@ -492,7 +492,7 @@ void tst_SheetExport::summaryAgainstTheDatabase()
 {
     auto w = loadedWindow();
     const QString path = exportThroughWindow(*w, QStringLiteral("summary.xlsx"));
-    QCOMPARE(messages_, QStringList{QStringLiteral("导出成功！")});
+    QCOMPARE(m_messages, QStringList{QStringLiteral("导出成功！")});
     const QJsonArray summary = readWith(kReadXlsx, path).value(u"summary").toArray();
     QCOMPARE(summary.at(1).toArray(), (QJsonArray{QStringLiteral("部门"), QStringLiteral("人数"),
                                                  QStringLiteral("变动前津补贴合计"), QStringLiteral("变动后津补贴合计"),
@@ -563,7 +563,7 @@ void tst_SheetExport::csvReadBack()
 {
     auto w = loadedWindow();
     const QString path = exportThroughWindow(*w, QStringLiteral("sheet.csv"));
-    QCOMPARE(messages_, QStringList{QStringLiteral("导出成功！")});
+    QCOMPARE(m_messages, QStringList{QStringLiteral("导出成功！")});
     const QJsonObject csv = readWith(kReadCsv, path);
     QVERIFY(csv.value(u"bom").toBool());
     const QJsonArray rows = csv.value(u"rows").toArray();
@@ -609,7 +609,7 @@ void tst_SheetExport::csvKeepsTextsAsTexts()
                                                   {"X3", "-王五", "财务科", {}}}),
                          sheetfixture::kStart);
     const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(compiler);
-    const QString path = dir_.filePath(QStringLiteral("texts.csv"));
+    const QString path = m_dir.filePath(QStringLiteral("texts.csv"));
     SheetExport(sheet, ReviewSheetContext{}).writeCsv(path);
     const QJsonArray rows = readWith(kReadCsv, path).value(u"rows").toArray();
     QCOMPARE(rows.size(), 1 + 2 + 3 * 2);
@@ -647,7 +647,7 @@ void tst_SheetExport::printedPages()
                           Case{SheetPrint::Paper::A4, true, "a4fit"}}) {
         print.setPaper(k.paper);
         print.setFitToWidth(k.fit);
-        const QString path = dir_.filePath(QLatin1String(k.name) + QStringLiteral(".pdf"));
+        const QString path = m_dir.filePath(QLatin1String(k.name) + QStringLiteral(".pdf"));
         print.writePdf(path);
         const QStringList pages = pdfPages(path);
         const int m = int(pages.size());
@@ -704,7 +704,7 @@ void tst_SheetExport::printedPages()
 void tst_SheetExport::printPreview()
 {
     auto w = loadedWindow();
-    const QString path = dir_.filePath(QStringLiteral("preview.pdf"));
+    const QString path = m_dir.filePath(QStringLiteral("preview.pdf"));
     setOutputFileChooser([&](QWidget *, const QString &, const QString &, const QString &) {
         return ChosenFile{path, QStringLiteral("PDF 文件 (*.pdf)")};
     });
@@ -750,12 +750,12 @@ void tst_SheetExport::printPreview()
     QVERIFY(a4 > 1);
     QVERIFY(a3 < a4);
     QVERIFY(fitted <= a3);
-    QCOMPARE(messages_, QStringList{QStringLiteral("导出成功！")});
+    QCOMPARE(m_messages, QStringList{QStringLiteral("导出成功！")});
     const QStringList pages = pdfPages(path);
     QVERIFY(!pages.isEmpty());
     QVERIFY2(pages.first().contains(QStringLiteral("共%1页").arg(pages.size())), qPrintable(pages.first().right(300)));
     QVERIFY(pages.last().contains(QStringLiteral("审核人")));
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
     // The pages went out under the progress window, closed at the end.
     QVERIFY(kit::frmProgress);
     QVERIFY(!kit::frmProgress->isVisible());
@@ -791,7 +791,7 @@ void tst_SheetExport::failedWritesLeaveNoHalfFile()
         QSKIP("the files do not depend on the engine");
 
     auto w = loadedWindow();
-    const QString folder = dir_.filePath(QStringLiteral("fault-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const QString folder = m_dir.filePath(QStringLiteral("fault-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     QDir().mkpath(folder);
     QString target = QDir(folder).filePath(QStringLiteral("sheet.") + format);
     const QByteArray old("the file of an earlier export");
@@ -839,9 +839,9 @@ void tst_SheetExport::failedWritesLeaveNoHalfFile()
     std::signal(SIGXFSZ, previous);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_.first().contains(message), qPrintable(messages_.first()));
-    QVERIFY(errors_.isEmpty());
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().contains(message), qPrintable(m_messages.first()));
+    QVERIFY(m_errors.isEmpty());
     QCOMPARE(filesIn(folder), before);
     if (fault == QLatin1String("folder"))
         QVERIFY(QFileInfo(target).isDir());
@@ -894,7 +894,7 @@ void tst_SheetExport::bookSheetNames()
     std::vector<SheetExport::Part> book;
     for (const QString &name : parts)
         book.push_back({&sheet, ReviewSheetContext{name, QStringLiteral("工资调标"), hostdb::kDemoStartDate, {}, {}, {}}, name});
-    const QString folder = dir_.filePath(QStringLiteral("names-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const QString folder = m_dir.filePath(QStringLiteral("names-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     QVERIFY(QDir().mkpath(folder));
     const QString path = QDir(folder).filePath(QStringLiteral("units.xlsx"));
 
@@ -959,7 +959,7 @@ void tst_SheetExport::writtenFileModes()
     };
 
     static const QRegularExpression separators(QStringLiteral("[ ,]+"));
-    const QString folder = dir_.filePath(
+    const QString folder = m_dir.filePath(
         QStringLiteral("modes-") + QString::fromLatin1(QTest::currentDataTag()).replace(separators, QStringLiteral("-")));
     QVERIFY(QDir().mkpath(folder));
     const QByteArray old("the file of an earlier export");

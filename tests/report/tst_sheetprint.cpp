@@ -77,18 +77,18 @@ private slots:
     void cellsAreWholeOrElidedAtTheirEnd();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> file_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_file;
 };
 
 void tst_SheetPrint::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils)");
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
+    const QString file = m_dir.filePath(QStringLiteral("unit.db"));
     fixture::createDatabaseFile(file);
-    file_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*file_);
-    hostdb::fillDemoUnit(*file_, {40, 1});
+    m_file = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    hostdb::createSchema(*m_file);
+    hostdb::fillDemoUnit(*m_file, {40, 1});
 }
 
 void tst_SheetPrint::cellsAreWholeOrElidedAtTheirEnd_data()
@@ -102,10 +102,10 @@ void tst_SheetPrint::cellsAreWholeOrElidedAtTheirEnd()
 {
     QFETCH(bool, fit);
     // The demo unit's candidates loaded as the wizard hands them over.
-    auto w = sheetfixture::shownMainWindow(*file_, DbKindJet);
+    auto w = sheetfixture::shownMainWindow(*m_file, DbKindJet);
     TNamedList persons;
     QStringList grades;
-    db::Query q(*file_, selectionstatements::candidateStatement(hostdb::kDemoStartDate, hostdb::kUnitId));
+    db::Query q(*m_file, selectionstatements::candidateStatement(hostdb::kDemoStartDate, hostdb::kUnitId));
     for (q.first(); !q.eof(); q.next()) {
         auto o = std::make_unique<tObj>();
         o->PersonId = q.text(u"SSSS002").trimmed();
@@ -129,7 +129,7 @@ void tst_SheetPrint::cellsAreWholeOrElidedAtTheirEnd()
     const ReviewSheet sheet = TBatchRoad::ReviewSheetOf(compiler);
     SheetPrint print(sheet, ReviewSheetContext{});
     print.setFitToWidth(fit);
-    const QString pdf = dir_.filePath(fit ? QStringLiteral("fit.pdf") : QStringLiteral("a4.pdf"));
+    const QString pdf = m_dir.filePath(fit ? QStringLiteral("fit.pdf") : QStringLiteral("a4.pdf"));
     print.writePdf(pdf);
     const QList<Word> words = wordsOfPage(pdf, 1);
     QVERIFY(!words.isEmpty());
