@@ -6,7 +6,9 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
+#include "db/DeferredWrites.h"
 #include "db/Quoting.h"
+#include "db/ReadsAhead.h"
 #include "db/Transaction.h"
 #include "engine/uAbnormityClassPub.h"
 #include "host/HostServices.h"
@@ -159,102 +161,11 @@ TBatchUndo::Outcome TBatchUndo::Run(qint64 id, bool keep)
 {
     Outcome outcome;
     outcome.Result.Entry.Id = id;
-    const QString table = TBatchRoad::Table();
-    kit::ProgressDisplay *display = m_display;
-    const auto hideProgress = qScopeGuard([display] {
-        if (display)
-            display->hideProgress();
-    });
-    // The person being undone, for the cause of a failure.
-    QString person;
     try {
         db::Transaction transaction(m_connection);
-        // Saves and undos take turns: the checks below stay true until the end.
-        m_connection.lockForWriting(table);
-        outcome.Result = plan(id);
-        const Plan &p = outcome.Result;
-        const int total = p.undoable();
-        const QString totalText = QString::number(total);
-        ProgressSteps progress(display, total, QStringLiteral("正在撤销批次：共 ") + totalText + QStringLiteral(" 人 "));
-
-        const int failuresBefore = m_connection.guardedFailures();
-        TAbnormityClass engine(m_connection, m_dbKind, m_userId, p.Entry.Unit);
-        const QString now = GetServerDateTime(m_connection, m_dbKind);
-        QHash<QString, QString> beforeRows;
-        for (const TBatchJournal::Record &r : TBatchJournal::Records(m_connection, id))
-            if (!r.IsNew && !r.Undone)
-                beforeRows.insert(r.Guid, r.BeforeRow);
-
-        QStringList undone;
-        for (const Person &one : p.Persons) {
-            if (one.PersonVerdict != Verdict::Undoable)
-                continue;
-            person = QStringLiteral("%1（%2）").arg(one.Name, one.PersonId);
-            db::Query record(m_connection, recordreads::byKeyStatement(table, one.Guid));
-            if (record.isEmpty())
-                throw db::DbError(QStringLiteral("记录 %1 已不存在").arg(one.Guid));
-            record.setTable(table);
-            const QStringList oldValues = recordreads::changeValues(record, table);
-            QStringList changedFields;
-            for (int i = 0; i < record.columnCount(); ++i)
-                changedFields << table + QLatin1Char('.') + record.columnName(i);
-            QString prompt;
-            if (one.IsNew) {
-                // As a delete by hand: archived, its followers relinked.
-                const int code = engine.CheckChange(table, oldValues, {}, changedFields, prompt);
-                if (!engine.ApplyChange(table, oldValues, {}, code))
-                    throw db::DbError(QStringLiteral("记录的删除未能完成：") + m_connection.lastGuardedError());
-            } else {
-                const qint64 version = record.integer(u"SSSS004");
-                record.edit();
-                for (const auto &[column, value] : TBatchJournal::RowValues(beforeRows.value(one.Guid))) {
-                    if (isStampColumn(column) || !record.hasColumn(column))
-                        continue;
-                    if (value.isNull())
-                        record.setNull(column);
-                    else
-                        record.setText(column, value.toString());
-                }
-                record.setInteger(u"SSSS004", version + 1);
-                record.setText(u"SSSS015", m_userId);
-                record.setText(u"SSSS016", now);
-                const QStringList newValues = recordreads::changeValues(record, table);
-                const int code = engine.CheckChange(table, oldValues, newValues, changedFields, prompt);
-                if (!engine.ApplyChange(table, oldValues, newValues, code))
-                    throw db::DbError(QStringLiteral("记录的恢复未能完成：") + m_connection.lastGuardedError());
-            }
-            // A relinking or archive statement that failed inside its guard
-            // let the engine go on; the undo ends here.
-            if (m_connection.guardedFailures() != failuresBefore)
-                throw db::DbError(QStringLiteral("后续记录的关联更新失败：") + m_connection.lastGuardedError());
-            if (!one.IsNew)
-                record.post();
-            undone << one.Guid;
-            progress.step([&](int done) {
-                return QStringLiteral("正在撤销批次：共 ") + totalText + QStringLiteral(" 人 ,已撤销 ")
-                       + QString::number(done) + QStringLiteral(" 人");
-            });
-        }
-        person.clear();
-        if (!TGridCompileClass_Jt::UpdateCurrentFlags(m_connection, p.Entry.Unit))
-            throw db::DbError(QStringLiteral("当前记录标志的更新失败：") + m_connection.lastGuardedError());
-
-        // What the journal says afterwards: every record of the entry undone
-        // by now, or some left behind by refusals.
-        QStringList refused;
-        for (const Person &one : p.Persons)
-            if (one.PersonVerdict != Verdict::Undoable)
-                refused << QStringLiteral("%1（%2）：%3").arg(one.Name, one.PersonId, one.Text);
-        const bool before = p.Entry.EntryState == TBatchJournal::State::PartlyUndone;
-        const TBatchJournal::State state = !refused.isEmpty()
-                                               ? (undone.isEmpty() && !before ? TBatchJournal::State::Saved
-                                                                              : TBatchJournal::State::PartlyUndone)
-                                               : TBatchJournal::State::Undone;
-        TBatchJournal::MarkUndone(m_connection, id, state, m_userId,
-                                  now.isEmpty() ? GetServerDateTime(m_connection, 2) : now,
-                                  refused.join(QLatin1Char('\n')), undone);
-        outcome.Result.Entry.EntryState = state;
-        outcome.Undone = int(undone.size());
+        // Saves and undos take turns: the checks stay true until the end.
+        m_connection.lockForWriting(TBatchRoad::Table());
+        Undo(id, outcome);
         if (keep)
             transaction.commit();
         else
@@ -266,7 +177,161 @@ TBatchUndo::Outcome TBatchUndo::Run(qint64 id, bool keep)
         // The transaction is rolled back by now: nothing of the undo stays.
         const QString text = errorText(e);
         outcome.Done = false;
-        outcome.Cause = person.isEmpty() ? text : person + QStringLiteral("：") + text;
+        outcome.Cause = m_person.isEmpty() ? text : m_person + QStringLiteral("：") + text;
     }
+    m_person.clear();
     return outcome;
+}
+
+void TBatchUndo::Undo(qint64 id, Outcome &outcome)
+{
+    const QString table = TBatchRoad::Table();
+    kit::ProgressDisplay *display = m_display;
+    const auto hideProgress = qScopeGuard([display] {
+        if (display)
+            display->hideProgress();
+    });
+    m_person.clear();
+    outcome.Result = plan(id);
+    const Plan &p = outcome.Result;
+    const int total = p.undoable();
+    const QString totalText = QString::number(total);
+    ProgressSteps progress(display, total, QStringLiteral("正在撤销批次：共 ") + totalText + QStringLiteral(" 人 "));
+
+    const int failuresBefore = m_connection.guardedFailures();
+    TAbnormityClass engine(m_connection, m_dbKind, m_userId, p.Entry.Unit);
+    const QString now = GetServerDateTime(m_connection, m_dbKind);
+    QHash<QString, QString> beforeRows;
+    for (const TBatchJournal::Record &r : TBatchJournal::Records(m_connection, id))
+        if (!r.IsNew && !r.Undone)
+            beforeRows.insert(r.Guid, r.BeforeRow);
+
+    // On a server the writes of a block of persons travel together; a
+    // write that failed there is told as it is told alone.
+    db::DeferredWrites deferred(m_connection);
+    const auto sentFailure = [&](const db::DbError &e) {
+        m_person = m_connection.failedWriteTag();
+        if (m_connection.guardedFailures() != failuresBefore)
+            return QStringLiteral("后续记录的关联更新失败：") + m_connection.lastGuardedError();
+        return e.text();
+    };
+    std::vector<const Person *> persons;
+    for (const Person &one : p.Persons)
+        if (one.PersonVerdict == Verdict::Undoable)
+            persons.push_back(&one);
+
+    QStringList undone;
+    try {
+        for (size_t b = 0; b < persons.size(); b += size_t(kBlock)) {
+            const size_t e = std::min(persons.size(), b + size_t(kBlock));
+            // Each person's reads concern his own rows, which only his own
+            // writes change: a block's reads are sent ahead together.
+            db::ReadsAhead reads(m_connection, db::ReadsAhead::Kept::AcrossOwnWrites);
+            if (reads.canReadInBlocks()) {
+                QStringList guids;
+                for (size_t i = b; i < e; ++i)
+                    guids << persons[i]->Guid;
+                reads.readInBlocks({recordreads::byKeyReads(table, guids)});
+            }
+            std::vector<std::unique_ptr<db::Query>> records;
+            QStringList engineReads;
+            for (size_t i = b; i < e; ++i) {
+                records.push_back(
+                    std::make_unique<db::Query>(m_connection, recordreads::byKeyStatement(table, persons[i]->Guid)));
+                if (persons[i]->IsNew && !records.back()->isEmpty())
+                    engineReads += engine.DeleteReads(table, recordreads::changeValues(*records.back(), table));
+            }
+            if (reads.canSendAhead() && !engineReads.isEmpty())
+                reads.sendAhead(engineReads);
+
+            for (size_t i = b; i < e; ++i) {
+                const Person &one = *persons[i];
+                m_person = QStringLiteral("%1（%2）").arg(one.Name, one.PersonId);
+                deferred.setTag(m_person);
+                db::Query &record = *records[i - b];
+                if (record.isEmpty())
+                    throw db::DbError(QStringLiteral("记录 %1 已不存在").arg(one.Guid));
+                record.setTable(table);
+                const QStringList oldValues = recordreads::changeValues(record, table);
+                QStringList changedFields;
+                for (int c = 0; c < record.columnCount(); ++c)
+                    changedFields << table + QLatin1Char('.') + record.columnName(c);
+                QString prompt;
+                if (one.IsNew) {
+                    // As a delete by hand: archived, its followers relinked.
+                    const int code = engine.CheckChange(table, oldValues, {}, changedFields, prompt);
+                    if (!engine.ApplyChange(table, oldValues, {}, code))
+                        throw db::DbError(QStringLiteral("记录的删除未能完成：") + m_connection.lastGuardedError());
+                } else {
+                    const qint64 version = record.integer(u"SSSS004");
+                    record.edit();
+                    for (const auto &[column, value] : TBatchJournal::RowValues(beforeRows.value(one.Guid))) {
+                        if (isStampColumn(column) || !record.hasColumn(column))
+                            continue;
+                        if (value.isNull())
+                            record.setNull(column);
+                        else
+                            record.setText(column, value.toString());
+                    }
+                    record.setInteger(u"SSSS004", version + 1);
+                    record.setText(u"SSSS015", m_userId);
+                    record.setText(u"SSSS016", now);
+                    const QStringList newValues = recordreads::changeValues(record, table);
+                    const int code = engine.CheckChange(table, oldValues, newValues, changedFields, prompt);
+                    if (!engine.ApplyChange(table, oldValues, newValues, code))
+                        throw db::DbError(QStringLiteral("记录的恢复未能完成：") + m_connection.lastGuardedError());
+                }
+                // A relinking or archive statement that failed inside its
+                // guard let the engine go on; the undo ends here.
+                if (m_connection.guardedFailures() != failuresBefore)
+                    throw db::DbError(QStringLiteral("后续记录的关联更新失败：") + m_connection.lastGuardedError());
+                if (!one.IsNew)
+                    record.post();
+                records[i - b].reset();
+                undone << one.Guid;
+                progress.step([&](int done) {
+                    return QStringLiteral("正在撤销批次：共 ") + totalText + QStringLiteral(" 人 ,已撤销 ")
+                           + QString::number(done) + QStringLiteral(" 人");
+                });
+            }
+            try {
+                m_connection.flushWrites();
+            } catch (const db::DbError &e) {
+                throw db::DbError(sentFailure(e));
+            }
+        }
+    } catch (const db::DbError &e) {
+        // Writes of persons before still waiting went first: a failure of
+        // theirs is the one met first.
+        if (m_connection.transactionAborted())
+            throw;
+        try {
+            m_connection.flushWrites();
+        } catch (const db::DbError &sent) {
+            throw db::DbError(sentFailure(sent));
+        }
+        throw;
+    }
+    m_person.clear();
+    deferred.setTag(QString());
+    if (!TGridCompileClass_Jt::UpdateCurrentFlags(m_connection, p.Entry.Unit))
+        throw db::DbError(QStringLiteral("当前记录标志的更新失败：") + m_connection.lastGuardedError());
+
+    // What the journal says afterwards: every record of the entry undone
+    // by now, or some left behind by refusals.
+    QStringList refused;
+    for (const Person &one : p.Persons)
+        if (one.PersonVerdict != Verdict::Undoable)
+            refused << QStringLiteral("%1（%2）：%3").arg(one.Name, one.PersonId, one.Text);
+    const bool before = p.Entry.EntryState == TBatchJournal::State::PartlyUndone;
+    const TBatchJournal::State state = !refused.isEmpty()
+                                           ? (undone.isEmpty() && !before ? TBatchJournal::State::Saved
+                                                                          : TBatchJournal::State::PartlyUndone)
+                                           : TBatchJournal::State::Undone;
+    TBatchJournal::MarkUndone(m_connection, id, state, m_userId,
+                              now.isEmpty() ? GetServerDateTime(m_connection, 2) : now, refused.join(QLatin1Char('\n')),
+                              undone);
+    m_connection.flushWrites();
+    outcome.Result.Entry.EntryState = state;
+    outcome.Undone = int(undone.size());
 }

@@ -85,6 +85,13 @@ public:
     // be undone.
     Outcome Run(qint64 id, bool keep = true);
 
+    // The undo's work inside a transaction the caller holds under the write
+    // lock (it never commits or rolls back): Run's steps between the lock
+    // and the end. Throws Refused, or db::DbError after any error; person()
+    // then names whom it concerns.
+    void Undo(qint64 id, Outcome &outcome);
+    const QString &person() const noexcept { return m_person; }
+
 private:
     Plan plan(qint64 id);
 
@@ -92,4 +99,5 @@ private:
     int m_dbKind;
     QString m_userId;
     kit::ProgressDisplay *m_display = nullptr;
+    QString m_person; // the person being undone, for the cause of a failure
 };

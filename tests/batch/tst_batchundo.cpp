@@ -24,7 +24,10 @@
 #include "tests/batch/SheetFixture.h"
 #include "tests/fixture/TestFixture.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -190,14 +193,19 @@ private slots:
     void changedOrLaterFinalPersonIsRefused();
     void everyFailingStatementLeavesTheDatabase_data();
     void everyFailingStatementLeavesTheDatabase();
+    void killedUndoLeavesNothing_data();
+    void killedUndoLeavesNothing();
 
 private:
     void engines();
     // A fresh database of fill() on the case's engine.
     db::Connection &open(const QString &name);
+    // Everything the undo may touch: the host's tables and the journal.
+    static QStringList everything(db::Connection &c);
 
     QTemporaryDir m_dir;
     std::unique_ptr<db::Connection> m_connection;
+    QString m_connectionString;
     int m_serial = 0;
 };
 
@@ -213,11 +221,13 @@ db::Connection &tst_BatchUndo::open(const QString &name)
     QFETCH(bool, server);
     const QString unique = name + QString::number(++m_serial);
     if (server) {
-        m_connection = std::make_unique<db::Connection>(fixture::createPgDatabase(unique.toLower()));
+        m_connectionString = fixture::createPgDatabase(unique.toLower());
+        m_connection = std::make_unique<db::Connection>(m_connectionString);
     } else {
         const QString file = m_dir.filePath(unique + QStringLiteral(".db"));
         fixture::createDatabaseFile(file);
-        m_connection = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+        m_connectionString = fixture::fileConnectionString(file);
+        m_connection = std::make_unique<db::Connection>(m_connectionString);
     }
     fill(*m_connection);
     return *m_connection;
@@ -489,13 +499,7 @@ void tst_BatchUndo::everyFailingStatementLeavesTheDatabase()
     db::Connection &c = open(QStringLiteral("failing"));
     const SavedBatch b = saveBatch(c, firstBatch());
     QVERIFY2(b.outcome.saved, qPrintable(b.outcome.cause));
-    const auto everything = [&] {
-        QStringList out = dump(c, QStringLiteral("GZU009"), {}) + dump(c, QStringLiteral("GZU009_"), {})
-                          + otherTables(c) + dump(c, TBatchJournal::EntryTable(), {})
-                          + dump(c, TBatchJournal::RecordTable(), {});
-        return out;
-    };
-    const QStringList before = everything();
+    const QStringList before = everything(c);
 
     // The statements of one undo, counted on a preview.
     int statements = 0;
@@ -525,11 +529,79 @@ void tst_BatchUndo::everyFailingStatementLeavesTheDatabase()
         db::Connection::setStatementHook({});
         QVERIFY2(!done, qPrintable(QStringLiteral("statement %1 (%2) failed unnoticed").arg(failing).arg(failed)));
         QVERIFY2(cause.contains(QStringLiteral("injected failure")), qPrintable(cause));
-        QVERIFY2(everything() == before, qPrintable(QStringLiteral("statement %1: %2").arg(failing).arg(failed)));
+        QVERIFY2(everything(c) == before, qPrintable(QStringLiteral("statement %1: %2").arg(failing).arg(failed)));
     }
     // And with nothing failing it goes through.
     const TBatchUndo::Outcome done = undo.Run(b.outcome.journalId);
     QVERIFY2(done.Done, qPrintable(done.Cause));
+}
+
+QStringList tst_BatchUndo::everything(db::Connection &c)
+{
+    return dump(c, QStringLiteral("GZU009"), {}) + dump(c, QStringLiteral("GZU009_"), {}) + otherTables(c)
+           + dump(c, TBatchJournal::EntryTable(), {}) + dump(c, TBatchJournal::RecordTable(), {});
+}
+
+void tst_BatchUndo::killedUndoLeavesNothing_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("late");
+    // An early stop in the first person's delete; a late one in the
+    // journal's update, after every record and the flags.
+    QTest::newRow("database file, early") << false << false;
+    QTest::newRow("database file, late") << false << true;
+    QTest::newRow("server, early") << true << false;
+    QTest::newRow("server, late") << true << true;
+}
+
+void tst_BatchUndo::killedUndoLeavesNothing()
+{
+    QFETCH(bool, late);
+    db::Connection &c = open(QStringLiteral("killed"));
+    const SavedBatch b = saveBatch(c, firstBatch());
+    QVERIFY2(b.outcome.saved, qPrintable(b.outcome.cause));
+    const QStringList before = everything(c);
+    // The statements of the undo, counted on a preview as the worker sends
+    // them (the server's time read from it), and the first write.
+    QFETCH(bool, server);
+    int statements = 0;
+    int firstWrite = 0;
+    db::Connection::setStatementHook([&](const QString &statement) {
+        ++statements;
+        const QString verb = statement.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+        if (!firstWrite && (verb == u"insert" || verb == u"update" || verb == u"delete"))
+            firstWrite = statements;
+    });
+    QVERIFY(TBatchUndo(c, server ? DbKindSqlServer : DbKindJet, QStringLiteral("op2")).Run(b.outcome.journalId, false).Done);
+    db::Connection::setStatementHook({});
+    QVERIFY(firstWrite > 0 && statements > firstWrite + 10);
+    const int stopAt = late ? statements - 1 : firstWrite + 2;
+    m_connection.reset();
+    {
+        QProcess worker;
+        worker.start(QDir(fixture::binDir()).filePath(QStringLiteral("save_worker")),
+                     {QStringLiteral("undo-hang"), QStringLiteral("--db"), m_connectionString, QStringLiteral("--batch"),
+                      QString::number(b.outcome.journalId), QStringLiteral("--hang-after"), QString::number(stopAt)});
+        QString said;
+        QDeadlineTimer deadline(120000);
+        while (!said.contains(QLatin1StringView("READY")) && worker.state() != QProcess::NotRunning
+               && !deadline.hasExpired()) {
+            worker.waitForReadyRead(1000);
+            said += QString::fromUtf8(worker.readAllStandardOutput());
+        }
+        QVERIFY2(said.contains(QLatin1StringView("READY")), qPrintable(said));
+        QVERIFY2(said.section(QLatin1StringView("WRITES "), 1).section(QLatin1Char('\n'), 0, 0).toInt() > 0,
+                 qPrintable(said));
+        worker.kill();
+        QVERIFY(worker.waitForFinished(120000));
+    }
+    m_connection = std::make_unique<db::Connection>(m_connectionString);
+    QCOMPARE(everything(*m_connection), before);
+    // Nothing of the dead undo holds the table: the next one goes through.
+    TBatchUndo undo(*m_connection, DbKindJet, QStringLiteral("op2"));
+    const TBatchUndo::Outcome done = undo.Run(b.outcome.journalId);
+    QVERIFY2(done.Done, qPrintable(done.Cause));
+    QCOMPARE(done.Undone, 4);
 }
 
 QTEST_MAIN(tst_BatchUndo)
