@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/DeferredWrites.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
 
@@ -171,11 +172,14 @@ bool TBatchJournal::TablesExist(db::Connection &connection)
 
 qint64 TBatchJournal::Write(db::Connection &connection, Entry entry, const std::vector<Record> &records)
 {
-    EnsureTables(connection);
+    if (!TablesExist(connection))
+        EnsureTables(connection);
     {
         db::Query highest(connection, QStringLiteral("select max(ID) as ID from ") + EntryTable());
         entry.Id = highest.integer(u"ID") + 1;
     }
+    // On a server the entry and its rows travel together.
+    db::DeferredWrites deferred(connection);
     const QString n = QString::number(entry.Id);
     const QStringList values{n,
                              db::quoted(entry.Unit),
@@ -216,6 +220,7 @@ qint64 TBatchJournal::Write(db::Connection &connection, Entry entry, const std::
     }
     if (rows > 0)
         connection.execute(statement);
+    connection.flushWrites();
     return entry.Id;
 }
 
