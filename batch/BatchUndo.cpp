@@ -80,6 +80,8 @@ TBatchUndo::Plan TBatchUndo::plan(qint64 id)
     Plan out;
     out.Entry = *entry;
     const QString table = TBatchRoad::Table();
+    // The journal's own rows, to compare with the records as they are now.
+    QHash<QString, TBatchJournal::Record> written;
     for (const TBatchJournal::Record &r : TBatchJournal::Records(m_connection, id)) {
         if (r.Undone)
             continue;
@@ -88,11 +90,8 @@ TBatchUndo::Plan TBatchUndo::plan(qint64 id)
         p.Guid = r.Guid;
         p.IsNew = r.IsNew;
         out.Persons.push_back(p);
-    }
-    // The journal's own rows, to compare with the records as they are now.
-    QHash<QString, TBatchJournal::Record> written;
-    for (const TBatchJournal::Record &r : TBatchJournal::Records(m_connection, id))
         written.insert(r.Guid, r);
+    }
 
     for (qsizetype b = 0; b < qsizetype(out.Persons.size()); b += kBlock) {
         const qsizetype e = std::min(qsizetype(out.Persons.size()), b + kBlock);

@@ -1,5 +1,5 @@
 // The batch journal and the undo of a saved batch, on the database file and
-// on PostgreSQL: a save leaves one entry with a row per record written (an
+// on PostgreSQL (the journal and a whole undo also through ODBC): a save leaves one entry with a row per record written (an
 // updated record's stored row kept with NULL and '' apart); an undo puts the
 // allowance table back as it was before the save, the added records standing
 // in the archive as a delete by hand leaves them; a later batch's records
@@ -45,6 +45,20 @@ using namespace journalfixture;
 // operator and the time of the last write.
 const QStringList kStampColumns = {QStringLiteral("SSSS004"), QStringLiteral("SSSS005"), QStringLiteral("SSSS013"),
                                    QStringLiteral("SSSS015"), QStringLiteral("SSSS016")};
+
+// The test server's database through unixODBC (odbc-postgresql).
+QString odbcString(const QString &database)
+{
+    QString host, port;
+    for (const QString &pair : fixture::pgConnInfo().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (pair.startsWith(QLatin1StringView("host=")))
+            host = pair.mid(5);
+        else if (pair.startsWith(QLatin1StringView("port=")))
+            port = pair.mid(5);
+    }
+    return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=postgres;")
+        .arg(host, port, database);
+}
 
 // Rows of a table as text, the columns named left out, sorted.
 QStringList dump(db::Connection &c, const QString &table, const QStringList &leftOut = kStampColumns)
@@ -128,7 +142,8 @@ private slots:
     void killedUndoLeavesNothing();
 
 private:
-    void engines();
+    // The database file and the server, and the server through ODBC too.
+    void engines(bool withOdbc = false);
     // A fresh database of fill() on the case's engine.
     db::Connection &open(const QString &name);
     // Everything the undo may touch: the host's tables and the journal.
@@ -140,19 +155,25 @@ private:
     int m_serial = 0;
 };
 
-void tst_BatchUndo::engines()
+void tst_BatchUndo::engines(bool withOdbc)
 {
     QTest::addColumn<bool>("server");
-    QTest::newRow("database file") << false;
-    QTest::newRow("server") << true;
+    QTest::addColumn<bool>("odbc");
+    QTest::newRow("database file") << false << false;
+    QTest::newRow("server") << true << false;
+    if (withOdbc)
+        QTest::newRow("server through ODBC") << true << true;
 }
 
 db::Connection &tst_BatchUndo::open(const QString &name)
 {
     QFETCH(bool, server);
+    QFETCH(bool, odbc);
     const QString unique = name + QString::number(++m_serial);
     if (server) {
         m_connectionString = fixture::createPgDatabase(unique.toLower());
+        if (odbc)
+            m_connectionString = odbcString(unique.toLower());
         m_connection = std::make_unique<db::Connection>(m_connectionString);
     } else {
         const QString file = m_dir.filePath(unique + QStringLiteral(".db"));
@@ -172,7 +193,7 @@ void tst_BatchUndo::cleanup()
     m_connection.reset();
 }
 
-void tst_BatchUndo::journalKeepsTheBatch_data() { engines(); }
+void tst_BatchUndo::journalKeepsTheBatch_data() { engines(true); }
 void tst_BatchUndo::journalKeepsTheBatch()
 {
     db::Connection &c = open(QStringLiteral("journal"));
@@ -232,7 +253,7 @@ void tst_BatchUndo::journalKeepsTheBatch()
     QVERIFY(TBatchJournal::List(c, QStringLiteral("520100000000000")).empty());
 }
 
-void tst_BatchUndo::undoPutsTheTableBack_data() { engines(); }
+void tst_BatchUndo::undoPutsTheTableBack_data() { engines(true); }
 void tst_BatchUndo::undoPutsTheTableBack()
 {
     db::Connection &c = open(QStringLiteral("undo"));
@@ -476,13 +497,14 @@ QStringList tst_BatchUndo::everything(db::Connection &c)
 void tst_BatchUndo::killedUndoLeavesNothing_data()
 {
     QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("odbc");
     QTest::addColumn<bool>("late");
     // An early stop in the first person's delete; a late one in the
     // journal's update, after every record and the flags.
-    QTest::newRow("database file, early") << false << false;
-    QTest::newRow("database file, late") << false << true;
-    QTest::newRow("server, early") << true << false;
-    QTest::newRow("server, late") << true << true;
+    QTest::newRow("database file, early") << false << false << false;
+    QTest::newRow("database file, late") << false << false << true;
+    QTest::newRow("server, early") << true << false << false;
+    QTest::newRow("server, late") << true << false << true;
 }
 
 void tst_BatchUndo::killedUndoLeavesNothing()
