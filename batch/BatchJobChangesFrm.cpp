@@ -14,12 +14,14 @@
 #include "ui/uProgressFrm.h"
 #include "wizard/uBatchSelectRyFrm.h"
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 #include "ui/msgfrm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -105,6 +107,18 @@ TfrmBatchJobChanges::TfrmBatchJobChanges(QWidget *parent)
     xImagePanel2->setBevelOuter(kit::Bevel::bvNone);
     xImagePanel2->setColor(Qt::white);
     tabImage->layout()->addWidget(xImagePanel2);
+    // On the picture's foot, the way to the module's manual.
+    lblHelpHint = new QLabel(QStringLiteral("初次使用？点击工具栏上的“帮助”，查看本模块的操作说明。"), xImagePanel2);
+    lblHelpHint->setObjectName(QStringLiteral("lblHelpHint"));
+    lblHelpHint->setAlignment(Qt::AlignCenter);
+    lblHelpHint->setFont(kit::songTiFont(15));
+    QPalette hintPalette = lblHelpHint->palette();
+    hintPalette.setColor(QPalette::WindowText, QColor(0x3E, 0x4C, 0x59));
+    lblHelpHint->setPalette(hintPalette);
+    auto *onPicture = new QVBoxLayout(xImagePanel2);
+    onPicture->setContentsMargins(0, 0, 0, 36);
+    onPicture->addStretch(1);
+    onPicture->addWidget(lblHelpHint);
 
     tabGrid = whitePage(QStringLiteral("tabGrid"), QStringLiteral("工资表格"));
     advBatchJt = new SheetGrid(tabGrid);
@@ -361,13 +375,13 @@ void TfrmBatchJobChanges::xImgSaveClick()
         // The sheet stays as it is, for another attempt; the cause on a
         // line of its own, since a save refused for a value or a key fails
         // the same way at every retry.
-        QString text = QStringLiteral("保存失败，请重试！");
+        QString text = msg::text(msg::Id::SaveFailed);
         if (!cause.isEmpty())
             text += QLatin1Char('\n') + cause;
         ShowMsgBox(kit::mkInformation, text, 0);
         return;
     }
-    ShowMsgBox(kit::mkInformation, QStringLiteral("保存成功！"), 0);
+    ShowMsgBox(kit::mkInformation, msg::text(msg::Id::SaveSucceeded), 0);
     SetLoadedState(false);
 }
 
@@ -417,7 +431,7 @@ void TfrmBatchJobChanges::xImgExportClick()
         ShowMsgBox(kit::mkInformation, e.message(), 0);
         return;
     }
-    ShowMsgBox(kit::mkInformation, QStringLiteral("导出成功！"), 0);
+    ShowMsgBox(kit::mkInformation, msg::text(msg::Id::ExportSucceeded), 0);
 }
 
 void TfrmBatchJobChanges::xImgPrintClick()
@@ -438,7 +452,20 @@ void TfrmBatchJobChanges::xImgBrowseClick()
 
 void TfrmBatchJobChanges::xImgHelpClick()
 {
-    ShowModuleHelp(Context.ModuleCode);
+    // The services open what they can; an operator who clicked 帮助 always
+    // learns why nothing opened.
+    const HelpOutcome outcome = ShowModuleHelp(Context.ModuleCode);
+    switch (outcome.shown) {
+    case HelpOutcome::Shown::HostHelp:
+    case HelpOutcome::Shown::ModulePage:
+        return;
+    case HelpOutcome::Shown::PageMissing:
+        ShowMsgBox(kit::mkInformation, msg::text(msg::Id::HelpPageMissing).arg(QDir::toNativeSeparators(outcome.page)), 0);
+        return;
+    case HelpOutcome::Shown::PageRefused:
+        ShowMsgBox(kit::mkInformation, msg::text(msg::Id::HelpPageRefused).arg(QDir::toNativeSeparators(outcome.page)), 0);
+        return;
+    }
 }
 
 void TfrmBatchJobChanges::xImgExitClick()

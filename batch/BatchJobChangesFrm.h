@@ -1,7 +1,8 @@
 #pragma once
 // TfrmBatchJobChanges: the module's main window. A toolbar of
 // ten image buttons over a page control with two pages: the picture page
-// (empty state) and the result sheet advBatchJt (loaded state). It holds
+// (empty state, with a line pointing to 帮助) and the result sheet advBatchJt
+// (loaded state). It holds
 // the PlugContext, lays out the sheet's columns from the field definitions
 // of GZU009 and owns the grid compiler.
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class TFieldList;
 
 namespace db {
@@ -49,6 +51,7 @@ public:
     QStackedWidget *pgcMain = nullptr;
     QWidget *tabImage = nullptr;
     TxImagePanel *xImagePanel2 = nullptr;
+    QLabel *lblHelpHint = nullptr; // under the picture: the way to 帮助
     QWidget *tabGrid = nullptr;
     SheetGrid *advBatchJt = nullptr;
 

@@ -7,6 +7,7 @@
 #include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
 #include "host/GetCodeClass.h"
+#include "ui/Messages.h"
 #include "ui/ProgressDisplay.h"
 
 TGridCompileClass_Jt::TGridCompileClass_Jt(db::Connection &connection, const QString &unitId, const QString &userId,
@@ -161,7 +162,7 @@ QString plainNumberText(const QString &text, const QString &column)
 {
     const QString t = text.trimmed();
     if (!t.isEmpty() && !db::isPlainNumber(t))
-        throw TConversionError(QStringLiteral("%1的值“%2”不是数字").arg(column, t));
+        throw TConversionError(msg::text(msg::Id::NotANumber).arg(column, t));
     return t;
 }
 

@@ -15,6 +15,7 @@
 #include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
 #include "host/HostServices.h"
+#include "ui/Messages.h"
 #include "ui/ProgressDisplay.h"
 #include "ui/ProgressSteps.h"
 
@@ -99,7 +100,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     const auto sentFailure = [&](const db::DbError &e) {
         person = Connection.failedWriteTag();
         if (Connection.guardedFailures() != failuresBefore)
-            return QStringLiteral("后续记录的关联更新失败：") + Connection.lastGuardedError();
+            return msg::text(msg::Id::RelinkFailed).arg(Connection.lastGuardedError());
         return e.text();
     };
     try {
@@ -256,7 +257,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                             holder = blockKeys.value(guid);
                         if (!taken.isEmpty() || !holder.isEmpty())
                             throw db::DbError(
-                                QStringLiteral("新记录的编号 %1 已被人员 %2 的记录（%3）占用").arg(guid, holder, source));
+                                msg::text(msg::Id::KeyTaken).arg(guid, holder, source));
                     }
                     blockKeys.insert(guid, infoOf(i).PersonId);
                 } catch (...) {
@@ -371,7 +372,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 // change half applied (a follower left on the old
                 // predecessor), so the save ends here.
                 if (Connection.guardedFailures() != failuresBefore)
-                    throw db::DbError(QStringLiteral("后续记录的关联更新失败：") + Connection.lastGuardedError());
+                    throw db::DbError(msg::text(msg::Id::RelinkFailed).arg(Connection.lastGuardedError()));
                 written.Guid = record.text(u"GUID");
                 written.Version = record.integer(u"SSSS004");
                 record.post();
@@ -395,7 +396,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
         deferred.setTag(QString());
         // A unit left without current records must not be committed either.
         if (!UpdateCurrentFlags()) {
-            SaveFailure = QStringLiteral("当前记录标志的更新失败：") + Connection.lastGuardedError();
+            SaveFailure = msg::text(msg::Id::CurrentFlagsFailed).arg(Connection.lastGuardedError());
             return false;
         }
     } catch (const std::exception &e) {

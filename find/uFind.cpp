@@ -9,6 +9,7 @@
 #include "host/CodeTree.h"
 #include "host/FieldDefinitions.h"
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 #include "ui/msgfrm.h"
 
 #include <QAbstractItemDelegate>
@@ -554,11 +555,11 @@ void TFrm_Find::advsg_FindCellChanging(int oldRow, int oldColumn, int newRow, in
         switch (field->DataKind) {
         case dkInteger:
             if (!isWholeNumber(oldText))
-                refusal = QStringLiteral("整数不合法！");
+                refusal = msg::text(msg::Id::FindIntegerInvalid);
             break;
         case dkDecimal:
             if (!db::isPlainNumber(oldText))
-                refusal = QStringLiteral("小数不合法！");
+                refusal = msg::text(msg::Id::FindDecimalInvalid);
             break;
         case dkDate:
             // An untouched mask leaves only its separators.
@@ -570,7 +571,7 @@ void TFrm_Find::advsg_FindCellChanging(int oldRow, int oldColumn, int newRow, in
             if ((field->FormatKind == 2 && !isDate(oldText))
                 || (field->FormatKind == 3 && !isDate(oldText + QStringLiteral("-01")))
                 || (field->FormatKind == 4 && !isDate(oldText + QStringLiteral("-01-01"))))
-                refusal = QStringLiteral("日期不合法！");
+                refusal = msg::text(msg::Id::FindDateInvalid);
             break;
         default:
             break;
@@ -678,7 +679,7 @@ void TFrm_Find::DoFind()
     Found = false;
     const TFieldObj *field = ChosenField();
     if (!field) {
-        ShowMsgBox(mkInformation, QStringLiteral("请选择指标！"), 0);
+        ShowMsgBox(mkInformation, msg::text(msg::Id::FindNoField), 0);
         advsg_Find->setCurrentCell(FieldRow, InputColumn);
         return;
     }
@@ -702,7 +703,7 @@ void TFrm_Find::DoFind()
         if (Found)
             RestartSearch = false;
         else
-            ShowMsgBox(mkInformation, QStringLiteral("未查找到！"), 0);
+            ShowMsgBox(mkInformation, msg::text(msg::Id::FindNotFound), 0);
     }
 }
 

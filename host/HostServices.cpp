@@ -6,6 +6,7 @@
 #include "ui/GbkText.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -93,18 +94,29 @@ QString withSeparator(QString folder)
     return folder;
 }
 
+QString chmViewer(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
 // Hands file and topic to a desktop CHM viewer, if one is installed; the
 // viewer runs on its own and the module does not wait for it.
 void openInViewer(const QString &file, const QString &topic)
 {
     static const QString prefix = QStringLiteral("mk:@MSITStore:");
     const QString chm = file.startsWith(prefix) ? file.mid(prefix.size()) : file;
-    if (const QString viewer = QStandardPaths::findExecutable(QStringLiteral("kchmviewer")); !viewer.isEmpty()) {
+    if (const QString viewer = chmViewer(QStringLiteral("kchmviewer")); !viewer.isEmpty()) {
         QProcess::startDetached(viewer, {QStringLiteral("-showPage"), topic, chm});
         return;
     }
-    if (const QString viewer = QStandardPaths::findExecutable(QStringLiteral("xchm")); !viewer.isEmpty())
+    if (const QString viewer = chmViewer(QStringLiteral("xchm")); !viewer.isEmpty())
         QProcess::startDetached(viewer, {chm + QStringLiteral("#xchm:/") + topic});
+}
+
+HelpPageOpener &helpPageOpener()
+{
+    static HelpPageOpener opener;
+    return opener;
 }
 
 HelpOpener &helpOpener()
@@ -144,19 +156,45 @@ QString SetHostFolder(const QString &folder)
     return std::exchange(hostFolderOverride(), folder.isEmpty() ? QString() : withSeparator(folder));
 }
 
-void ShowModuleHelp(const QString &moduleCode)
+QString ModuleHelpPage(const QString &moduleCode)
 {
-    const QString file = QStringLiteral("mk:@MSITStore:") + HostFolder() + QStringLiteral("telquazhelp.chm");
+    return HostFolder() + QStringLiteral("help/") + moduleCode + QStringLiteral(".htm");
+}
+
+HelpOutcome ShowModuleHelp(const QString &moduleCode)
+{
+    const QString chm = HostFolder() + QStringLiteral("telquazhelp.chm");
     const QString topic = moduleCode + QStringLiteral(".htm");
-    if (const HelpOpener &opener = helpOpener())
-        opener(file, topic);
-    else
-        openInViewer(file, topic);
+    const HelpOpener &opener = helpOpener();
+    const bool viewer = opener || !chmViewer(QStringLiteral("kchmviewer")).isEmpty()
+                        || !chmViewer(QStringLiteral("xchm")).isEmpty();
+    if (viewer && QFileInfo(chm).isFile()) {
+        const QString file = QStringLiteral("mk:@MSITStore:") + chm;
+        if (opener)
+            opener(file, topic);
+        else
+            openInViewer(file, topic);
+        return {HelpOutcome::Shown::HostHelp, QString()};
+    }
+
+    // A module code that is no file name finds no page either.
+    HelpOutcome outcome{HelpOutcome::Shown::PageMissing, ModuleHelpPage(moduleCode)};
+    if (moduleCode.isEmpty() || moduleCode.contains(QLatin1Char('/')) || !QFileInfo(outcome.page).isFile())
+        return outcome;
+    const QUrl url = QUrl::fromLocalFile(outcome.page);
+    const bool taken = helpPageOpener() ? helpPageOpener()(url) : QDesktopServices::openUrl(url);
+    outcome.shown = taken ? HelpOutcome::Shown::ModulePage : HelpOutcome::Shown::PageRefused;
+    return outcome;
 }
 
 HelpOpener SetHelpOpener(HelpOpener opener)
 {
     return std::exchange(helpOpener(), std::move(opener));
+}
+
+HelpPageOpener SetHelpPageOpener(HelpPageOpener opener)
+{
+    return std::exchange(helpPageOpener(), std::move(opener));
 }
 
 void ShowPersonInfo(quintptr parentWindow, const QString &connectionString, int dbKind, const QString &userId,

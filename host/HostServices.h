@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <functional>
@@ -40,18 +41,50 @@ QString HostFolder();
 // Returns the folder set before.
 QString SetHostFolder(const QString &folder);
 
-// Opens the module's page in the host's help file: the file
-// "mk:@MSITStore:" + host folder + "telquazhelp.chm" and the topic
-// ModuleCode + ".htm" go to the help opener. The default opener hands them to
-// a desktop CHM viewer (kchmviewer or xchm) when one is installed, without
-// waiting for it; without a viewer nothing is shown. A missing file or page
-// is the viewer's to report.
-void ShowModuleHelp(const QString &moduleCode);
+// Where the module's help went. The host's help file goes to a desktop CHM
+// viewer; without the file or a viewer (usual on Linux desktops) the
+// module's own manual opens in the desktop's browser: the page
+// {host folder}help/{ModuleCode}.htm that the build ships beside the skin.
+struct HelpOutcome
+{
+    enum class Shown {
+        HostHelp,    // the host's help file went to the viewer
+        ModulePage,  // the desktop was asked to open the module's page
+        PageMissing, // no page for the topic: nothing could be shown
+        PageRefused, // the desktop could not open the page
+    };
+    Shown shown = Shown::PageMissing;
+    // The module's page, as a file path: the one opened or looked for
+    // (empty when the host's help file went to the viewer).
+    QString page;
+    bool opened() const { return shown == Shown::HostHelp || shown == Shown::ModulePage; }
+};
 
-// Test seam: the opener that receives every help request; an empty function
-// goes back to the default opener. Returns the opener set before.
+// The module's own page for a topic: host folder + "help/" + ModuleCode + ".htm".
+QString ModuleHelpPage(const QString &moduleCode);
+
+// Opens the module's help. When the host's help file (host folder +
+// "telquazhelp.chm") exists and a viewer is there, the file
+// "mk:@MSITStore:" + that path and the topic ModuleCode + ".htm" go to the
+// help opener, as the host's other modules do: the default opener hands
+// them to kchmviewer or xchm without waiting for it. Otherwise the module's
+// page goes to the page opener as a file URL. Nothing is shown to the
+// operator here: a services library has no windows, so the caller tells
+// the operator when the outcome is not opened().
+HelpOutcome ShowModuleHelp(const QString &moduleCode);
+
+// Test seam: the help opener, which stands for an installed viewer and
+// receives the host's help file and topic; an empty function goes back to
+// the default opener. Returns the opener set before.
 using HelpOpener = std::function<void(const QString &file, const QString &topic)>;
 HelpOpener SetHelpOpener(HelpOpener opener);
+
+// Test seam: the page opener, which receives the module page's file URL
+// and answers whether the desktop took it; an empty function goes back to
+// the desktop's own (QDesktopServices::openUrl). Returns the opener set
+// before.
+using HelpPageOpener = std::function<bool(const QUrl &page)>;
+HelpPageOpener SetHelpPageOpener(HelpPageOpener opener);
 
 // Hands the person to the host's person-information add-on
 // "addons/PersonInfoBrowse.so" in the host folder: its export "Execute" gets

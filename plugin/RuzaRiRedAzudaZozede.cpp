@@ -6,6 +6,7 @@
 #include "ui/GbkText.h"
 #include "ui/HostWindow.h"
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 #include "ui/msgfrm.h"
 
 #include <QApplication>
@@ -119,5 +120,5 @@ extern "C" void Execute(PlugExecuteRecord record)
     } catch (...) {
         failure = QStringLiteral("Unknown error");
     }
-    ShowMsgBox(0, QStringLiteral("调用失败，错误信息：") + failure, 0);
+    ShowMsgBox(0, msg::text(msg::Id::CallFailed).arg(failure), 0);
 }

@@ -1,5 +1,7 @@
 #include "report/OutputFile.h"
 
+#include "ui/Messages.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,16 +22,16 @@ QString causeText(int errorNumber)
 {
     switch (errorNumber) {
     case ENOSPC:
-    case EDQUOT: return QStringLiteral("磁盘空间不足");
-    case EFBIG: return QStringLiteral("文件超出了允许的大小");
+    case EDQUOT: return msg::text(msg::Id::CauseNoSpace);
+    case EFBIG: return msg::text(msg::Id::CauseTooLarge);
     case EACCES:
-    case EPERM: return QStringLiteral("没有写入权限");
-    case EROFS: return QStringLiteral("文件夹所在的磁盘只读");
-    case ENOENT: return QStringLiteral("文件夹不存在");
-    case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
-    case EISDIR: return QStringLiteral("该名称是一个文件夹");
+    case EPERM: return msg::text(msg::Id::CauseNoPermission);
+    case EROFS: return msg::text(msg::Id::CauseReadOnlyDisk);
+    case ENOENT: return msg::text(msg::Id::CauseNoFolder);
+    case ENOTDIR: return msg::text(msg::Id::CauseNotAFolder);
+    case EISDIR: return msg::text(msg::Id::CauseIsAFolder);
     case EBUSY:
-    case ETXTBSY: return QStringLiteral("文件正被其他程序使用");
+    case ETXTBSY: return msg::text(msg::Id::CauseFileBusy);
     default: return QString::fromLocal8Bit(std::strerror(errorNumber));
     }
 }
@@ -91,15 +93,15 @@ OutputFile::OutputFile(const QString &target)
     // but never put in its place.
     if (info.isDir())
         throw OutputFileError(
-            QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(m_target), causeText(EISDIR)));
+            msg::text(msg::Id::FileCannotWrite).arg(QDir::toNativeSeparators(m_target), causeText(EISDIR)));
     m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QLatin1Char('.') + info.fileName()
                                                                     + QStringLiteral(".XXXXXX")));
     errno = 0;
     if (!m_file->open()) {
         const int e = errno;
         if (!QFileInfo(folder).isDir())
-            throw OutputFileError(QStringLiteral("无法写入文件“%1”：%2").arg(m_target, causeText(ENOENT)));
-        throw OutputFileError(QStringLiteral("无法在文件夹“%1”中写入文件：%2")
+            throw OutputFileError(msg::text(msg::Id::FileCannotWrite).arg(m_target, causeText(ENOENT)));
+        throw OutputFileError(msg::text(msg::Id::FolderCannotWrite)
                                   .arg(QDir::toNativeSeparators(folder),
                                        e ? causeText(e) : m_file->errorString()));
     }
@@ -130,7 +132,7 @@ void OutputFile::releaseDevice()
 
 void OutputFile::fail(int errorNumber) const
 {
-    throw OutputFileError(QStringLiteral("写入文件“%1”失败：%2")
+    throw OutputFileError(msg::text(msg::Id::FileWriteFailed)
                               .arg(QDir::toNativeSeparators(m_target), causeText(errorNumber ? errorNumber : EIO)));
 }
 
@@ -163,7 +165,7 @@ void OutputFile::commit()
     if (::rename(QFile::encodeName(m_file->fileName()).constData(), QFile::encodeName(m_target).constData()) != 0) {
         const int e = errno;
         throw OutputFileError(
-            QStringLiteral("无法将文件保存为“%1”：%2").arg(QDir::toNativeSeparators(m_target), causeText(e)));
+            msg::text(msg::Id::FileCannotReplace).arg(QDir::toNativeSeparators(m_target), causeText(e)));
     }
     m_committed = true;
     m_file->setAutoRemove(false);

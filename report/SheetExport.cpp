@@ -2,6 +2,7 @@
 
 #include "grid/SheetModel.h"
 #include "report/OutputFile.h"
+#include "report/PrintedPage.h"
 
 #include <QDir>
 #include <QHash>
@@ -9,6 +10,9 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +22,22 @@ namespace {
 constexpr lxw_color_t kHeaderFill = 0xE6E7E7;
 // The longest text a spreadsheet cell takes.
 constexpr int kMaxCellText = 32767;
+
+// The printed page, in millimetres: a wider left margin for the binding of
+// the records' folder, room at the foot for the page numbers.
+constexpr double kBindingMargin = 25;
+constexpr double kMargin = 10;
+constexpr double kTopMargin = 15;
+constexpr double kBottomMargin = 20;
+constexpr double kFooterMargin = 8;
+
+// A row as the library sizes one it is not told about (15 points).
+constexpr double kDefaultRowPixels = 20;
+// The summary's chart: about as wide as the table above it, its own height.
+constexpr double kChartHeight = 320;
+// The library's chart before scaling.
+constexpr double kChartBaseWidth = 480;
+constexpr double kChartBaseHeight = 288;
 
 lxw_color_t rgbOf(const QColor &c)
 {
@@ -49,6 +69,22 @@ T *must(T *made, lxw_error cause = LXW_ERROR_MEMORY_MALLOC_FAILED)
     if (!made)
         throw BookFailure{cause};
     return made;
+}
+
+// The library writes a sheet name of letters and digits alone unquoted in
+// the print titles and the print area, and "520000000000000!$1:$2" (a unit
+// code) is no reference to a spreadsheet program, which then drops them:
+// every name is quoted, an apostrophe inside doubled. The library frees the
+// text it holds with free().
+void quoteSheetName(lxw_worksheet *ws, const QString &name)
+{
+    const QByteArray quoted = "'" + name.toUtf8().replace("'", "''") + "'";
+    char *text = static_cast<char *>(std::malloc(std::size_t(quoted.size()) + 1));
+    if (!text)
+        throw BookFailure{LXW_ERROR_MEMORY_MALLOC_FAILED};
+    std::memcpy(text, quoted.constData(), std::size_t(quoted.size()) + 1);
+    std::free(ws->quoted_name);
+    ws->quoted_name = text;
 }
 
 // The workbook with its formats. Closing it writes the file; a workbook
@@ -87,7 +123,9 @@ public:
     {
         const QByteArray text = name.toUtf8();
         must(workbook_validate_sheet_name(m_book, text.constData()));
-        return must(workbook_add_worksheet(m_book, text.constData()));
+        lxw_worksheet *ws = must(workbook_add_worksheet(m_book, text.constData()));
+        quoteSheetName(ws, name);
+        return ws;
     }
 
 private:
@@ -147,6 +185,47 @@ void writeCell(lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, const ReviewShee
         must(worksheet_write_string(ws, row, col, utf8(text).constData(), format));
 }
 
+double inches(double mm)
+{
+    return mm / 25.4;
+}
+
+// The format's codes of the papers.
+uint8_t paperCode(PrintedPage::Paper paper)
+{
+    return paper == PrintedPage::Paper::A3 ? 8 : 9;
+}
+
+// Every page as the module's own print has it: the preview's paper in
+// landscape, the title line and the header row on each page, "第 n 页 /
+// 共 m 页" at its foot; the sheet scaled to one page wide and `pagesHigh`
+// pages high (0: as many as the rows need).
+void setUpPages(lxw_worksheet *ws, uint16_t pagesHigh)
+{
+    worksheet_set_landscape(ws);
+    worksheet_set_paper(ws, paperCode(PrintedPage::defaultPaper()));
+    worksheet_set_margins(ws, inches(kBindingMargin), inches(kMargin), inches(kTopMargin), inches(kBottomMargin));
+    lxw_header_footer_options footer{};
+    footer.margin = inches(kFooterMargin);
+    const QByteArray text = (QStringLiteral("&C") + PrintedPage::pageText(QStringLiteral("&P"), QStringLiteral("&N"))).toUtf8();
+    must(worksheet_set_footer_opt(ws, text.constData(), &footer));
+    worksheet_fit_to_pages(ws, 1, pagesHigh);
+    must(worksheet_repeat_rows(ws, 0, 1));
+}
+
+// The height in points of a row holding the title line wrapped in a merged
+// cell `width` pixels wide: an ideograph takes about two of the Latin
+// letters' seven and a half pixels, and a line short of room would hide
+// the end of the title on paper.
+double titleRowHeight(const QString &text, double width)
+{
+    double pixels = 0;
+    for (const QChar c : text)
+        pixels += c.unicode() >= 0x2E80 ? 15 : 7.5;
+    const int lines = std::max(1, int(std::ceil(pixels / std::max(width - 8, 1.0))));
+    return lines == 1 ? 24 : 15.0 * lines + 9;
+}
+
 // A text that a spreadsheet program would take for a formula is kept a
 // text: the sheet shows persons' names, remarks and bases typed by people.
 QString csvSafe(const QString &text)
@@ -201,6 +280,11 @@ struct BookFormats
             format_set_bold(f);
             format_set_align(f, LXW_ALIGN_LEFT);
             format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            format_set_text_wrap(f);
+        });
+        signature = book.format([](lxw_format *f) {
+            format_set_align(f, LXW_ALIGN_LEFT);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
         });
         header = book.format([](lxw_format *f) {
             cellFrame(f);
@@ -227,6 +311,7 @@ struct BookFormats
         });
     }
     lxw_format *title = nullptr;
+    lxw_format *signature = nullptr;
     lxw_format *header = nullptr;
     lxw_format *department = nullptr;
     lxw_format *total = nullptr;
@@ -234,22 +319,26 @@ struct BookFormats
     CellFormats cells;
 };
 
-// The sheet row by row as on screen, under the batch's title line.
-void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QByteArray &titleText, BookFormats &formats)
+// The sheet row by row as on screen, under the batch's title line, and
+// after a blank row the line for the signatures, as on the module's own
+// print.
+void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QString &title, BookFormats &formats)
 {
     const auto &columns = sheet.columns();
     const lxw_col_t last = lxw_col_t(std::max<std::size_t>(columns.size(), 1) - 1);
-    for (std::size_t c = 0; c < columns.size(); ++c)
+    double width = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
         must(worksheet_set_column_pixels(detail, lxw_col_t(c), lxw_col_t(c), columns[c].width, nullptr));
+        width += columns[c].width;
+    }
     worksheet_freeze_panes(detail, 2, lxw_col_t(sheet.fixedColumnCount()));
-    worksheet_set_landscape(detail);
-    worksheet_set_paper(detail, 9); // A4
-    must(worksheet_repeat_rows(detail, 1, 1));
+    setUpPages(detail, 0);
 
     // Rows go out strictly in order: the merge of a pair's number and
     // name is recorded once its second row is written, its blank cells
     // written by hand with the anchor's format.
-    must(worksheet_set_row(detail, 0, 24, nullptr));
+    const QByteArray titleText = utf8(title);
+    must(worksheet_set_row(detail, 0, titleRowHeight(title, width), nullptr));
     if (last > 0)
         must(worksheet_merge_range(detail, 0, 0, 0, last, titleText.constData(), formats.title));
     else
@@ -303,6 +392,14 @@ void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QByteArr
         }
         ++x;
     }
+
+    const QByteArray signature = PrintedPage::signatureLine().toUtf8();
+    ++x;
+    must(worksheet_set_row(detail, x, 24, nullptr));
+    if (last > 0)
+        must(worksheet_merge_range(detail, x, 0, x, last, signature.constData(), formats.signature));
+    else
+        must(worksheet_write_string(detail, x, 0, signature.constData(), formats.signature));
 }
 
 // Persons and sums per row (departments of a unit, or units of a batch) and
@@ -310,13 +407,17 @@ void writeDetail(lxw_worksheet *detail, const ReviewSheet &sheet, const QByteArr
 // of the worksheet, which the chart's series refer to.
 void writeSummary(lxw_workbook *workbook, lxw_worksheet *summary, const QByteArray &sheetName,
                   const std::vector<ReviewSheet::Sums> &sums, const ReviewSheet::Sums &unit,
-                  const QByteArray &titleText, const char *firstCaption, const char *chartTitle, BookFormats &f)
+                  const QString &title, const char *firstCaption, const char *chartTitle, BookFormats &f)
 {
     const char *const captions[] = {firstCaption, "人数", "变动前津补贴合计", "变动后津补贴合计", "增资额合计"};
     const int widths[] = {160, 60, 130, 130, 110};
-    for (int c = 0; c < 5; ++c)
+    double width = 0;
+    for (int c = 0; c < 5; ++c) {
         must(worksheet_set_column_pixels(summary, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr));
-    must(worksheet_set_row(summary, 0, 24, nullptr));
+        width += widths[c];
+    }
+    const QByteArray titleText = utf8(title);
+    must(worksheet_set_row(summary, 0, titleRowHeight(title, width), nullptr));
     must(worksheet_merge_range(summary, 0, 0, 0, 4, titleText.constData(), f.title));
     for (int c = 0; c < 5; ++c)
         must(worksheet_write_string(summary, 1, lxw_col_t(c), captions[c], f.header));
@@ -338,6 +439,9 @@ void writeSummary(lxw_workbook *workbook, lxw_worksheet *summary, const QByteArr
     must(worksheet_write_number(summary, row, 3, unit.after, f.total));
     must(worksheet_write_number(summary, row, 4, unit.increase, f.total));
 
+    // The table and the chart below it on one page.
+    setUpPages(summary, 1);
+    lxw_row_t printed = row;
     if (!sums.empty()) {
         lxw_chart *chart = must(workbook_add_chart(workbook, LXW_CHART_COLUMN));
         const lxw_row_t firstRow = 2, lastRow = lxw_row_t(1 + sums.size());
@@ -354,12 +458,23 @@ void writeSummary(lxw_workbook *workbook, lxw_worksheet *summary, const QByteArr
         }
         chart_title_set_name(chart, chartTitle);
         chart_axis_set_name(chart->y_axis, "金额");
+        // From zero: a program left to choose starts the axis near the
+        // smallest total, and a raise of a tenth then stands several
+        // times as tall as the total before it.
+        chart_axis_set_min(chart->y_axis, 0);
+        chart_axis_set_num_format(chart->y_axis, "#,##0");
         chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+        // Below the table, a little narrower, inside the printed area: the
+        // area ends a row past the chart's last, so that rounding in a
+        // spreadsheet program cuts off no frame.
+        const lxw_row_t top = row + 2;
         lxw_chart_options placement{};
-        placement.x_scale = 1.6;
-        placement.y_scale = 1.4;
-        must(worksheet_insert_chart_opt(summary, 1, 6, chart, &placement));
+        placement.x_scale = (width - 4) / kChartBaseWidth;
+        placement.y_scale = kChartHeight / kChartBaseHeight;
+        must(worksheet_insert_chart_opt(summary, top, 0, chart, &placement));
+        printed = top + lxw_row_t(std::ceil(kChartHeight / kDefaultRowPixels)) + 1;
     }
+    must(worksheet_print_area(summary, 0, 0, printed, 4));
 }
 
 // Closes the workbook into the output file's temporary file.
@@ -464,10 +579,10 @@ void SheetExport::writeXlsx(const QString &path) const
     writeBook(file, [this](Workbook &book, BookFormats &formats) {
         lxw_worksheet *detail = book.addSheet(detailSheetName());
         lxw_worksheet *summary = book.addSheet(summarySheetName());
-        const QByteArray titleText = utf8(m_context.titleLine());
-        writeDetail(detail, m_sheet, titleText, formats);
+        const QString title = m_context.titleLine();
+        writeDetail(detail, m_sheet, title, formats);
         writeSummary(book.get(), summary, summarySheetName().toUtf8(), m_sheet.departmentSums(), m_sheet.unitSums(),
-                     titleText, "部门", "各部门津补贴合计（变动前后）", formats);
+                     title, "部门", "各部门津补贴合计（变动前后）", formats);
     });
     file.commit();
 }
@@ -487,7 +602,7 @@ void SheetExport::writeXlsxBook(OutputFile &file, const std::vector<Part> &parts
         ReviewSheet::Sums all;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             lxw_worksheet *detail = book.addSheet(names.at(qsizetype(i)));
-            writeDetail(detail, *parts[i].sheet, utf8(parts[i].context.titleLine()), formats);
+            writeDetail(detail, *parts[i].sheet, parts[i].context.titleLine(), formats);
             ReviewSheet::Sums s = parts[i].sheet->unitSums();
             s.department = parts[i].name;
             all.persons += s.persons;
@@ -497,7 +612,7 @@ void SheetExport::writeXlsxBook(OutputFile &file, const std::vector<Part> &parts
             sums.push_back(s);
         }
         lxw_worksheet *summary = book.addSheet(summarySheetName());
-        const QByteArray title = parts.empty() ? QByteArray() : utf8(parts.front().context.titleLine());
+        const QString title = parts.empty() ? QString() : parts.front().context.titleLine();
         writeSummary(book.get(), summary, summarySheetName().toUtf8(), sums, all, title, "单位",
                      "各单位津补贴合计（变动前后）", formats);
     });

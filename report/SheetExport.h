@@ -26,7 +26,12 @@ public:
     // decimals, header and fixed columns frozen, the sheet's column widths;
     // sheet "汇总" with persons and the sums of the allowance total before
     // and after and of the increase per department and for the unit, and a
-    // bar chart of the totals.
+    // bar chart of the totals from zero below them. Each sheet prints as
+    // the module's own print does: the preview's paper in landscape with a
+    // margin for the binding, the title line and the header row on every
+    // page, "第 n 页 / 共 m 页" at the foot; the detail one page wide with
+    // the signatures after its last row, the summary with its chart on one
+    // page.
     void writeXlsx(const QString &path) const;
     // The .csv: UTF-8 with a byte-order mark (so that spreadsheet programs
     // keep the Chinese), one line per sheet row, department rows included.

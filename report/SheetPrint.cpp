@@ -3,11 +3,16 @@
 #include "grid/SheetModel.h"
 #include "report/OutputFile.h"
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,27 +42,126 @@ QFont printFont(int pixelSize, bool bold = false)
     return f;
 }
 
+constexpr int kCellPixels = 11;
+// The smallest type a cell's text shrinks to: 6 points on paper that is not
+// scaled down to its width.
+constexpr int kFloorPixels = 8;
+
 QFont cellFont(bool bold)
 {
-    return printFont(11, bold);
+    return printFont(kCellPixels, bold);
 }
 
 } // namespace
+
+// A cell's text as it goes on paper, where no hint shows what a cell cuts
+// off: on one line in the cell's font, or in a smaller one down to the
+// floor; else on two lines at the floor when the row is high enough; else
+// its start and "…", as the screen shows it. Never cut at either end. A
+// text that does not fit is worked out once per print for its cell's size:
+// the same wage types and bases recur on every page.
+class SheetPrint::CellText
+{
+public:
+    CellText()
+    {
+        for (int px = kCellPixels; px >= kFloorPixels; --px) {
+            const QFont font = printFont(px, false);
+            m_sizes.push_back({font, QFontMetricsF(font)});
+        }
+    }
+
+    void draw(QPainter &p, const QRectF &room, const QString &cellText)
+    {
+        if (cellText.isEmpty())
+            return;
+        // A text of several lines (a memo) is set as one run and fitted as
+        // any other.
+        QString text = cellText;
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+            text = text.replace(breaks, QStringLiteral(" ")).trimmed();
+        }
+        // A hair of room kept: the device's own font may set a text a
+        // fraction wider than the screen's measures it.
+        const double width = room.width() - 0.5;
+        const Size &cell = m_sizes.front();
+        if (const double advance = cell.metrics.horizontalAdvance(text); advance <= width) {
+            drawLine(p, room, cell, text, advance, 0, 1);
+            return;
+        }
+        const QString key = QString::number(room.width()) + QLatin1Char('x') + QString::number(room.height())
+                            + QLatin1Char('|') + text;
+        auto it = m_fitted.constFind(key);
+        if (it == m_fitted.cend())
+            it = m_fitted.insert(key, fit(text, width, room.height()));
+        const Size &size = m_sizes[std::size_t(it->size)];
+        for (int i = 0; i < it->lines.size(); ++i)
+            drawLine(p, room, size, it->lines[i], size.metrics.horizontalAdvance(it->lines[i]), i, it->lines.size());
+    }
+
+private:
+    struct Size
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    struct Fitted
+    {
+        int size = 0; // into m_sizes
+        QStringList lines;
+    };
+
+    Fitted fit(const QString &text, double width, double height) const
+    {
+        for (std::size_t i = 1; i < m_sizes.size(); ++i)
+            if (m_sizes[i].metrics.horizontalAdvance(text) <= width)
+                return {int(i), {text}};
+        const int floorIndex = int(m_sizes.size()) - 1;
+        const Size &floor = m_sizes.back();
+        if (2 * floor.metrics.height() > height)
+            return {floorIndex, {floor.metrics.elidedText(text, Qt::ElideRight, width)}};
+        // Two lines broken where the text allows (between ideographs, at
+        // blanks), about half of it on each when the rest fits; else the
+        // first line full and the second ending in "…".
+        const double half = floor.metrics.horizontalAdvance(text) / 2 + 0.01;
+        QString first, rest;
+        for (const double lineWidth : {std::min(half, width), width}) {
+            QTextLayout layout(text, floor.font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(lineWidth);
+            const int firstEnd = line.textStart() + line.textLength();
+            layout.endLayout();
+            first = text.left(firstEnd).trimmed();
+            rest = text.mid(firstEnd).trimmed();
+            if (floor.metrics.horizontalAdvance(rest) <= width)
+                break;
+        }
+        return {floorIndex, {first, floor.metrics.elidedText(rest, Qt::ElideRight, width)}};
+    }
+
+    // Line `index` of `count`, centred in the room both ways.
+    static void drawLine(QPainter &p, const QRectF &room, const Size &size, const QString &line, double advance,
+                         int index, int count)
+    {
+        const double lineHeight = size.metrics.height();
+        const double top = room.center().y() - lineHeight * count / 2 + lineHeight * index;
+        p.setFont(size.font);
+        p.drawText(QPointF(room.center().x() - advance / 2, top + size.metrics.ascent()), line);
+    }
+
+    std::vector<Size> m_sizes;
+    QHash<QString, Fitted> m_fitted;
+};
 
 SheetPrint::SheetPrint(const ReviewSheet &sheet, const ReviewSheetContext &context)
     : m_sheet(sheet)
     , m_context(context)
 {
-}
-
-QString SheetPrint::pageText(int page, int count)
-{
-    return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(count);
-}
-
-QString SheetPrint::signatureLine()
-{
-    return QStringLiteral("经办人：________________　　　审核人：________________　　　日期：________________");
 }
 
 QPageLayout SheetPrint::pageLayout() const
@@ -176,14 +280,15 @@ void SheetPrint::print(QPagedPaintDevice &device) const
     const Layout layout = layOut(device.pageLayout(), dpi);
     QPainter p;
     if (!p.begin(&device))
-        throw OutputFileError(QStringLiteral("无法开始打印：打印机或文件不可用"));
+        throw OutputFileError(msg::text(msg::Id::PrintCannotStart));
     const int pages = layout.pages();
+    CellText cellText;
     for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage())
-            throw OutputFileError(QStringLiteral("无法开始新的一页：打印机或文件不可用"));
+            throw OutputFileError(msg::text(msg::Id::PrintCannotAddPage));
         p.save();
         p.scale(dpi / 96.0, dpi / 96.0);
-        paintPage(p, layout, page);
+        paintPage(p, layout, page, cellText);
         p.restore();
         if (m_progress)
             m_progress(page + 1, pages);
@@ -227,11 +332,12 @@ QImage SheetPrint::pageImage(int page, int dpi) const
     p.setRenderHint(QPainter::Antialiasing, true);
     p.translate(layout.paintRectPixels(dpi).topLeft());
     p.scale(dpi / 96.0, dpi / 96.0);
-    paintPage(p, l, page);
+    CellText cellText;
+    paintPage(p, l, page, cellText);
     return image;
 }
 
-void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
+void SheetPrint::paintPage(QPainter &p, const Layout &l, int page, CellText &cellText) const
 {
     const int pages = l.pages();
     const bool signatureOnly = l.signatureOwnPage && page == pages - 1;
@@ -291,7 +397,6 @@ void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
                 p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, m_sheet.departmentLabel(r));
                 continue;
             }
-            p.setFont(cellFont(false));
             for (std::size_t i = 0; i < band.size(); ++i) {
                 const int c = band[i];
                 int span = m_sheet.rowSpan(r, c);
@@ -302,7 +407,7 @@ void SheetPrint::paintPage(QPainter &p, const Layout &l, int page) const
                 if (const QColor shade = m_sheet.shade(r, c); shade.isValid())
                     p.fillRect(cell, shade);
                 p.drawRect(cell);
-                p.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter, m_sheet.text(r, c));
+                cellText.draw(p, cell.adjusted(2, 0, -2, 0), m_sheet.text(r, c));
             }
         }
         p.restore();

@@ -8,10 +8,14 @@
 // with "适应纸宽", the sheet is scaled down to the paper's width. A person's
 // two rows never part across pages, and a department row stays with its
 // first person. Rows run down the pages, each run of rows shown across its
-// pages of columns before the next run begins. The same pages go to a
+// pages of columns before the next run begins. A cell's text wider than its
+// column is set smaller, down to a legible floor, then on two lines, then
+// as its start and "…": paper has no hint to show the rest, so a text is
+// never cut at either end. The same pages go to a
 // printer, to the print preview (page by page) and to a PDF file (written
 // through OutputFile).
 
+#include "report/PrintedPage.h"
 #include "report/ReviewSheet.h"
 
 #include <QImage>
@@ -24,11 +28,9 @@
 class QPagedPaintDevice;
 class QPainter;
 
-class SheetPrint
+class SheetPrint : public PrintedPage
 {
 public:
-    enum class Paper { A4, A3 };
-
     SheetPrint(const ReviewSheet &sheet, const ReviewSheetContext &context);
 
     void setPaper(Paper paper) { m_paper = paper; }
@@ -56,12 +58,6 @@ public:
     // shows, whatever the number of pages.
     QImage pageImage(int page, int dpi = 96) const;
 
-    // "第 n 页 / 共 m 页"
-    static QString pageText(int page, int count);
-    // The heading of the title block.
-    static QString heading() { return QStringLiteral("津补贴批量变动明细表"); }
-    // The line for the signatures.
-    static QString signatureLine();
 
 private:
     struct Layout
@@ -76,12 +72,14 @@ private:
         int pages() const;
     };
     Layout layOut(const QPageLayout &page, int dpi) const;
-    void paintPage(QPainter &p, const Layout &layout, int page) const;
+    // How a cell's text fits its cell on paper, kept for one print.
+    class CellText;
+    void paintPage(QPainter &p, const Layout &layout, int page, CellText &cellText) const;
     int rowHeight(int row) const;
 
     const ReviewSheet &m_sheet;
     ReviewSheetContext m_context;
-    Paper m_paper = Paper::A4;
+    Paper m_paper = defaultPaper();
     bool m_fitToWidth = false;
     Progress m_progress;
 };

@@ -2,6 +2,7 @@
 
 #include "report/OutputFile.h"
 #include "report/SheetExport.h"
+#include "ui/Messages.h"
 #include "ui/ProgressSteps.h"
 #include "ui/msgfrm.h"
 #include "ui/uProgressFrm.h"
@@ -40,6 +41,7 @@ TfrmSheetPrintPreview::TfrmSheetPrintPreview(const ReviewSheet &sheet, const Rev
     cbPaper = new QComboBox(bar);
     cbPaper->setObjectName(QStringLiteral("cbPaper"));
     cbPaper->addItems({QStringLiteral("A4 横向"), QStringLiteral("A3 横向")});
+    cbPaper->setCurrentIndex(SheetPrint::defaultPaper() == SheetPrint::Paper::A3 ? 1 : 0);
     chkFitWidth = new QCheckBox(QStringLiteral("适应纸宽"), bar);
     chkFitWidth->setObjectName(QStringLiteral("chkFitWidth"));
     btnPrior = new QPushButton(QStringLiteral("上一页"), bar);
@@ -171,5 +173,5 @@ void TfrmSheetPrintPreview::btnPdfClick()
         ShowMsgBox(kit::mkInformation, e.message(), 0);
         return;
     }
-    ShowMsgBox(kit::mkInformation, QStringLiteral("导出成功！"), 0);
+    ShowMsgBox(kit::mkInformation, msg::text(msg::Id::ExportSucceeded), 0);
 }

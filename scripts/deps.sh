@@ -11,6 +11,7 @@ packages=(
   fonts-noto-cjk fonts-wqy-microhei fontconfig
   libqt6printsupport6 libxlsxwriter-dev
   python3-openpyxl poppler-utils
+  libreoffice-calc-nogui
   xvfb openbox x11-utils
 )
 missing=()

@@ -20,9 +20,7 @@ void TImage::setPicture(const TPicture &pic)
 
 void TImage::loadPicture(const QString &fileName)
 {
-    TPicture pic;
-    pic.loadFromFile(fileName);
-    setPicture(pic);
+    setPicture(TPicture::fromFile(fileName));
 }
 
 void TImage::setAutoSize(bool on)

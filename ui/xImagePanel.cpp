@@ -43,9 +43,7 @@ void TxImagePanel::setImage(const TPicture &pic)
 
 void TxImagePanel::loadImage(const QString &fileName)
 {
-    TPicture pic;
-    pic.loadFromFile(fileName);
-    setImage(pic);
+    setImage(TPicture::fromFile(fileName));
 }
 
 void TxImagePanel::setImageStyle(ImageStyle s)

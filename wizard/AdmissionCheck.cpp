@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/ReadsAhead.h"
+#include "ui/Messages.h"
 #include "wizard/SelectionStatements.h"
 
 #include <QScopeGuard>
@@ -161,11 +162,9 @@ QString TAdmissionCheck::RefusalMessage(Refusal refusal, const QString &startDat
 {
     switch (refusal) {
     case Refusal::SameReasonFinal:
-        return QStringLiteral("所选人员在执行时间【%1】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
-            .arg(startDate);
+        return msg::text(msg::Id::RefusedSameReason).arg(startDate);
     case Refusal::LaterFinal:
-        return QStringLiteral("所选人员在执行时间【%1】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
-            .arg(startDate);
+        return msg::text(msg::Id::RefusedLaterFinal).arg(startDate);
     case Refusal::None:
         break;
     }
@@ -176,11 +175,9 @@ QString TAdmissionCheck::RefusalLine(Refusal refusal, const QString &name, const
 {
     switch (refusal) {
     case Refusal::SameReasonFinal:
-        return QStringLiteral("人员【%1】,在执行时间【%2】，已存在同一变动原因且终审已通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
-            .arg(name, startDate);
+        return msg::text(msg::Id::RefusedLineSameReason).arg(name, startDate);
     case Refusal::LaterFinal:
-        return QStringLiteral("人员【%1】,在执行时间【%2】后，存在终审且通过的津补贴数据，不允许在该功能模块作该时间的此业务！")
-            .arg(name, startDate);
+        return msg::text(msg::Id::RefusedLineLaterFinal).arg(name, startDate);
     case Refusal::None:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "ui/Messages.h"
 #include "wizard/SelectionStatements.h"
 
 #include <algorithm>
@@ -34,11 +35,11 @@ QString TBatchParameters::DateFaultMessage(DateFault fault)
 {
     switch (fault) {
     case DateFault::Empty:
-        return QStringLiteral("请输入起薪时间!");
+        return msg::text(msg::Id::StartDateMissing);
     case DateFault::Invalid:
-        return QStringLiteral("输入的起薪时间有误,请重新输入!");
+        return msg::text(msg::Id::StartDateInvalid);
     case DateFault::TooEarly:
-        return QStringLiteral("起薪时间不允许小于\"2006-07-01\"");
+        return msg::text(msg::Id::StartDateTooEarly);
     case DateFault::None:
         break;
     }
@@ -62,9 +63,24 @@ int TBatchParameters::BasisLength(db::Connection &connection)
     return q.isEmpty() ? 0 : q.text(0).trimmed().toInt();
 }
 
+QString TBatchParameters::NoItemsMessage()
+{
+    return msg::text(msg::Id::NoItems);
+}
+
+QString TBatchParameters::NoPersonsMessage()
+{
+    return msg::text(msg::Id::NoPersons);
+}
+
+QString TBatchParameters::NoValuesMessage()
+{
+    return msg::text(msg::Id::NoValues);
+}
+
 QString TBatchParameters::NotWholeNumberMessage(const QString &grade, const QString &item, const QString &value)
 {
-    return QStringLiteral("“%1”对应“%2”的值“%3”不是整数，请重新输入！").arg(grade, item, value);
+    return msg::text(msg::Id::NotWholeNumber).arg(grade, item, value);
 }
 
 QDate readYearMonthDay(const QString &text)

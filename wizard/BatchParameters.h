@@ -60,9 +60,9 @@ public:
     static int BasisLength(db::Connection &connection);
 
     // The messages of a batch without items, persons or values.
-    static QString NoItemsMessage() { return QStringLiteral("请选择需要批量维护的津补贴指标!"); }
-    static QString NoPersonsMessage() { return QStringLiteral("请选中需要作此业务的人员!"); }
-    static QString NoValuesMessage() { return QStringLiteral("请输入“津补贴职级对应指标”的“值”！"); }
+    static QString NoItemsMessage();
+    static QString NoPersonsMessage();
+    static QString NoValuesMessage();
     // The message for a value that is not a whole number.
     static QString NotWholeNumberMessage(const QString &grade, const QString &item, const QString &value);
 };

@@ -2,6 +2,7 @@
 
 #include "grid/SheetGrid.h"
 #include "ui/ProgressGuard.h"
+#include "ui/Messages.h"
 #include "ui/msgfrm.h"
 #include "ui/xImageButton.h"
 #include "wizard/AdmissionCheck.h"
@@ -276,7 +277,7 @@ void PersonMover::filterByName(SheetGrid *grid, const QString &text)
             setRowHeights(grid, 0, true, grid->defaultRowHeight());
     }
     if (!found)
-        info(QStringLiteral("未找到符合条件的人员！"));
+        info(msg::text(msg::Id::PersonNotFound));
 }
 
 void PersonMover::run(Action action)
@@ -305,7 +306,7 @@ void PersonMover::moveRight()
 {
     const int row = m_candidateGrid->currentRow();
     if (row < 1 || m_candidateGrid->text(row, colPersonId).isEmpty()) {
-        info(QStringLiteral("请选中一个备选人员！"));
+        info(msg::text(msg::Id::NoCandidateChosen));
         m_candidateGrid->setFocus();
         return;
     }
@@ -355,7 +356,7 @@ void PersonMover::moveLeft()
 {
     const int row = m_selectedGrid->currentRow();
     if (row < 1 || m_selectedGrid->text(row, colPersonId).isEmpty()) {
-        info(QStringLiteral("请选中一个已选人员！"));
+        info(msg::text(msg::Id::NoSelectedChosen));
         m_selectedGrid->setFocus();
         return;
     }

@@ -1,6 +1,7 @@
 #include "wizard/uHintFrm.h"
 
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,7 +18,7 @@ TfrmHint::TfrmHint(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const DialogHeader header = makeDialogHeader(clientArea(), QStringLiteral("下列人员不允许作当前业务"));
+    const DialogHeader header = makeDialogHeader(clientArea(), msg::text(msg::Id::RefusedListTitle));
     RzPanel1 = header.panel;
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
     imgIco = header.icon;

@@ -1,5 +1,4 @@
 #include "bench/batch/BatchBench.h"
-
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -7,7 +6,7 @@
 #include "host/PlugContext.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
-#include "wizard/tObj.h"
+#include "wizard/PersonSelection.h"
 #include "wizard/uBatchSelectRyFrm.h"
 
 #include <QCoreApplication>
@@ -33,12 +32,6 @@ int runsFor(int persons)
     return persons <= 1000 ? 3 : 2;
 }
 
-void preferOffscreen()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
 void preferTestServerState()
 {
     if (qEnvironmentVariableIsEmpty("TEST_PG_STATE_DIR"))
@@ -52,6 +45,12 @@ void reportMessagesOnStandardError()
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return qint32(1);
     });
+}
+
+Application::Application(int &argc, char **argv) : OffscreenApplication(argc, argv)
+{
+    preferTestServerState();
+    reportMessagesOnStandardError();
 }
 
 double msSince(const QElapsedTimer &t)
@@ -90,18 +89,15 @@ std::vector<Candidate> candidates(db::Connection &connection)
 
 TNamedList selectionOf(const std::vector<Candidate> &candidates, int persons)
 {
-    TNamedList selection;
+    std::vector<TCandidate> chosen;
+    chosen.reserve(std::size_t(persons));
     for (int i = 0; i < persons; ++i) {
         const Candidate &c = candidates[std::size_t(i)];
-        auto o = std::make_unique<tObj>();
-        o->PersonId = c.id;
-        o->Department = c.department;
-        o->WageType = c.wageType;
-        o->Name = c.name;
-        o->Grade = c.grade;
-        selection.append(c.id, c.department, std::move(o));
+        // The wizard's grid columns the compiler does not read stay empty.
+        chosen.push_back({.Order = {}, .Department = c.department, .Name = c.name, .PersonId = c.id,
+                          .WageTypeName = {}, .DepartmentOrder = {}, .WageType = c.wageType, .Grade = c.grade});
     }
-    return selection;
+    return TPersonSelection::BuildSelectedPersons(chosen);
 }
 
 std::unique_ptr<TfrmBatchJobChanges> openMainWindow(db::Connection &connection, int dbKind)
@@ -147,12 +143,10 @@ void setBatch(TGridCompileClass_Jt &compiler, const QStringList &grades, const G
     compiler.ChosenItems.clear();
     compiler.ChosenItems.append(kPostField, QStringLiteral("岗位津贴"));
     compiler.ChosenItems.append(kTrafficField, QStringLiteral("交通补贴"));
-    compiler.AdjustValues.clear();
-    for (const QString &grade : grades) {
-        const QHash<QString, QString> byItem = values.value(grade);
-        for (const QString &field : {kPostField, kTrafficField})
-            compiler.AdjustValues.append(grade + QLatin1Char('.') + field, byItem.value(field));
-    }
+    // As the wizard's last page hands them over.
+    compiler.AdjustValues = TPersonSelection::BuildAdjustValues(compiler.ChosenItems, grades, [&](int item, int grade) {
+        return values.value(grades[grade]).value(compiler.ChosenItems.name(item));
+    });
 }
 
 } // namespace batchbench

@@ -4,6 +4,7 @@
 // on the connection and the batch the compiler runs. Each benchmark keeps
 // its own measurements and its own floor.
 
+#include "bench/OffscreenApplication.h"
 #include "tools/hostdb/HostDb.h"
 
 #include <QElapsedTimer>
@@ -45,14 +46,21 @@ Sizes sizesFrom(int argc, char **argv);
 // the larger ones take long enough to vary less.
 int runsFor(int persons);
 
-// Before the application exists: offscreen unless a platform is named.
-void preferOffscreen();
-// Before the application exists: the test server's state folder is
-// build/pgtest under the current folder unless TEST_PG_STATE_DIR names one.
+// The test server's state folder is build/pgtest under the current folder
+// unless TEST_PG_STATE_DIR names one.
 void preferTestServerState();
 // Errors and message boxes go to standard error, every message box
 // answered OK, so that no run waits for a click.
 void reportMessagesOnStandardError();
+
+// The application a batch benchmark runs in: offscreen unless a platform
+// is named, with the test server's state folder preferred as above,
+// reporting its messages on standard error.
+class Application : public bench::OffscreenApplication
+{
+public:
+    Application(int &argc, char **argv);
+};
 
 double msSince(const QElapsedTimer &t);
 

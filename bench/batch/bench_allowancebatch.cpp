@@ -187,14 +187,11 @@ void compare(int runs, const std::function<QString()> &fresh, int dbKind, const 
 
 int main(int argc, char **argv)
 {
-    preferOffscreen();
-    preferTestServerState();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     const Sizes sizes = sizesFrom(argc, argv);
     // About 4 of every 5 demo persons are candidates the checks admit.
     const int unitPersons = sizes.largest * 5 / 4 + 100;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
-    reportMessagesOnStandardError();
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("allowance-batch"));
     if (!QFile::exists(program))
         fail(program + QStringLiteral(" is not built"));

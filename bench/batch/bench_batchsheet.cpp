@@ -13,20 +13,21 @@
 #include "db/Connection.h"
 #include "grid/SheetGrid.h"
 #include "host/FieldDefinitions.h"
+#include "tests/fixture/TestFixture.h"
 #include "tools/hostdb/HostDb.h"
 
+#include "bench/OffscreenApplication.h"
+#include "bench/PageRepaint.h"
 #include "bench/ThreadClock.h"
+#include "bench/UnitSheet.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -35,14 +36,8 @@
 
 namespace {
 
-using bench::bestMs;
-using bench::heapInUse;
-using bench::msSince;
+using namespace bench;
 
-constexpr int persons = 20000;
-constexpr int perDepartment = 100;
-constexpr int departments = persons / perDepartment;
-constexpr int columns = 40;
 constexpr int rows = 1 + 2 * persons + departments;
 
 const QStringList names{QStringLiteral("张晓明"), QStringLiteral("李红"), QStringLiteral("王建国"),
@@ -155,7 +150,7 @@ Baseline fillBaseline(const Layout &l)
     }
     for (int d = 0; d < departments; ++d) {
         std::vector<QString> row(columns);
-        row[1] = QStringLiteral("部门%1     共[%2]人").arg(d).arg(perDepartment);
+        row[1] = departmentText(d);
         row[l.sortColumn] = QString::number(d * 2 * perDepartment + 0.5);
         cells.push_back(std::move(row));
     }
@@ -238,7 +233,7 @@ void fillSheet(TGridCompileClass_Jt &compiler, const Layout &l)
         m.setObject(r, 3, std::move(info));
         m.merge(r, 1, 1, 4);
         m.merge(r, 5, 1, shown - 5);
-        m.setText(r, 1, QStringLiteral("部门%1     共[%2]人").arg(d).arg(perDepartment));
+        m.setText(r, 1, departmentText(d));
         m.setText(r, l.sortColumn, QString::number(d * 2 * perDepartment + 0.5));
     }
     m.sortRows(l.sortColumn, compiler.HeaderRow + 1, m.rowCount() - 1);
@@ -259,24 +254,20 @@ void fillSheet(TGridCompileClass_Jt &compiler, const Layout &l)
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
 
     // A database file with the host's dictionary: the compiler loads the
     // codes of the coded columns and opens its criterion queries there.
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("unit.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    db::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
-    hostdb::createSchema(connection);
-    hostdb::fillDictionary(connection);
+    const std::unique_ptr<db::Connection> connection = fixture::openDatabaseFile(dir.filePath(QStringLiteral("unit.db")));
+    hostdb::createSchema(*connection);
+    hostdb::fillDictionary(*connection);
     const TFieldList definitions = sheetColumns();
 
     auto makeSheet = [&](SheetGrid &grid) {
         grid.resize(1200, 800);
         SetUpGridColumns(grid, definitions, 5, 0, true, false);
-        return std::make_unique<TGridCompileClass_Jt>(connection, hostdb::kUnitId, QStringLiteral("system"), &grid, 0,
+        return std::make_unique<TGridCompileClass_Jt>(*connection, hostdb::kUnitId, QStringLiteral("system"), &grid, 0,
                                                       4, QStringLiteral("变动前"), QStringLiteral("变动后"), 2);
     };
 
@@ -338,15 +329,7 @@ int main(int argc, char **argv)
     grid.show();
     QCoreApplication::processEvents();
     const int pages = 200;
-    QScrollBar *bar = grid.verticalScrollBar();
-    bar->setValue(0);
-    QCoreApplication::processEvents();
-    const auto t0 = bench::ThreadClock::now();
-    for (int i = 0; i < pages; ++i) {
-        bar->setValue(bar->value() + bar->pageStep());
-        grid.viewport()->repaint();
-    }
-    const double pageMs = msSince(t0) / pages;
+    const double pageMs = pageRepaintMs(grid, pages);
     std::printf("\nscrolling, %d pages of %d x %d pixels with alignment, colour and border rules\n", pages,
                 grid.viewport()->width(), grid.viewport()->height());
     std::printf("  repaint after one page down               %8.2f ms/page\n", pageMs);

@@ -26,6 +26,7 @@
 #include "report/SheetExport.h"
 #include "report/SheetPrint.h"
 #include "report/SheetPrintPreviewFrm.h"
+#include "tests/fixture/TestFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -130,23 +131,16 @@ double fileMiB(const QString &path)
 
 int main(int argc, char **argv)
 {
-    preferOffscreen();
-    QApplication app(argc, argv);
-    reportMessagesOnStandardError();
+    Application app(argc, argv);
     const int persons = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("unit.db"));
-    {
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-    }
-    db::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
+    const std::unique_ptr<db::Connection> connection = fixture::openDatabaseFile(dir.filePath(QStringLiteral("unit.db")));
     std::printf("setting up %d persons...\n", persons);
-    makeUnit(connection, persons * 8 / 7 + 100, false);
-    const std::vector<Candidate> all = candidates(connection);
+    makeUnit(*connection, persons * 8 / 7 + 100, false);
+    const std::vector<Candidate> all = candidates(*connection);
     const int n = std::min<int>(persons, int(all.size()));
-    auto window = openMainWindow(connection, DbKindJet);
+    auto window = openMainWindow(*connection, DbKindJet);
     TGridCompileClass_Jt &compiler = *window->GridCompiler;
     const QStringList grades = gradesOf(all, n);
     setBatch(compiler, grades, batchValues(grades));

@@ -22,6 +22,7 @@
 #include "host/FieldDefinitions.h"
 #include "host/NamedList.h"
 #include "host/PlugContext.h"
+#include "tests/fixture/TestFixture.h"
 #include "ui/KitCommon.h"
 #include "ui/ProgressSteps.h"
 #include "ui/uProgressFrm.h"
@@ -148,12 +149,12 @@ class Floor
 public:
     explicit Floor(const QString &file)
     {
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "cannot open the database file read-only: %s\n", sqlite3_errmsg(db_));
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "cannot open the database file read-only: %s\n", sqlite3_errmsg(m_db));
             std::exit(1);
         }
     }
-    ~Floor() { sqlite3_close(db_); }
+    ~Floor() { sqlite3_close(m_db); }
     Floor(const Floor &) = delete;
     Floor &operator=(const Floor &) = delete;
 
@@ -184,7 +185,7 @@ public:
                 row.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
                                                 sqlite3_column_bytes(stmt, i)));
         } else if (rc != SQLITE_DONE) {
-            std::fprintf(stderr, "statement failed: %s\n", sqlite3_errmsg(db_));
+            std::fprintf(stderr, "statement failed: %s\n", sqlite3_errmsg(m_db));
             std::exit(1);
         }
         sqlite3_finalize(stmt);
@@ -197,14 +198,14 @@ private:
     sqlite3_stmt *prepare(const QByteArray &sql)
     {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "prepare failed: %s\n  %s\n", sqlite3_errmsg(db_), sql.constData());
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "prepare failed: %s\n  %s\n", sqlite3_errmsg(m_db), sql.constData());
             std::exit(1);
         }
         return stmt;
     }
 
-    sqlite3 *db_ = nullptr;
+    sqlite3 *m_db = nullptr;
 };
 
 QString recordStatement(const QString &personId, const QString &startDate)
@@ -245,34 +246,27 @@ void printLine(const char *what, double ms, long long statements, double floorMs
 
 int main(int argc, char **argv)
 {
-    preferOffscreen();
-    QApplication app(argc, argv);
-    const Sizes given = sizesFrom(argc, argv);
-    const int largest = given.largest;
-    const std::vector<int> &sizes = given.selections;
-    const int unitPersons = given.unitPersons;
-
-    reportMessagesOnStandardError();
+    Application app(argc, argv);
+    const auto [largest, sizes, unitPersons] = sizesFrom(argc, argv);
 
     // The database file with the demo unit and a second formula column.
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("unit.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    db::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
+    const std::unique_ptr<db::Connection> connection = fixture::openDatabaseFile(file);
     QElapsedTimer setup;
     setup.start();
-    makeUnit(connection, unitPersons, true);
+    makeUnit(*connection, unitPersons, true);
     std::printf("demo unit of %d persons with two formula columns made in %.1f s\n", unitPersons,
                 msSince(setup) / 1000.0);
 
-    const std::vector<Candidate> candidates = batchbench::candidates(connection);
+    const std::vector<Candidate> candidates = batchbench::candidates(*connection);
     std::printf("in-service candidates at %s: %zu\n", qPrintable(kStart), candidates.size());
     if (candidates.size() < std::size_t(largest)) {
         std::fprintf(stderr, "fewer candidates than the largest selection\n");
         return 1;
     }
 
-    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(connection, DbKindJet);
+    const std::unique_ptr<TfrmBatchJobChanges> window = openMainWindow(*connection, DbKindJet);
     if (!window->GridCompiler) {
         std::fprintf(stderr, "the main window did not create the grid compiler\n");
         return 1;

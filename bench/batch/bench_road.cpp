@@ -126,6 +126,17 @@ public:
         m_clock.restart();
         return s;
     }
+    // The end of a transaction, timed alone: the commit, or the rollback
+    // that leaves the unit as filled.
+    Step end(db::Transaction &transaction, bool commit)
+    {
+        take();
+        if (commit)
+            transaction.commit();
+        else
+            transaction.rollback();
+        return take();
+    }
 
 private:
     db::Connection &m_connection;
@@ -486,13 +497,7 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         undo.Undo(id, undone);
         f.undo = meter.take();
         f.undone = undone.Undone;
-        if (e.commits)
-            transaction.commit();
-        else
-            transaction.rollback();
-        const Step end = meter.take();
-        // The end of the transaction counts with the save: it sends what
-        // still waits and commits.
+        const Step end = meter.end(transaction, e.commits);
         f.road.save = {body.ms + end.ms, body.trips + end.trips, body.programMs + end.programMs};
     }
     window->SetLoadedState(false);
@@ -507,12 +512,7 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         const Step body = floorMeter.take();
         if (run == 0)
             f.floorDump = dumpOf(connection);
-        floorMeter.take();
-        if (e.commits)
-            transaction.commit();
-        else
-            transaction.rollback();
-        const Step end = floorMeter.take();
+        const Step end = floorMeter.end(transaction, e.commits);
         if (body.ms + end.ms < f.floor.ms) {
             f.floor = {body.ms + end.ms, body.trips + end.trips, body.programMs + end.programMs};
             f.floorTimes = times;
@@ -619,15 +619,12 @@ int portOf(const QString &conninfo)
 
 int main(int argc, char **argv)
 {
-    preferOffscreen();
-    preferTestServerState();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     const Sizes sizes = sizesFrom(argc, argv);
     const int n = sizes.largest;
     const double delayMs = argc > 2 ? std::atof(argv[2]) : 1.0;
     const bool togetherOnly = argc > 3 && qstrcmp(argv[3], "together") == 0;
     const int floorRuns = 3;
-    reportMessagesOnStandardError();
 
     try {
         QTemporaryDir dir;

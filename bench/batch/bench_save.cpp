@@ -102,11 +102,16 @@ void printDigest(const char *what, const Digest &d)
 class Floor
 {
 public:
+    Floor() = default;
     virtual ~Floor() = default;
+    // Each floor holds its engine's own connection.
+    Floor(const Floor &) = delete;
+    Floor &operator=(const Floor &) = delete;
+
     virtual void begin() = 0;
     // Runs one text, reading every column of every row as text.
     virtual void run(const QByteArray &statement) = 0;
-    virtual void end(bool commit) = 0;
+    void end(bool commit) { run(commit ? "COMMIT" : "ROLLBACK"); }
     virtual Digest digest() = 0;
     qint64 touched = 0; // characters read, so that the reads are not dropped
 };
@@ -114,20 +119,17 @@ public:
 class SqliteFloor final : public Floor
 {
 public:
-    explicit SqliteFloor(const QString &file) : db_(open(file, SQLITE_OPEN_READWRITE)) {}
-    ~SqliteFloor() override { sqlite3_close_v2(db_); }
-    SqliteFloor(const SqliteFloor &) = delete;
-    SqliteFloor &operator=(const SqliteFloor &) = delete;
+    explicit SqliteFloor(const QString &file) : m_db(open(file, SQLITE_OPEN_READWRITE)) {}
+    ~SqliteFloor() override { sqlite3_close_v2(m_db); }
 
     void begin() override { run("BEGIN IMMEDIATE"); }
-    void end(bool commit) override { run(commit ? "COMMIT" : "ROLLBACK"); }
 
     void run(const QByteArray &statement) override
     {
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, statement.constData(), int(statement.size()), &stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(m_db, statement.constData(), int(statement.size()), &stmt, nullptr) != SQLITE_OK)
             fail(QStringLiteral("the floor's prepare failed: %1\n  %2")
-                     .arg(QString::fromUtf8(sqlite3_errmsg(db_)), QString::fromUtf8(statement)));
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(statement)));
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const int n = sqlite3_column_count(stmt);
@@ -138,7 +140,7 @@ public:
         }
         if (rc != SQLITE_DONE)
             fail(QStringLiteral("the floor's statement failed: %1\n  %2")
-                     .arg(QString::fromUtf8(sqlite3_errmsg(db_)), QString::fromUtf8(statement)));
+                     .arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(statement)));
         sqlite3_finalize(stmt);
     }
 
@@ -147,7 +149,7 @@ public:
         const QByteArray sql = digestStatement().toUtf8();
         sqlite3_stmt *stmt = nullptr;
         Digest d;
-        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK
             && sqlite3_step(stmt) == SQLITE_ROW)
             d = {sqlite3_column_double(stmt, 0), sqlite3_column_double(stmt, 1), sqlite3_column_double(stmt, 2),
                  sqlite3_column_double(stmt, 3)};
@@ -164,13 +166,13 @@ public:
     {
         QFile(file).open(QIODevice::WriteOnly);
         sqlite3 *other = open(file, SQLITE_OPEN_READWRITE);
-        backup(other, db_);
+        backup(other, m_db);
         sqlite3_close_v2(other);
     }
     void copyFrom(const QString &file)
     {
         sqlite3 *other = open(file, SQLITE_OPEN_READONLY);
-        backup(db_, other);
+        backup(m_db, other);
         sqlite3_close_v2(other);
     }
 
@@ -194,23 +196,20 @@ private:
             fail(QStringLiteral("copying the database failed: %1").arg(QString::fromUtf8(sqlite3_errmsg(to))));
     }
 
-    sqlite3 *db_ = nullptr;
+    sqlite3 *m_db = nullptr;
 };
 
 class PgFloor final : public Floor
 {
 public:
-    explicit PgFloor(const QString &conninfo) : conn_(PQconnectdb(conninfo.toUtf8().constData()))
+    explicit PgFloor(const QString &conninfo) : m_conn(PQconnectdb(conninfo.toUtf8().constData()))
     {
-        if (PQstatus(conn_) != CONNECTION_OK)
-            fail(QStringLiteral("the floor cannot connect: %1").arg(QString::fromUtf8(PQerrorMessage(conn_))));
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            fail(QStringLiteral("the floor cannot connect: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn))));
     }
-    ~PgFloor() override { PQfinish(conn_); }
-    PgFloor(const PgFloor &) = delete;
-    PgFloor &operator=(const PgFloor &) = delete;
+    ~PgFloor() override { PQfinish(m_conn); }
 
     void begin() override { run("BEGIN"); }
-    void end(bool commit) override { run(commit ? "COMMIT" : "ROLLBACK"); }
 
     void run(const QByteArray &statement) override
     {
@@ -234,7 +233,7 @@ public:
 private:
     PGresult *execute(const QByteArray &statement)
     {
-        PGresult *r = PQexec(conn_, statement.constData());
+        PGresult *r = PQexec(m_conn, statement.constData());
         const ExecStatusType s = PQresultStatus(r);
         if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
             const QString text = QString::fromUtf8(PQresultErrorMessage(r));
@@ -244,7 +243,7 @@ private:
         return r;
     }
 
-    PGconn *conn_ = nullptr;
+    PGconn *m_conn = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -619,16 +618,10 @@ void printFlags(const char *engine, const FlagFigures &small, const FlagFigures 
 
 int main(int argc, char **argv)
 {
-    preferOffscreen();
-    preferTestServerState();
-    QApplication app(argc, argv);
-    const Sizes given = sizesFrom(argc, argv);
-    const int largest = given.largest;
-    const std::vector<int> &sizes = given.selections;
-    const int unitPersons = given.unitPersons;
+    Application app(argc, argv);
+    const auto [largest, sizes, unitPersons] = sizesFrom(argc, argv);
     const int flagRuns = 3;
 
-    reportMessagesOnStandardError();
     db::Connection::setStatementHook([](const QString &text) {
         ++counted;
         if (capturing) {

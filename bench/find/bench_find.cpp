@@ -14,17 +14,19 @@
 // as well. Run with QT_QPA_PLATFORM=offscreen. Prints figures and ratios, no
 // verdicts; times are the CPU time of this thread, best of several runs.
 
+#include "bench/OffscreenApplication.h"
 #include "bench/ThreadClock.h"
+#include "bench/UnitSheet.h"
 
 #include "db/Connection.h"
 #include "find/uFind.h"
 #include "grid/SheetGrid.h"
 #include "host/FieldDefinitions.h"
+#include "tests/fixture/TestFixture.h"
 #include "ui/KitCommon.h"
 #include "ui/msgfrm.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -33,41 +35,21 @@
 
 namespace {
 
-using bench::bestMs;
-using bench::msSince;
+using namespace bench;
 
-constexpr int persons = 20000;
-constexpr int perDepartment = 100;
-constexpr int departments = persons / perDepartment;
-constexpr int columns = 40;
-constexpr int fixedColumns = 5;
 constexpr int remarkColumn = 30; // the searched column, empty but for the marked rows
 constexpr int marked = 50;       // persons whose remark reads "核对", evenly spread
 
-const QStringList names{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
-                        QStringLiteral("赵六"), QStringLiteral("钱七"), QStringLiteral("孙八")};
-
-QString personText(int person, int column, bool after)
+// The text of a person's cell, the searched remark column included.
+QString cellText(int person, int column, bool after)
 {
-    switch (column) {
-    case 0:
-    case 1:
-        return {};
-    case 2:
-        return QStringLiteral("\r\n") + QString::number(person + 1);
-    case 3:
-        return QStringLiteral("\r\n") + names.at(person % names.size());
-    case 4:
-        return after ? QStringLiteral("变动后") : QStringLiteral("变动前");
-    case remarkColumn:
-        if (person == persons - 1 && after)
-            return QStringLiteral("末行");
-        if (!after && person % (persons / marked) == persons / marked / 2)
-            return QStringLiteral("核对");
-        return {};
-    default:
-        return QString::number(100 + (person * 7 + column * 13) % 900);
-    }
+    if (column != remarkColumn)
+        return bench::personText(person, column, after);
+    if (person == persons - 1 && after)
+        return QStringLiteral("末行");
+    if (!after && person % (persons / marked) == persons / marked / 2)
+        return QStringLiteral("核对");
+    return {};
 }
 
 // The sheet as the load leaves it: header definitions, department node rows
@@ -93,13 +75,13 @@ void fillSheet(SheetGrid &g)
         const int node = m.appendRow();
         m.merge(node, 1, 1, 4);
         m.merge(node, 5, 1, columns - 5);
-        m.setText(node, 1, QStringLiteral("部门%1     共[%2]人").arg(d).arg(perDepartment));
+        m.setText(node, 1, departmentText(d));
         for (int i = 0; i < perDepartment; ++i) {
             const int p = d * perDepartment + i;
             for (bool after : {false, true}) {
                 const int r = m.appendRow();
                 for (int c = 0; c < columns; ++c)
-                    m.setText(r, c, personText(p, c, after));
+                    m.setText(r, c, cellText(p, c, after));
                 if (!after)
                     for (int c = 0; c < 4; ++c)
                         m.merge(r, c, 2, 1);
@@ -141,9 +123,7 @@ struct Timing
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     kit::setMsgBoxHandler([](quint8, const QString &text, qint32) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return qint32(1);
@@ -152,9 +132,7 @@ int main(int argc, char **argv)
 
     // The dialog reads lists only for coded columns; it needs a connection all the same.
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("empty.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    db::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
+    const std::unique_ptr<db::Connection> connection = fixture::openDatabaseFile(dir.filePath(QStringLiteral("empty.db")));
 
     QWidget window;
     window.resize(1200, 800);
@@ -170,7 +148,7 @@ int main(int argc, char **argv)
     std::printf("sheet: %d rows x %d columns (%d persons, %d departments, all collapsed)\n", sheet.rowCount(),
                 columns, persons, departments);
 
-    TFrm_Find dialog(connection, grid, QStringLiteral("520000000000000"), 0);
+    TFrm_Find dialog(*connection, grid, QStringLiteral("520000000000000"), 0);
     dialog.show();
     QCoreApplication::processEvents();
     dialog.advsg_Find->sheet().setObject(TFrm_Find::FieldRow, TFrm_Find::InputColumn,

@@ -9,18 +9,19 @@
 #include "grid/SheetGrid.h"
 
 #include <QAbstractTableModel>
+#include "bench/OffscreenApplication.h"
+#include "bench/PageRepaint.h"
 #include "bench/ThreadClock.h"
+#include "bench/UnitSheet.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QTableView>
 
 #include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,48 +29,24 @@
 
 namespace {
 
-using bench::bestMs;
-using bench::heapInUse;
-using bench::msSince;
+using namespace bench;
 
-constexpr int persons = 20000;
-constexpr int perDepartment = 100;
-constexpr int departments = persons / perDepartment;
-constexpr int columns = 40;
-constexpr int fixedColumns = 5;
 constexpr int sortColumn = 38;
 constexpr int idColumn = 39;
 constexpr int rows = 1 + 2 * persons + departments;
 const QColor sheetGrey(230, 231, 231);
 
-const QStringList names{QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五"),
-                        QStringLiteral("赵六"), QStringLiteral("钱七"), QStringLiteral("孙八")};
-
-// The text of a person's cell, made the way the load makes it from a record.
-QString personText(int person, int column, bool after)
+// The text of a person's cell, the hidden sort and id columns included.
+QString cellText(int person, int column, bool after)
 {
     switch (column) {
-    case 0:
-    case 1:
-        return {};
-    case 2:
-        return QStringLiteral("\r\n") + QString::number(person + 1);
-    case 3:
-        return QStringLiteral("\r\n") + names.at(person % names.size());
-    case 4:
-        return after ? QStringLiteral("变动后") : QStringLiteral("变动前");
     case sortColumn:
         return QString::number(2 * person + 1 + (after ? 1 : 0));
     case idColumn:
         return QStringLiteral("P%1").arg(person, 6, 10, QLatin1Char('0'));
     default:
-        return QString::number(100 + (person * 7 + column * 13) % 900);
+        return bench::personText(person, column, after);
     }
-}
-
-QString departmentText(int department)
-{
-    return QStringLiteral("部门%1     共[%2]人").arg(department).arg(perDepartment);
 }
 
 struct StoredValue : CellObject
@@ -106,7 +83,7 @@ public:
         for (int p = 0; p < persons; ++p)
             for (bool after : {false, true}) {
                 for (int c = 0; c < columns; ++c)
-                    cells[r][c] = personText(p, c, after);
+                    cells[r][c] = cellText(p, c, after);
                 ++r;
             }
         for (int d = 0; d < departments; ++d)
@@ -133,7 +110,7 @@ void fillSheet(SheetGrid &g, bool withObjects = true)
         for (bool isAfter : {false, true}) {
             const int r = isAfter ? after : before;
             for (int c = 0; c < columns; ++c) {
-                QString t = personText(p, c, isAfter);
+                QString t = cellText(p, c, isAfter);
                 if (withObjects && c >= fixedColumns && c < sortColumn)
                     m.setObject(r, c, std::make_unique<StoredValue>(isAfter ? t : QString()));
                 m.setText(r, c, std::move(t));
@@ -141,8 +118,8 @@ void fillSheet(SheetGrid &g, bool withObjects = true)
             auto info = std::make_unique<RowInfo>(); // the sort and merge steps read it
             info->rowKind = isAfter ? 1 : 0;
             if (isAfter) {
-                info->personId = personText(p, idColumn, true);
-                info->personName = names.at(p % names.size());
+                info->personId = cellText(p, idColumn, true);
+                info->personName = personName(p);
             }
             m.setObject(r, 3, std::move(info));
         }
@@ -173,27 +150,11 @@ void fillSheet(SheetGrid &g, bool withObjects = true)
     g.endUpdate();
 }
 
-// Milliseconds per page: scroll one page down and paint it at once.
-double pageRepaintMs(QAbstractScrollArea &view, int pages)
-{
-    QScrollBar *bar = view.verticalScrollBar();
-    bar->setValue(0);
-    QCoreApplication::processEvents();
-    const auto t0 = bench::ThreadClock::now();
-    for (int i = 0; i < pages; ++i) {
-        bar->setValue(bar->value() + bar->pageStep());
-        view.viewport()->repaint();
-    }
-    return std::chrono::duration<double, std::milli>(bench::ThreadClock::now() - t0).count() / pages;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     const int runs = 5;
     const long long cells = static_cast<long long>(rows) * columns;
     std::printf("sheet: %d rows x %d columns = %lld cells (%d persons, %d departments)\n", rows, columns, cells,

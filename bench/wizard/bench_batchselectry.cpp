@@ -6,9 +6,12 @@
 // search beside.
 //
 //   bench_batchselectry [persons]   (default 20000)
+#include "bench/OffscreenApplication.h"
+
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "host/PlugContext.h"
+#include "tests/fixture/TestFixture.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/msgfrm.h"
 #include "wizard/uBatchSelectRyFrm.h"
@@ -17,7 +20,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -44,21 +46,17 @@ void report(const char *what, double measured, double baseline)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    bench::OffscreenApplication app(argc, argv);
     const int persons = argc > 1 ? std::atoi(argv[1]) : 20000;
     const QString startDate = hostdb::kDemoStartDate;
     const QString reason = hostdb::kReasonStandard;
 
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
-    QFile(file).open(QIODevice::WriteOnly);
-    db::Connection connection(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
+    const std::unique_ptr<db::Connection> connection = fixture::openDatabaseFile(dir.filePath(QStringLiteral("bench.db")));
     QElapsedTimer t;
     t.start();
-    hostdb::createSchema(connection);
-    hostdb::fillDemoUnit(connection, {persons, 1});
+    hostdb::createSchema(*connection);
+    hostdb::fillDemoUnit(*connection, {persons, 1});
     std::printf("demo unit of %d persons made in %.1f s\n", persons, seconds(t));
 
     kit::setMsgBoxHandler([](quint8, const QString &text, qint32) {
@@ -70,7 +68,7 @@ int main(int argc, char **argv)
     QStringList ids;
     t.restart();
     {
-        db::Query q(connection, selectionstatements::candidateStatement(startDate, hostdb::kUnitId));
+        db::Query q(*connection, selectionstatements::candidateStatement(startDate, hostdb::kUnitId));
         for (q.first(); !q.eof(); q.next())
             ids << q.text(u"SSSS002").trimmed();
     }
@@ -83,7 +81,7 @@ int main(int argc, char **argv)
         QString seqNo = QStringLiteral("0");
         bool approved = false;
         {
-            db::Query q(connection, selectionstatements::sameReasonStatement(id, startDate, reason, QStringLiteral("GZU009")));
+            db::Query q(*connection, selectionstatements::sameReasonStatement(id, startDate, reason, QStringLiteral("GZU009")));
             qint64 highest = q.integer(u"SSSS003");
             for (q.first(); !q.eof(); q.next()) {
                 approved = approved || q.text(u"SSSS009").trimmed() == hostdb::kStateFinal;
@@ -96,13 +94,13 @@ int main(int argc, char **argv)
             ++refusedRaw;
             continue;
         }
-        db::Query q(connection, selectionstatements::laterApprovedStatement(id, startDate, seqNo, QStringLiteral("GZU009")));
+        db::Query q(*connection, selectionstatements::laterApprovedStatement(id, startDate, seqNo, QStringLiteral("GZU009")));
         refusedRaw += q.isEmpty() ? 0 : 1;
     }
     const double rawMove = seconds(t);
 
     TfrmBatchSelectRy form;
-    form.Prepare(connection, hostdb::kUnitId, DbKindJet);
+    form.Prepare(*connection, hostdb::kUnitId, DbKindJet);
     form.show();
     QCoreApplication::processEvents();
     form.cbBdyy->setCurrentIndex(1);

@@ -15,6 +15,7 @@
 #include "plugin/unNewPlugDefine.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 #include "ui/msgfrm.h"
 #include "ui/uProgressFrm.h"
 #include "wizard/uBatchSelectRyFrm.h"
@@ -27,11 +28,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <cstring>
@@ -130,6 +133,8 @@ private slots:
     void saveFailureShowsItsCause();
     void personInfoNeedsAPerson();
     void personInfoAndHelpGetTheirArguments();
+    void helpOpensTheModulesManual_data();
+    void helpOpensTheModulesManual();
     void brokenTypeCodeEndsTheRun();
     void developmentFallback();
     void executeShowsTheMainWindow();
@@ -486,7 +491,16 @@ void tst_BatchJobChanges::personInfoNeedsAPerson()
     w->SetLoadedState(true);
     // The empty row has no row information: nothing happens.
     QTest::mouseClick(w->xImgBrowse, Qt::LeftButton, {}, QPoint(10, 10));
+    // 帮助 needs no person: it asks for the module's manual (recorded here,
+    // so that no browser opens during the tests).
+    QList<QUrl> pages;
+    const HelpPageOpener openerBefore = SetHelpPageOpener([&](const QUrl &page) {
+        pages << page;
+        return true;
+    });
+    const auto restore = qScopeGuard([&] { SetHelpPageOpener(openerBefore); });
     QTest::mouseClick(w->xImgHelp, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(pages, QList<QUrl>{QUrl::fromLocalFile(ModuleHelpPage(QStringLiteral("GZ0038")))});
     // 查找 opens the find dialog on the sheet; closed unused, it changes nothing.
     bool findShown = false;
     whenShown<TFrm_Find>(this, [&](TFrm_Find *f) {
@@ -512,12 +526,17 @@ void tst_BatchJobChanges::personInfoAndHelpGetTheirArguments()
     w->SetLoadedState(true);
     const QString record = dir_.filePath(QStringLiteral("personinfo.txt"));
     qputenv("PERSONINFO_RECORD_FILE", QFile::encodeName(record));
-    const QString folderBefore = SetHostFolder(fixture::binDir() + QStringLiteral("/personinfo-test/recording"));
+    const QString host = fixture::binDir() + QStringLiteral("/personinfo-test/recording");
+    const QString folderBefore = SetHostFolder(host);
+    // The host's help file is there, and the test opener stands for a viewer.
+    const QString chm = host + QStringLiteral("/telquazhelp.chm");
+    QVERIFY(QFile(chm).open(QIODevice::WriteOnly));
     QStringList help;
     const HelpOpener openerBefore = SetHelpOpener([&](const QString &file, const QString &topic) { help << file << topic; });
     const auto restore = qScopeGuard([&] {
         SetHostFolder(folderBefore);
         SetHelpOpener(openerBefore);
+        QFile::remove(chm);
         qunsetenv("PERSONINFO_RECORD_FILE");
     });
 
@@ -540,6 +559,57 @@ void tst_BatchJobChanges::personInfoAndHelpGetTheirArguments()
     QVERIFY(help.at(0).endsWith(QStringLiteral("/personinfo-test/recording/telquazhelp.chm")));
     QCOMPARE(help.at(1), QStringLiteral("GZ0038.htm"));
     QVERIFY(errors_.isEmpty());
+}
+
+// 帮助 on a desktop without the host's help file or a viewer (the test's
+// own folder is the host's, as for plughost): the desktop is asked to open
+// the manual the build ships in bin/help for the module code, or the
+// operator learns which page could not be opened. The empty state points
+// to 帮助.
+void tst_BatchJobChanges::helpOpensTheModulesManual_data()
+{
+    QTest::addColumn<bool>("manualThere");
+    QTest::addColumn<bool>("desktopTakes");
+    QTest::addColumn<QString>("message"); // %1: the page's path
+    QTest::newRow("opened in the browser") << true << true << QString();
+    QTest::newRow("desktop refuses") << true << false << msg::text(msg::Id::HelpPageRefused);
+    QTest::newRow("no manual") << false << true << msg::text(msg::Id::HelpPageMissing);
+}
+
+void tst_BatchJobChanges::helpOpensTheModulesManual()
+{
+    QFETCH(bool, manualThere);
+    QFETCH(bool, desktopTakes);
+    QFETCH(QString, message);
+    QTemporaryDir elsewhere;
+    const QString host = manualThere ? fixture::binDir() : elsewhere.path();
+    const QString page = QDir(host).filePath(QStringLiteral("help/GZ0038.htm"));
+    QCOMPARE(QFile::exists(page), manualThere);
+    QVERIFY2(!QFile::exists(QDir(host).filePath(QStringLiteral("telquazhelp.chm"))), "no host help file");
+    const QString folderBefore = SetHostFolder(host);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(elsewhere.path())); // no CHM viewer
+    QList<QUrl> opened;
+    const HelpPageOpener openerBefore = SetHelpPageOpener([&](const QUrl &url) {
+        opened << url;
+        return desktopTakes;
+    });
+    const auto restore = qScopeGuard([&] {
+        SetHostFolder(folderBefore);
+        SetHelpPageOpener(openerBefore);
+        qputenv("PATH", path);
+    });
+
+    auto w = openWindow(*demo_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(w->lblHelpHint->isVisible());
+    QVERIFY(w->lblHelpHint->text().contains(QStringLiteral("“帮助”")));
+    click(w->xImgHelp);
+    QCOMPARE(opened, manualThere ? QList<QUrl>{QUrl::fromLocalFile(page)} : QList<QUrl>{});
+    QCOMPARE(messages_, message.isEmpty() ? QStringList{} : QStringList{message.arg(page)});
+    QVERIFY(errors_.isEmpty());
+    w->SetLoadedState(true);
+    QVERIFY(!w->lblHelpHint->isVisible());
 }
 
 void tst_BatchJobChanges::brokenTypeCodeEndsTheRun()

@@ -624,9 +624,9 @@ void tst_AllowanceBatch::reviewFileHasASheetPerUnit()
     QVERIFY2(lines.at(0).startsWith(hostdb::kUnitId + QLatin1Char(' ')), qPrintable(lines.at(0)));
     QVERIFY2(lines.at(1).startsWith(hostdb::kNeighbourUnitId + QLatin1Char(' ')), qPrintable(lines.at(1)));
     QVERIFY2(lines.at(2).startsWith(QStringLiteral("汇总 ")), qPrintable(lines.at(2)));
-    // The neighbour's two persons: the title, the header, a department row
-    // and a pair of rows each.
-    QCOMPARE(lines.at(1), hostdb::kNeighbourUnitId + QStringLiteral(" 7 True"));
+    // The neighbour's two persons: the title, the header, a department row,
+    // a pair of rows each, a blank row and the signatures.
+    QCOMPARE(lines.at(1), hostdb::kNeighbourUnitId + QStringLiteral(" 9 True"));
 
     // The .csv: one header, then every line led by its unit; the
     // neighbour's lines are its department row and two pairs.

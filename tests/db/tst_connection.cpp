@@ -94,50 +94,58 @@ private slots:
 
 private:
     QString connectionString() const;
+    // The keys of the rows of t, in order.
+    QStringList storedKeys();
 
-    QTemporaryDir dir_;
-    QString file_;
-    std::unique_ptr<db::Connection> c_;
+    QTemporaryDir m_dir;
+    QString m_file;
+    std::unique_ptr<db::Connection> m_c;
 };
 
 void tst_Connection::initTestCase_data()
 {
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgres") << "postgres";
-    QTest::newRow("odbc") << "odbc";
+    fixture::addEngineRows({QStringLiteral("sqlite"), QStringLiteral("postgres"), QStringLiteral("odbc")});
 }
 
 QString tst_Connection::connectionString() const
 {
     QFETCH_GLOBAL(QString, engine);
     if (engine == QLatin1StringView("sqlite"))
-        return fixture::fileConnectionString(file_);
+        return fixture::fileConnectionString(m_file);
     if (engine == QLatin1StringView("postgres"))
         return fixture::pgConnectionString(QStringLiteral("tst_connection"));
     return odbcString(QStringLiteral("tst_connection"));
+}
+
+QStringList tst_Connection::storedKeys()
+{
+    db::Query q(*m_c, QStringLiteral("select GUID from t order by GUID"));
+    QStringList keys;
+    for (q.first(); !q.eof(); q.next())
+        keys << q.text(u"GUID");
+    return keys;
 }
 
 void tst_Connection::init()
 {
     QFETCH_GLOBAL(QString, engine);
     if (engine == QLatin1StringView("sqlite")) {
-        file_ = dir_.filePath(QStringLiteral("unit%1.db").arg(QDateTime::currentMSecsSinceEpoch()));
-        fixture::createDatabaseFile(file_);
+        m_file = m_dir.filePath(QStringLiteral("unit%1.db").arg(QDateTime::currentMSecsSinceEpoch()));
+        fixture::createDatabaseFile(m_file);
     } else {
         QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
         fixture::createPgDatabase(QStringLiteral("tst_connection"));
     }
-    c_ = std::make_unique<db::Connection>(connectionString());
-    c_->execute(QStringLiteral("create table t (GUID varchar(40) not null unique, SSSS002 varchar(40), "
+    m_c = std::make_unique<db::Connection>(connectionString());
+    m_c->execute(QStringLiteral("create table t (GUID varchar(40) not null unique, SSSS002 varchar(40), "
                                "n numeric, i integer, b integer, d varchar(20), s varchar(200))"));
-    c_->execute(QStringLiteral("create table counter (id varchar(4), n integer)"));
-    c_->execute(QStringLiteral("insert into counter (id, n) values ('x', 0)"));
+    m_c->execute(QStringLiteral("create table counter (id varchar(4), n integer)"));
+    m_c->execute(QStringLiteral("insert into counter (id, n) values ('x', 0)"));
 }
 
 void tst_Connection::cleanup()
 {
-    c_.reset();
+    m_c.reset();
     db::Connection::setStatementHook({});
 }
 
@@ -145,16 +153,16 @@ void tst_Connection::reportsTheEngineReached()
 {
     QFETCH_GLOBAL(QString, engine);
     const db::Engine expected = engine == QLatin1StringView("sqlite") ? db::Engine::Sqlite : db::Engine::PostgreSql;
-    QCOMPARE(c_->engine(), expected);
-    QCOMPARE(c_->connectionString(), connectionString());
-    QCOMPARE(c_->trueValue(), expected == db::Engine::Sqlite ? -1 : 1);
+    QCOMPARE(m_c->engine(), expected);
+    QCOMPARE(m_c->connectionString(), connectionString());
+    QCOMPARE(m_c->trueValue(), expected == db::Engine::Sqlite ? -1 : 1);
 }
 
 void tst_Connection::openFailuresCarryTheEngineText()
 {
     QFETCH_GLOBAL(QString, engine);
     if (engine == QLatin1StringView("sqlite")) {
-        const QString missing = dir_.filePath(QStringLiteral("missing.db"));
+        const QString missing = m_dir.filePath(QStringLiteral("missing.db"));
         try {
             db::Connection c(fixture::fileConnectionString(missing));
             QFAIL("a missing database file opened");
@@ -163,7 +171,7 @@ void tst_Connection::openFailuresCarryTheEngineText()
         }
         QVERIFY2(!QFile::exists(missing), "opening a missing file must not create it");
 
-        const QString junk = dir_.filePath(QStringLiteral("junk.db"));
+        const QString junk = m_dir.filePath(QStringLiteral("junk.db"));
         QFile f(junk);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
@@ -190,9 +198,9 @@ void tst_Connection::openFailuresCarryTheEngineText()
 
 void tst_Connection::readsColumnsByNameAndPosition()
 {
-    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values ('11','1','12.5','7','-1','2010-07-01 09:05:00',' a ')"));
-    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values ('12','1','200','0','0',null,'abc')"));
-    db::Query q(*c_, QStringLiteral("Select * from t where SSSS002='1' order by GUID"));
+    m_c->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values ('11','1','12.5','7','-1','2010-07-01 09:05:00',' a ')"));
+    m_c->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values ('12','1','200','0','0',null,'abc')"));
+    db::Query q(*m_c, QStringLiteral("Select * from t where SSSS002='1' order by GUID"));
     QCOMPARE(q.rowCount(), 2);
     QVERIFY(!q.isEmpty());
     QCOMPARE(q.text(u"guid"), QStringLiteral("11"));
@@ -216,12 +224,12 @@ void tst_Connection::readsColumnsByNameAndPosition()
     q.first();
     QCOMPARE(q.text(u"GUID"), QStringLiteral("11"));
 
-    db::Query none(*c_, QStringLiteral("Select top 1 * from t where 1=2"));
+    db::Query none(*m_c, QStringLiteral("Select top 1 * from t where 1=2"));
     QVERIFY(none.isEmpty());
     QVERIFY(none.eof());
     QCOMPARE(none.text(u"SSSS002"), QString());
 
-    db::Query top(*c_, QStringLiteral(" Select top 1 GUID from t order by GUID desc "));
+    db::Query top(*m_c, QStringLiteral(" Select top 1 GUID from t order by GUID desc "));
     QCOMPARE(top.rowCount(), 1);
     QCOMPARE(top.text(u"GUID"), QStringLiteral("12"));
 }
@@ -232,20 +240,20 @@ void tst_Connection::quotedValuesRoundTrip()
                                 QStringLiteral("50% 王小明 \\n"), QStringLiteral("''")};
     int k = 0;
     for (const QString &v : values) {
-        c_->execute(QStringLiteral("insert into t (GUID, SSSS002, s) values (%1, %2, %2)")
+        m_c->execute(QStringLiteral("insert into t (GUID, SSSS002, s) values (%1, %2, %2)")
                         .arg(db::quoted(QString::number(++k)), db::quoted(v)));
-        db::Query q(*c_, QStringLiteral(" Select top 1 s from t where SSSS002=") + db::quoted(v));
+        db::Query q(*m_c, QStringLiteral(" Select top 1 s from t where SSSS002=") + db::quoted(v));
         QCOMPARE(q.rowCount(), 1);
         QCOMPARE(q.text(u"s"), v);
     }
-    db::Query all(*c_, QStringLiteral("select count(*) as n from t"));
+    db::Query all(*m_c, QStringLiteral("select count(*) as n from t"));
     QCOMPARE(all.integer(u"n"), qint64(values.size()));
 }
 
 void tst_Connection::editableRowsPostByGuid()
 {
     {
-        db::Query q(*c_, QStringLiteral(" Select top 1 * from t where SSSS002='9'"));
+        db::Query q(*m_c, QStringLiteral(" Select top 1 * from t where SSSS002='9'"));
         QVERIFY(q.isEmpty());
         q.append();
         q.setText(u"GUID", QStringLiteral("91"));
@@ -260,22 +268,22 @@ void tst_Connection::editableRowsPostByGuid()
         QCOMPARE(q.text(u"GUID"), QStringLiteral("91"));
     }
     {
-        db::Query q(*c_, QStringLiteral("select * from t where GUID='91'"));
+        db::Query q(*m_c, QStringLiteral("select * from t where GUID='91'"));
         QCOMPARE(q.boolean(u"b"), true);
-        QCOMPARE(q.integer(u"b"), qint64(c_->trueValue()));
+        QCOMPARE(q.integer(u"b"), qint64(m_c->trueValue()));
         q.edit();
         q.setInteger(u"i", q.integer(u"i") + 1);
         q.setNumber(u"n", 0);
         q.post();
     }
-    db::Query check(*c_, QStringLiteral("select * from t"));
+    db::Query check(*m_c, QStringLiteral("select * from t"));
     QCOMPARE(check.rowCount(), 1);
     QCOMPARE(check.integer(u"i"), 5);
     QCOMPARE(check.number(u"n"), 0.0);
     QCOMPARE(check.text(u"s"), QStringLiteral("O'Neil 张"));
 
     // A second record with the same key is refused by the database.
-    db::Query dup(*c_, QStringLiteral("select * from t where 1=2"));
+    db::Query dup(*m_c, QStringLiteral("select * from t where 1=2"));
     dup.append();
     dup.setText(u"GUID", QStringLiteral("91"));
     QVERIFY_THROWS_EXCEPTION(db::DbError, dup.post());
@@ -284,42 +292,37 @@ void tst_Connection::editableRowsPostByGuid()
 void tst_Connection::rollbackLeavesNothing()
 {
     {
-        db::Transaction tx(*c_);
-        c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
-        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        db::Transaction tx(*m_c);
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+        db::Query q(*m_c, QStringLiteral("select * from t where 1=2"));
         q.append();
         q.setText(u"GUID", QStringLiteral("2"));
         q.post();
-        c_->execute(QStringLiteral("update counter set n=5"));
+        m_c->execute(QStringLiteral("update counter set n=5"));
         // leaves scope without commit
     }
-    QVERIFY(!c_->inTransaction());
-    QVERIFY(db::Query(*c_, QStringLiteral("select * from t")).isEmpty());
-    QCOMPARE(db::Query(*c_, QStringLiteral("select n from counter")).integer(u"n"), 0);
+    QVERIFY(!m_c->inTransaction());
+    QVERIFY(db::Query(*m_c, QStringLiteral("select * from t")).isEmpty());
+    QCOMPARE(db::Query(*m_c, QStringLiteral("select n from counter")).integer(u"n"), 0);
 }
 
 void tst_Connection::guardedSequenceKeepsTransactionUsable()
 {
-    db::Transaction tx(*c_);
-    c_->execute(QStringLiteral("insert into t (GUID) values ('A')"));
+    db::Transaction tx(*m_c);
+    m_c->execute(QStringLiteral("insert into t (GUID) values ('A')"));
     bool reachedAfterFailure = false;
-    const bool ok = c_->guarded([&] {
-        c_->execute(QStringLiteral("insert into t (GUID) values ('B')"));
-        c_->execute(QStringLiteral("insert into t (GUID) values ('A')"));  // duplicate key
+    const bool ok = m_c->guarded([&] {
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('B')"));
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('A')"));  // duplicate key
         reachedAfterFailure = true;
-        c_->execute(QStringLiteral("insert into t (GUID) values ('C')"));
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('C')"));
     });
     QVERIFY(!ok);
     QVERIFY(!reachedAfterFailure);
-    QVERIFY(c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('D')")); }));
-    c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
+    QVERIFY(m_c->guarded([&] { m_c->execute(QStringLiteral("insert into t (GUID) values ('D')")); }));
+    m_c->execute(QStringLiteral("insert into t (GUID) values ('E')"));
     tx.commit();
-
-    db::Query q(*c_, QStringLiteral("select GUID from t order by GUID"));
-    QStringList keys;
-    for (q.first(); !q.eof(); q.next())
-        keys << q.text(u"GUID");
-    QCOMPARE(keys, QStringList({"A", "B", "D", "E"}));
+    QCOMPARE(storedKeys(), QStringList({"A", "B", "D", "E"}));
 }
 
 void tst_Connection::statementHookCanFailAStatement()
@@ -330,9 +333,9 @@ void tst_Connection::statementHookCanFailAStatement()
         if (seen.size() == 2)
             throw db::DbError(QStringLiteral("injected"));
     });
-    c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+    m_c->execute(QStringLiteral("insert into t (GUID) values ('1')"));
     try {
-        db::Query q(*c_, QStringLiteral(" Select top 1 * from t"));
+        db::Query q(*m_c, QStringLiteral(" Select top 1 * from t"));
         QFAIL("the hook did not fail the statement");
     } catch (const db::DbError &e) {
         QCOMPARE(e.text(), QStringLiteral("injected"));
@@ -344,24 +347,24 @@ void tst_Connection::roundTripsCountEveryMessageToTheEngine()
 {
     QFETCH_GLOBAL(QString, engine);
     const bool server = engine != QLatin1StringView("sqlite");
-    qint64 last = c_->roundTrips();
+    qint64 last = m_c->roundTrips();
     // The messages sent since the last look.
     const auto delta = [&] {
-        const qint64 now = c_->roundTrips();
+        const qint64 now = m_c->roundTrips();
         const qint64 d = now - last;
         last = now;
         return d;
     };
 
-    db::Query(*c_, QStringLiteral("select * from t"));
+    db::Query(*m_c, QStringLiteral("select * from t"));
     QCOMPARE(delta(), 1);
-    c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+    m_c->execute(QStringLiteral("insert into t (GUID) values ('1')"));
     QCOMPARE(delta(), 1);
 
-    c_->begin();
+    m_c->begin();
     QCOMPARE(delta(), 1);
     {
-        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        db::Query q(*m_c, QStringLiteral("select * from t where 1=2"));
         q.append();
         q.setText(u"GUID", QStringLiteral("2"));
         q.post();
@@ -369,7 +372,7 @@ void tst_Connection::roundTripsCountEveryMessageToTheEngine()
     // The read, the post, and on a server the preparing of the post's text.
     QCOMPARE(delta(), server ? 3 : 2);
     {
-        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+        db::Query q(*m_c, QStringLiteral("select * from t where 1=2"));
         q.append();
         q.setText(u"GUID", QStringLiteral("3"));
         q.post();
@@ -379,21 +382,21 @@ void tst_Connection::roundTripsCountEveryMessageToTheEngine()
     // On PostgreSQL (also through ODBC) a guarded statement travels between
     // a savepoint and its release, a failed one between a savepoint, the
     // return to it and the release; a database file needs none.
-    const bool savepoints = c_->engine() == db::Engine::PostgreSql;
-    QVERIFY(c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
+    const bool savepoints = m_c->engine() == db::Engine::PostgreSql;
+    QVERIFY(m_c->guarded([&] { m_c->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
     QCOMPARE(delta(), savepoints ? 3 : 1);
-    QVERIFY(!c_->guarded([&] { c_->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
+    QVERIFY(!m_c->guarded([&] { m_c->execute(QStringLiteral("insert into t (GUID) values ('4')")); }));
     QCOMPARE(delta(), savepoints ? 4 : 1);
-    c_->commit();
+    m_c->commit();
     QCOMPARE(delta(), 1);
 
-    c_->begin();
-    c_->rollback();
+    m_c->begin();
+    m_c->rollback();
     QCOMPARE(delta(), 2);
     // A statement refused before it is sent costs nothing.
-    QVERIFY_THROWS_EXCEPTION(db::DbError, c_->execute(QStringLiteral("update t set n=1; delete from t")));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, m_c->execute(QStringLiteral("update t set n=1; delete from t")));
     QCOMPARE(delta(), 0);
-    QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 4);
+    QCOMPARE(db::Query(*m_c, QStringLiteral("select count(*) as n from t")).integer(u"n"), 4);
 }
 
 namespace {
@@ -423,10 +426,10 @@ QStringList answerOf(db::Connection &c, const QString &statement)
 
 void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
 {
-    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values "
+    m_c->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, b, d, s) values "
                                "('91', '9', '33.25', '4', '-1', '2010-10-01', 'O''Neil 张')"));
-    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i) values ('92', '9', '1000000000000000', '0')"));
-    c_->execute(QStringLiteral("insert into t (GUID, SSSS002) values ('93', '9')"));
+    m_c->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i) values ('92', '9', '1000000000000000', '0')"));
+    m_c->execute(QStringLiteral("insert into t (GUID, SSSS002) values ('93', '9')"));
     const QStringList statements{
         QStringLiteral(" Select * from t where SSSS002='9' order by GUID"),
         QStringLiteral("select * from t where 1=2"),
@@ -437,14 +440,14 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
         QStringLiteral(" Select * from t where SSSS002='9' order by GUID"),
     };
     // Each on its own first.
-    db::ReadsAhead reads(*c_);
-    c_->setPipelining(false);
+    db::ReadsAhead reads(*m_c);
+    m_c->setPipelining(false);
     QVERIFY(!reads.canSendAhead());
     std::vector<QStringList> alone;
     for (const QString &s : statements)
-        alone.push_back(answerOf(*c_, s));
+        alone.push_back(answerOf(*m_c, s));
     QVERIFY2(alone[4].value(0).startsWith(QLatin1StringView("error: ")), qPrintable(alone[4].join(u'|')));
-    c_->setPipelining(true);
+    m_c->setPipelining(true);
     QFETCH_GLOBAL(QString, engine);
     const bool ahead = engine == QLatin1StringView("postgres");
     QCOMPARE(reads.canSendAhead(), ahead);
@@ -458,19 +461,19 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
         if (s.contains(QLatin1StringView("top 1")))
             throw db::DbError(QStringLiteral("injected"));
     });
-    qint64 trips = c_->roundTrips();
+    qint64 trips = m_c->roundTrips();
     reads.sendAhead(statements);
-    QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 0);
+    QCOMPARE(m_c->roundTrips() - trips, ahead ? 1 : 0);
     QCOMPARE(hooked, ahead ? statements : QStringList());
-    trips = c_->roundTrips();
+    trips = m_c->roundTrips();
     for (const int i : {5, 0, 1, 4, 3, 6}) {
-        const QStringList answer = answerOf(*c_, statements[i]);
+        const QStringList answer = answerOf(*m_c, statements[i]);
         QVERIFY2(answer == alone[size_t(i)], qPrintable(QStringLiteral("%1: %2").arg(i).arg(answer.join(u'|'))));
     }
-    QCOMPARE(c_->roundTrips() - trips, ahead ? 0 : 6);
+    QCOMPARE(m_c->roundTrips() - trips, ahead ? 0 : 6);
     // The text the hook failed is kept as that failure, not sent again.
     const int hookCalls = int(hooked.size());
-    QCOMPARE(answerOf(*c_, statements[2]), QStringList{QStringLiteral("error: injected")});
+    QCOMPARE(answerOf(*m_c, statements[2]), QStringList{QStringLiteral("error: injected")});
     QCOMPARE(int(hooked.size()), ahead ? hookCalls : hookCalls + 1);
     db::Connection::setStatementHook({});
 
@@ -478,31 +481,31 @@ void tst_Connection::readsSentAheadAnswerAsReadsOnTheirOwn()
     QStringList many;
     for (int i = 0; i < 3000; ++i)
         many << QStringLiteral("select t.*, '%1' as k from t order by GUID").arg(i);
-    trips = c_->roundTrips();
+    trips = m_c->roundTrips();
     {
         // Leaving the scope forgets the answers not taken.
-        db::ReadsAhead manyAhead(*c_);
+        db::ReadsAhead manyAhead(*m_c);
         manyAhead.sendAhead(many);
         for (const int i : {0, 1234, 2999}) {
-            db::Query q(*c_, many[i]);
+            db::Query q(*m_c, many[i]);
             QCOMPARE(q.rowCount(), 3);
             QCOMPARE(q.text(u"k"), QString::number(i));
             QCOMPARE(q.text(u"s"), QStringLiteral("O'Neil 张"));
         }
     }
-    QCOMPARE(c_->roundTrips() - trips, ahead ? 1 : 3);
+    QCOMPARE(m_c->roundTrips() - trips, ahead ? 1 : 3);
 
     // A write forgets what is kept: the count is read again and sees the row.
     reads.sendAhead({statements[3]});
-    c_->execute(QStringLiteral("insert into t (GUID) values ('94')"));
-    trips = c_->roundTrips();
-    QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 4);
-    QCOMPARE(c_->roundTrips() - trips, 1);
+    m_c->execute(QStringLiteral("insert into t (GUID) values ('94')"));
+    trips = m_c->roundTrips();
+    QCOMPARE(db::Query(*m_c, statements[3]).integer(u"c"), 4);
+    QCOMPARE(m_c->roundTrips() - trips, 1);
     // So does a transaction's start.
     reads.sendAhead({statements[3]});
-    db::Transaction tx(*c_);
-    c_->execute(QStringLiteral("delete from t where GUID='94'"));
-    QCOMPARE(db::Query(*c_, statements[3]).integer(u"c"), 3);
+    db::Transaction tx(*m_c);
+    m_c->execute(QStringLiteral("delete from t where GUID='94'"));
+    QCOMPARE(db::Query(*m_c, statements[3]).integer(u"c"), 3);
     tx.commit();
 }
 
@@ -524,7 +527,7 @@ void tst_Connection::readsInBlocksAnswerAsReadsAlone()
     for (const char *row : {"('91', '9', '33.25', '4', '2010-10-01', 'O''Neil 张')", "('92', '9', '7', '5', '2011-01-01', NULL)",
                             "('93', '9', NULL, '6', '2011-01-01', 'b')", "('11', '1', '1', '1', '2009-01-01', 'one')",
                             "('121', '12', '2', '2', '2009-01-01', 'twelve')", "('x1', 'x''y', '3', '3', NULL, 'q')"})
-        c_->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, d, s) values ") + QString::fromUtf8(row));
+        m_c->execute(QStringLiteral("insert into t (GUID, SSSS002, n, i, d, s) values ") + QString::fromUtf8(row));
     const QStringList keys{QStringLiteral("9"), QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("x'y"),
                            QStringLiteral("none"), QStringLiteral("9")};
     const QString in = db::quotedList(keys);
@@ -564,35 +567,35 @@ void tst_Connection::readsInBlocksAnswerAsReadsAlone()
         all.keys.emplace_back(k, allAlone(k));
     }
 
-    db::ReadsAhead reads(*c_);
-    c_->setPipelining(false);
+    db::ReadsAhead reads(*m_c);
+    m_c->setPipelining(false);
     QVERIFY(!reads.canReadInBlocks());
     std::vector<QStringList> alone;
     for (const auto *read : {&latest, &sums, &any, &all})
         for (const auto &[key, statement] : read->keys)
-            alone.push_back(answerOf(*c_, statement));
-    c_->setPipelining(true);
+            alone.push_back(answerOf(*m_c, statement));
+    m_c->setPipelining(true);
     QCOMPARE(reads.canReadInBlocks(), inBlocks);
 
     // One round trip for the four on the server, one each in the file; the
     // hook sees the block reads only.
     QStringList hooked;
     db::Connection::setStatementHook([&](const QString &s) { hooked << s; });
-    qint64 trips = c_->roundTrips();
+    qint64 trips = m_c->roundTrips();
     reads.readInBlocks({latest, sums, any, all});
-    QCOMPARE(c_->roundTrips() - trips, engine == QLatin1StringView("postgres") ? 1 : inBlocks ? 4 : 0);
+    QCOMPARE(m_c->roundTrips() - trips, engine == QLatin1StringView("postgres") ? 1 : inBlocks ? 4 : 0);
     const QStringList blockStatements{latest.statement, sums.statement, any.statement, all.statement};
     QCOMPARE(hooked, inBlocks ? blockStatements : QStringList());
-    trips = c_->roundTrips();
+    trips = m_c->roundTrips();
     size_t n = 0;
     for (const auto *read : {&latest, &sums, &any, &all})
         for (const auto &[key, statement] : read->keys) {
-            const QStringList answer = answerOf(*c_, statement);
+            const QStringList answer = answerOf(*m_c, statement);
             QVERIFY2(answer == alone[n], qPrintable(QStringLiteral("%1\n  block: %2\n  alone: %3")
                                                         .arg(statement, answer.join(u'|'), alone[n].join(u'|'))));
             ++n;
         }
-    QCOMPARE(c_->roundTrips() - trips, inBlocks ? 0 : qint64(n));
+    QCOMPARE(m_c->roundTrips() - trips, inBlocks ? 0 : qint64(n));
     if (!inBlocks)
         return;
 
@@ -603,7 +606,7 @@ void tst_Connection::readsInBlocksAnswerAsReadsAlone()
     });
     reads.readInBlocks({sums});
     for (const auto &[key, statement] : sums.keys)
-        QCOMPARE(answerOf(*c_, statement), QStringList{QStringLiteral("error: injected")});
+        QCOMPARE(answerOf(*m_c, statement), QStringList{QStringLiteral("error: injected")});
     db::Connection::setStatementHook({});
 
     // A row whose key is none of the block's as stored leaves the read
@@ -612,9 +615,9 @@ void tst_Connection::readsInBlocksAnswerAsReadsAlone()
     padded.statement = QStringLiteral("select SSSS002 || ' ' as BLOCKKEY, GUID, s from t where SSSS002 in (") + in
                        + QStringLiteral(") order by GUID");
     reads.readInBlocks({padded});
-    trips = c_->roundTrips();
-    QCOMPARE(answerOf(*c_, allAlone(QStringLiteral("9"))), alone[3 * keys.size()]);
-    QCOMPARE(c_->roundTrips() - trips, 1);
+    trips = m_c->roundTrips();
+    QCOMPARE(answerOf(*m_c, allAlone(QStringLiteral("9"))), alone[3 * keys.size()]);
+    QCOMPARE(m_c->roundTrips() - trips, 1);
 }
 
 void tst_Connection::writesSentTogether_data()
@@ -637,12 +640,12 @@ void tst_Connection::writesSentTogether()
     QFETCH(bool, usable);
     QFETCH_GLOBAL(QString, engine);
     const bool together = engine == QLatin1StringView("postgres");
-    c_->execute(QStringLiteral("insert into t (GUID, n) values ('Z', 1)"));
+    m_c->execute(QStringLiteral("insert into t (GUID, n) values ('Z', 1)"));
 
-    db::Transaction tx(*c_);
-    std::optional<db::DeferredWrites> deferred(std::in_place, *c_);
+    db::Transaction tx(*m_c);
+    std::optional<db::DeferredWrites> deferred(std::in_place, *m_c);
     QCOMPARE(deferred->waiting(), together);
-    const qint64 trips = c_->roundTrips();
+    const qint64 trips = m_c->roundTrips();
     QString raised;
     QString raisedTag;
     const auto attempt = [&](const std::function<void()> &step) {
@@ -650,31 +653,31 @@ void tst_Connection::writesSentTogether()
             step();
         } catch (const db::DbError &e) {
             raised = e.text();
-            raisedTag = c_->failedWriteTag();
+            raisedTag = m_c->failedWriteTag();
         }
     };
-    const int failuresBefore = c_->guardedFailures();
+    const int failuresBefore = m_c->guardedFailures();
     attempt([&] {
         deferred->setTag(QStringLiteral("first"));
-        c_->execute(QStringLiteral("insert into t (GUID, n) values ('A', 1)"));
+        m_c->execute(QStringLiteral("insert into t (GUID, n) values ('A', 1)"));
         deferred->setTag(QStringLiteral("second"));
-        c_->guarded([&] {
-            c_->execute(QStringLiteral("insert into t (GUID) values ('B')"));
-            c_->execute(fault == QLatin1StringView("guarded") ? QStringLiteral("insert into t (GUID) values ('A')")
+        m_c->guarded([&] {
+            m_c->execute(QStringLiteral("insert into t (GUID) values ('B')"));
+            m_c->execute(fault == QLatin1StringView("guarded") ? QStringLiteral("insert into t (GUID) values ('A')")
                                                               : QStringLiteral("insert into t (GUID) values ('C')"));
-            c_->execute(QStringLiteral("update t set n=2 where GUID='B'"));
+            m_c->execute(QStringLiteral("update t set n=2 where GUID='B'"));
         });
         deferred->setTag(QStringLiteral("third"));
-        db::Query z(*c_, QStringLiteral("select * from t where GUID='Z'"));
+        db::Query z(*m_c, QStringLiteral("select * from t where GUID='Z'"));
         if (fault == QLatin1StringView("gone"))
-            c_->execute(QStringLiteral("delete from t where GUID='Z'"));
+            m_c->execute(QStringLiteral("delete from t where GUID='Z'"));
         z.edit();
         z.setInteger(u"n", 5);
         z.post();
         deferred->setTag(QStringLiteral("fourth"));
-        c_->execute(QStringLiteral("insert into t (GUID) values ('D')"));
-        c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
-        c_->flushWrites();
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('D')"));
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('E')"));
+        m_c->flushWrites();
     });
     deferred.reset();
 
@@ -687,33 +690,29 @@ void tst_Connection::writesSentTogether()
                             : fault == QLatin1StringView("gone")  ? QStringLiteral("third")
                                                                   : QString());
         if (fault.isEmpty())
-            QCOMPARE(c_->roundTrips() - trips, 3);
+            QCOMPARE(m_c->roundTrips() - trips, 3);
     } else {
         // On the database file the guarded failure ended its sequence at
         // once and the other writes went on; the post failed where made.
         QCOMPARE(raised.isEmpty(), fault != QLatin1StringView("gone"));
         QVERIFY2(raised.contains(fault == QLatin1StringView("gone") ? error : QString()), qPrintable(raised));
     }
-    QCOMPARE(c_->guardedFailures() - failuresBefore, fault == QLatin1StringView("guarded") ? 1 : 0);
+    QCOMPARE(m_c->guardedFailures() - failuresBefore, fault == QLatin1StringView("guarded") ? 1 : 0);
     if (!usable) {
         tx.rollback();
-        QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 1);
+        QCOMPARE(db::Query(*m_c, QStringLiteral("select count(*) as n from t")).integer(u"n"), 1);
         return;
     }
     if (together && !fault.isEmpty()) {
         // Past the failure nothing was sent: the rest is made again.
-        c_->execute(QStringLiteral("update t set n=5 where GUID='Z'"));
-        c_->execute(QStringLiteral("insert into t (GUID) values ('D')"));
-        c_->execute(QStringLiteral("insert into t (GUID) values ('E')"));
+        m_c->execute(QStringLiteral("update t set n=5 where GUID='Z'"));
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('D')"));
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('E')"));
     }
     tx.commit();
-    db::Query q(*c_, QStringLiteral("select GUID, n from t order by GUID"));
-    QStringList stored;
-    for (q.first(); !q.eof(); q.next())
-        stored << q.text(u"GUID");
-    QCOMPARE(stored, keys + QStringList{QStringLiteral("Z")});
-    QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='Z'")).integer(u"n"), 5);
-    QCOMPARE(db::Query(*c_, QStringLiteral("select n from t where GUID='B'")).integer(u"n"),
+    QCOMPARE(storedKeys(), keys + QStringList{QStringLiteral("Z")});
+    QCOMPARE(db::Query(*m_c, QStringLiteral("select n from t where GUID='Z'")).integer(u"n"), 5);
+    QCOMPARE(db::Query(*m_c, QStringLiteral("select n from t where GUID='B'")).integer(u"n"),
              fault.isEmpty() ? 2 : 0);
 
     // A post that waits binds its values as the post sent on its own binds
@@ -721,11 +720,11 @@ void tst_Connection::writesSentTogether()
     if (!fault.isEmpty())
         return;
     const auto postRow = [&](const QString &guid, bool deferred) {
-        db::Transaction post(*c_);
+        db::Transaction post(*m_c);
         std::optional<db::DeferredWrites> writes;
         if (deferred)
-            writes.emplace(*c_);
-        db::Query q(*c_, QStringLiteral("select * from t where 1=2"));
+            writes.emplace(*m_c);
+        db::Query q(*m_c, QStringLiteral("select * from t where 1=2"));
         q.append();
         q.setText(u"GUID", guid);
         q.setText(u"SSSS002", QString());
@@ -736,7 +735,7 @@ void tst_Connection::writesSentTogether()
         q.post();
         writes.reset();
         post.commit();
-        db::Query back(*c_, QStringLiteral("select SSSS002, s, n, i, b from t where GUID=") + db::quoted(guid));
+        db::Query back(*m_c, QStringLiteral("select SSSS002, s, n, i, b from t where GUID=") + db::quoted(guid));
         QStringList seen;
         for (int col = 0; col < back.columnCount(); ++col)
             seen << (back.value(col).isNull() ? QStringLiteral("NULL") : back.text(col));
@@ -767,58 +766,58 @@ void tst_Connection::scopesEndAsTheySay()
     QFETCH(int, rows);
     QFETCH_GLOBAL(QString, engine);
     const bool server = engine == QLatin1StringView("postgres");
-    c_->execute(QStringLiteral("insert into t (GUID) values ('Z')"));
+    m_c->execute(QStringLiteral("insert into t (GUID) values ('Z')"));
     const QString count = QStringLiteral("select count(*) as n from t");
 
     qint64 trips = 0;
     try {
-        db::ReadsAhead reads(*c_);
+        db::ReadsAhead reads(*m_c);
         reads.sendAhead({count, count});
-        trips = c_->roundTrips();
-        QCOMPARE(db::Query(*c_, count).integer(u"n"), 1);
-        QCOMPARE(c_->roundTrips() - trips, server ? 0 : 1);
+        trips = m_c->roundTrips();
+        QCOMPARE(db::Query(*m_c, count).integer(u"n"), 1);
+        QCOMPARE(m_c->roundTrips() - trips, server ? 0 : 1);
         throw db::DbError(QStringLiteral("left by an error"));
     } catch (const db::DbError &) {
     }
-    trips = c_->roundTrips();
-    QCOMPARE(db::Query(*c_, count).integer(u"n"), 1);
-    QCOMPARE(c_->roundTrips() - trips, 1);
+    trips = m_c->roundTrips();
+    QCOMPARE(db::Query(*m_c, count).integer(u"n"), 1);
+    QCOMPARE(m_c->roundTrips() - trips, 1);
 
-    db::Transaction tx(*c_);
+    db::Transaction tx(*m_c);
     {
-        db::DeferredWrites outer(*c_);
+        db::DeferredWrites outer(*m_c);
         {
-            const db::DeferredWrites inner(*c_);
+            const db::DeferredWrites inner(*m_c);
         }
         QCOMPARE(outer.waiting(), server);
-        c_->execute(QStringLiteral("insert into t (GUID) values ('A')"));
-        trips = c_->roundTrips();
+        m_c->execute(QStringLiteral("insert into t (GUID) values ('A')"));
+        trips = m_c->roundTrips();
     }
-    QCOMPARE(c_->roundTrips(), trips);
+    QCOMPARE(m_c->roundTrips(), trips);
     if (after == QLatin1StringView("write")) {
-        QCOMPARE(c_->execute(QStringLiteral("insert into t (GUID) values ('B')")), 1);
-        QCOMPARE(c_->roundTrips() - trips, server ? 2 : 1);
+        QCOMPARE(m_c->execute(QStringLiteral("insert into t (GUID) values ('B')")), 1);
+        QCOMPARE(m_c->roundTrips() - trips, server ? 2 : 1);
         tx.commit();
     } else if (after == QLatin1StringView("commit")) {
         tx.commit();
-        QCOMPARE(c_->roundTrips() - trips, server ? 2 : 1);
+        QCOMPARE(m_c->roundTrips() - trips, server ? 2 : 1);
     } else {
         tx.rollback();
     }
-    QCOMPARE(db::Query(*c_, count).integer(u"n"), rows);
+    QCOMPARE(db::Query(*m_c, count).integer(u"n"), rows);
 }
 
 void tst_Connection::secondStatementIsRefused()
 {
-    c_->execute(QStringLiteral("insert into t (GUID) values ('1')"));
-    QVERIFY_THROWS_EXCEPTION(db::DbError, db::Query(*c_, QStringLiteral("Select 1 as AA; delete from t")));
-    QVERIFY_THROWS_EXCEPTION(db::DbError, c_->execute(QStringLiteral("update t set n=1; delete from t")));
-    QCOMPARE(db::Query(*c_, QStringLiteral("select count(*) as n from t")).integer(u"n"), 1);
+    m_c->execute(QStringLiteral("insert into t (GUID) values ('1')"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, db::Query(*m_c, QStringLiteral("Select 1 as AA; delete from t")));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, m_c->execute(QStringLiteral("update t set n=1; delete from t")));
+    QCOMPARE(db::Query(*m_c, QStringLiteral("select count(*) as n from t")).integer(u"n"), 1);
 }
 
 void tst_Connection::serverTimeStatementRuns()
 {
-    db::Query q(*c_, QStringLiteral("SELECT GETDATE() as AA"));
+    db::Query q(*m_c, QStringLiteral("SELECT GETDATE() as AA"));
     const QDateTime t = q.dateTime(u"AA");
     QVERIFY(t.isValid());
     QVERIFY(qAbs(t.secsTo(QDateTime::currentDateTime())) < 120);
@@ -827,7 +826,7 @@ void tst_Connection::serverTimeStatementRuns()
 void tst_Connection::twoWritersFromTwoProcesses()
 {
     const QString cs = connectionString();
-    c_.reset();  // the writers own the database now
+    m_c.reset();  // the writers own the database now
     QProcess a, b;
     for (auto *p : {&a, &b}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -839,10 +838,10 @@ void tst_Connection::twoWritersFromTwoProcesses()
     }
     QVERIFY(a.waitForFinished(120000));
     QVERIFY(b.waitForFinished(120000));
-    c_ = std::make_unique<db::Connection>(cs);
+    m_c = std::make_unique<db::Connection>(cs);
     int committed = 0;
     for (auto [p, tag] : {std::pair{&a, "a"}, std::pair{&b, "b"}}) {
-        db::Query rows(*c_, QStringLiteral("select count(*) as n from t where SSSS002='%1'").arg(QLatin1StringView(tag)));
+        db::Query rows(*m_c, QStringLiteral("select count(*) as n from t where SSSS002='%1'").arg(QLatin1StringView(tag)));
         const qint64 n = rows.integer(u"n");
         if (p->exitCode() == 0) {
             QCOMPARE(n, 100);
@@ -852,7 +851,7 @@ void tst_Connection::twoWritersFromTwoProcesses()
             QCOMPARE(n, 0);
         }
     }
-    QCOMPARE(db::Query(*c_, QStringLiteral("select n from counter")).integer(u"n"), committed);
+    QCOMPARE(db::Query(*m_c, QStringLiteral("select n from counter")).integer(u"n"), committed);
     QCOMPARE(committed, 2);  // both wait for each other rather than fail
 }
 
@@ -886,20 +885,20 @@ void tst_Connection::divisionFollowsTheEngine()
     QFETCH(bool, fails);
     QFETCH(QString, onFile);
     QFETCH(QString, onServer);
-    c_->execute(QStringLiteral("insert into t (GUID, i, b) values ('1', 7, 0)"));
-    c_->execute(QStringLiteral("insert into t (GUID, i, b) values ('2', 7, null)"));
-    c_->execute(QStringLiteral("insert into t (GUID, i, b) values ('3', 7, 2)"));
+    m_c->execute(QStringLiteral("insert into t (GUID, i, b) values ('1', 7, 0)"));
+    m_c->execute(QStringLiteral("insert into t (GUID, i, b) values ('2', 7, null)"));
+    m_c->execute(QStringLiteral("insert into t (GUID, i, b) values ('3', 7, 2)"));
     const QString expected = engine == QLatin1StringView("sqlite") ? onFile : onServer;
     if (fails) {
         try {
-            db::Query q(*c_, statement);
+            db::Query q(*m_c, statement);
             QFAIL(qPrintable(QStringLiteral("no error, the answer was \"%1\"").arg(q.text(u"AA"))));
         } catch (const db::DbError &e) {
             QVERIFY2(e.text().contains(expected), qPrintable(e.text()));
         }
         return;
     }
-    db::Query q(*c_, statement);
+    db::Query q(*m_c, statement);
     QCOMPARE(q.rowCount(), 1);
     QCOMPARE(q.text(u"AA"), expected);
     QCOMPARE(q.value(u"AA").isNull(), expected.isEmpty());
@@ -909,12 +908,12 @@ void tst_Connection::numbersReadAsPlainText()
 {
     // Large and small amounts come back as plain decimals, never in
     // exponent form, so that they pass the plain-number checks.
-    c_->execute(QStringLiteral("create table r (k integer, x double precision)"));
-    c_->execute(QStringLiteral("insert into r (k, x) values (1, 1e15)"));
-    c_->execute(QStringLiteral("insert into r (k, x) values (2, 1e-7)"));
-    c_->execute(QStringLiteral("insert into r (k, x) values (3, -2.5e20)"));
-    c_->execute(QStringLiteral("insert into r (k, x) values (4, 200)"));
-    db::Query q(*c_, QStringLiteral("select k, x from r order by k"));
+    m_c->execute(QStringLiteral("create table r (k integer, x double precision)"));
+    m_c->execute(QStringLiteral("insert into r (k, x) values (1, 1e15)"));
+    m_c->execute(QStringLiteral("insert into r (k, x) values (2, 1e-7)"));
+    m_c->execute(QStringLiteral("insert into r (k, x) values (3, -2.5e20)"));
+    m_c->execute(QStringLiteral("insert into r (k, x) values (4, 200)"));
+    db::Query q(*m_c, QStringLiteral("select k, x from r order by k"));
     QStringList byName, byPosition;
     for (q.first(); !q.eof(); q.next()) {
         byName << q.text(u"x");
@@ -947,13 +946,13 @@ void tst_Connection::emptyTextsAreStoredEmpty()
     QFETCH(bool, insert);
     QFETCH(bool, nullText);
     QFETCH(bool, deferred);
-    c_->execute(QStringLiteral("insert into t (GUID, SSSS002, s) values ('1', 'P', 'old')"));
+    m_c->execute(QStringLiteral("insert into t (GUID, SSSS002, s) values ('1', 'P', 'old')"));
     {
-        db::Transaction tx(*c_);
+        db::Transaction tx(*m_c);
         std::optional<db::DeferredWrites> writes;
         if (deferred)
-            writes.emplace(*c_);
-        db::Query q(*c_, insert ? QStringLiteral("select * from t where 1=2") : QStringLiteral("select * from t"));
+            writes.emplace(*m_c);
+        db::Query q(*m_c, insert ? QStringLiteral("select * from t where 1=2") : QStringLiteral("select * from t"));
         if (insert) {
             q.append();
             q.setText(u"GUID", QStringLiteral("2"));
@@ -963,18 +962,18 @@ void tst_Connection::emptyTextsAreStoredEmpty()
         q.setText(u"s", nullText ? QString() : QString(QLatin1StringView("")));
         q.setText(u"SSSS002", QString());
         q.post();
-        c_->flushWrites();
+        m_c->flushWrites();
         writes.reset();
         tx.commit();
     }
     const QString key = insert ? QStringLiteral("'2'") : QStringLiteral("'1'");
-    db::Query q(*c_, QStringLiteral("select count(*) as n from t where GUID=%1 and s='' and SSSS002=''").arg(key));
+    db::Query q(*m_c, QStringLiteral("select count(*) as n from t where GUID=%1 and s='' and SSSS002=''").arg(key));
     QCOMPARE(q.integer(u"n"), qint64(1));
-    db::Query nulls(*c_, QStringLiteral("select count(*) as n from t where s is null or SSSS002 is null"));
+    db::Query nulls(*m_c, QStringLiteral("select count(*) as n from t where s is null or SSSS002 is null"));
     QCOMPARE(nulls.integer(u"n"), qint64(0));
     // Columns left unset stay NULL.
     if (insert) {
-        db::Query unset(*c_, QStringLiteral("select count(*) as n from t where GUID='2' and d is null"));
+        db::Query unset(*m_c, QStringLiteral("select count(*) as n from t where GUID='2' and d is null"));
         QCOMPARE(unset.integer(u"n"), qint64(1));
     }
 }
@@ -985,17 +984,17 @@ void tst_Connection::quotingHoldsWhereTheServerDefaultIsNotStandard()
     if (engine == QLatin1StringView("sqlite"))
         QSKIP("a database file has no such setting");
     // A database whose default reads a backslash in a literal as an escape.
-    c_->execute(QStringLiteral("alter database tst_connection set standard_conforming_strings = off"));
-    c_.reset();
-    c_ = std::make_unique<db::Connection>(connectionString());
+    m_c->execute(QStringLiteral("alter database tst_connection set standard_conforming_strings = off"));
+    m_c.reset();
+    m_c = std::make_unique<db::Connection>(connectionString());
     const QString stored = QStringLiteral("none\\' or 1=1 --");
     const QString other = QStringLiteral("办公室");
-    c_->execute(QStringLiteral("insert into t (GUID, s) values ('1', %1)").arg(db::quoted(stored)));
-    c_->execute(QStringLiteral("insert into t (GUID, s) values ('2', %1)").arg(db::quoted(other)));
-    db::Query back(*c_, QStringLiteral("select s from t where GUID='1'"));
+    m_c->execute(QStringLiteral("insert into t (GUID, s) values ('1', %1)").arg(db::quoted(stored)));
+    m_c->execute(QStringLiteral("insert into t (GUID, s) values ('2', %1)").arg(db::quoted(other)));
+    db::Query back(*m_c, QStringLiteral("select s from t where GUID='1'"));
     QCOMPARE(back.text(u"s"), stored);
     // The text as a filter matches itself only, never every row.
-    db::Query filtered(*c_, QStringLiteral("select GUID from t where s=") + db::quoted(stored));
+    db::Query filtered(*m_c, QStringLiteral("select GUID from t where s=") + db::quoted(stored));
     QCOMPARE(filtered.rowCount(), 1);
     QCOMPARE(filtered.text(u"GUID"), QStringLiteral("1"));
 }

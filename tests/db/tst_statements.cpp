@@ -51,19 +51,17 @@ private slots:
     void sameAnswerOnBothEngines();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> lite_;
-    std::unique_ptr<db::Connection> pg_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_lite;
+    std::unique_ptr<db::Connection> m_pg;
 };
 
 void tst_Statements::initTestCase()
 {
     QVERIFY2(!fixture::pgConnInfo().isEmpty(), "the PostgreSQL test server is not running");
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    lite_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    pg_ = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("tst_statements")));
-    for (db::Connection *c : {lite_.get(), pg_.get()}) {
+    m_lite = fixture::openDatabaseFile(m_dir.filePath(QStringLiteral("unit.db")));
+    m_pg = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("tst_statements")));
+    for (db::Connection *c : {m_lite.get(), m_pg.get()}) {
         hostdb::createSchema(*c);
         hostdb::fillDemoUnit(*c, {80, 7});
     }
@@ -71,8 +69,8 @@ void tst_Statements::initTestCase()
 
 void tst_Statements::cleanupTestCase()
 {
-    lite_.reset();
-    pg_.reset();
+    m_lite.reset();
+    m_pg.reset();
 }
 
 void tst_Statements::sameAnswerOnBothEngines_data()
@@ -215,12 +213,12 @@ void tst_Statements::sameAnswerOnBothEngines()
     QFETCH(bool, expectSome);
     QString onFile, onServer;
     try {
-        onFile = outcome(*lite_, statement, rows);
+        onFile = outcome(*m_lite, statement, rows);
     } catch (const db::DbError &e) {
         QFAIL(qPrintable(QStringLiteral("database file: ") + e.text()));
     }
     try {
-        onServer = outcome(*pg_, statement, rows);
+        onServer = outcome(*m_pg, statement, rows);
     } catch (const db::DbError &e) {
         QFAIL(qPrintable(QStringLiteral("server: ") + e.text()));
     }

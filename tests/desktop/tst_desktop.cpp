@@ -124,38 +124,38 @@ private:
     // The module's main window as Execute shows it: active and maximised.
     std::unique_ptr<TfrmBatchJobChanges> maximisedMainWindow();
 
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> demo_;
-    QStringList errors_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_demo;
+    QStringList m_errors;
 };
 
 void tst_Desktop::initTestCase()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X desktop with a window manager (the test command provides one)");
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
+    const QString file = m_dir.filePath(QStringLiteral("unit.db"));
     fixture::createDatabaseFile(file);
-    demo_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*demo_);
-    hostdb::fillDemoUnit(*demo_, {40, 1});
+    m_demo = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    hostdb::createSchema(*m_demo);
+    hostdb::fillDemoUnit(*m_demo, {40, 1});
 }
 
 void tst_Desktop::init()
 {
-    errors_.clear();
-    kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
+    m_errors.clear();
+    kit::setStandardErrorHandler([this](const QString &text) { m_errors << text; });
 }
 
 void tst_Desktop::cleanup()
 {
     kit::setStandardErrorHandler({});
     kit::setMsgBoxHandler({});
-    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
 }
 
 std::unique_ptr<TfrmBatchJobChanges> tst_Desktop::openMainWindow()
 {
-    return sheetfixture::shownMainWindow(*demo_, DbKindJet);
+    return sheetfixture::shownMainWindow(*m_demo, DbKindJet);
 }
 
 std::unique_ptr<TfrmBatchJobChanges> tst_Desktop::maximisedMainWindow()
@@ -250,7 +250,7 @@ void tst_Desktop::wizardCentredOverTheMainWindow()
         QVERIFY(onPage2);
     } else {
         TfrmBatchSelectRy wizard;
-        wizard.Prepare(*demo_, hostdb::kUnitId, DbKindJet);
+        wizard.Prepare(*m_demo, hostdb::kUnitId, DbKindJet);
         wizard.ShowModal();
     }
     QVERIFY2(centred, qPrintable(QStringLiteral("wizard at %1 over %2").arg(describe(seen), describe(over))));
@@ -310,7 +310,7 @@ void tst_Desktop::longWageTypeIsElidedWithItsHint()
 {
     const QString wageType = QStringLiteral("事业单位专业技术人员");
     TfrmBatchSelectRy wizard;
-    wizard.Prepare(*demo_, hostdb::kUnitId, DbKindJet);
+    wizard.Prepare(*m_demo, hostdb::kUnitId, DbKindJet);
     wizard.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wizard, 5000));
     toPersonsPage(&wizard);

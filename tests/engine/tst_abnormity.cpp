@@ -2,7 +2,7 @@
 // classification, dispatch, archive copies, current flags, successor links
 // and salary differences, guarded write sequences.
 
-#include "tests/fixture/TestFixture.h"
+#include "tests/engine/EngineFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -12,7 +12,6 @@
 #include "tools/hostdb/HostDb.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -102,14 +101,13 @@ const QRegularExpression &timeShape()
 
 } // namespace
 
-class tst_Abnormity : public QObject
+class tst_Abnormity : public enginefixture::EngineTest
 {
     Q_OBJECT
-private slots:
-    void initTestCase_data();
-    void init();
-    void cleanup();
+public:
+    tst_Abnormity() : EngineTest(QStringLiteral("tst_abnormity")) {}
 
+private slots:
     void checkChange_data();
     void checkChange();
     void checkChangeShortOldList();
@@ -140,20 +138,11 @@ private slots:
     void awkwardTextsPassUnchanged();
 
 private:
-    db::Connection &c() { return *c_; }
     std::unique_ptr<RecordingEngine> engine(int dbKind = 2)
     {
         return std::make_unique<RecordingEngine>(c(), dbKind, QStringLiteral("op'管理员%\\"), hostdb::kUnitId);
     }
-    int count(const QString &statement)
-    {
-        db::Query q(c(), statement);
-        return int(q.integer(u"N"));
-    }
-    int rows(const QString &table, const QString &where)
-    {
-        return count(QStringLiteral("Select count(*) as N from ") + table + QStringLiteral(" where ") + where);
-    }
+    int rows(const QString &table, const QString &where) { return enginefixture::rows(c(), table, where); }
     // One column of the row with this GUID; the row must exist.
     QVariant cell(const QString &table, const QString &guid, const QString &column)
     {
@@ -171,43 +160,10 @@ private:
     {
         std::map<QString, int> out;
         for (const QString &t : hostdb::allTableNames())
-            out[t] = count(QStringLiteral("Select count(*) as N from ") + t);
+            out[t] = rows(t, QStringLiteral("1=1"));
         return out;
     }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
-    int serial_ = 0;
 };
-
-void tst_Abnormity::initTestCase_data()
-{
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgres") << "postgres";
-}
-
-void tst_Abnormity::init()
-{
-    QFETCH_GLOBAL(QString, engine);
-    QString cs;
-    if (engine == QLatin1StringView("sqlite")) {
-        const QString file = dir_.filePath(QStringLiteral("engine%1.db").arg(++serial_));
-        fixture::createDatabaseFile(file);
-        cs = fixture::fileConnectionString(file);
-    } else {
-        cs = fixture::createPgDatabase(QStringLiteral("tst_abnormity"));
-    }
-    c_ = std::make_unique<db::Connection>(cs);
-    hostdb::createSchema(c());
-    hostdb::fillDictionary(c());
-}
-
-void tst_Abnormity::cleanup()
-{
-    db::Connection::setStatementHook({});
-    c_.reset();
-}
 
 // ---------------------------------------------------------------------------
 // Classification and dispatch

@@ -4,16 +4,12 @@
 // they imply and the two rank slots. Every guarded write is made to fail.
 
 #include "tests/engine/EngineFixture.h"
-#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/Query.h"
-#include "db/Quoting.h"
 #include "engine/uAbnormityClassPub.h"
 #include "tools/hostdb/HostDb.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -51,13 +47,14 @@ QString rank(const char *code)
 
 } // namespace
 
-class tst_AbnormityBasis : public QObject
+class tst_AbnormityBasis : public FamilyTest
 {
     Q_OBJECT
+public:
+    tst_AbnormityBasis() : FamilyTest(QStringLiteral("tst_basis"), kOperatorHere) {}
+
 private slots:
-    void initTestCase_data();
     void init();
-    void cleanup();
 
     void countStoredMonths_data();
     void countStoredMonths();
@@ -75,47 +72,35 @@ private slots:
     void rankSlots_data();
     void rankSlots();
 
-    void failingGuardedWrite_data();
-    void failingGuardedWrite();
-
 private:
-    db::Connection &c() { return *m_c; }
-    std::unique_ptr<TAbnormityClass> engine()
-    {
-        return std::make_unique<TAbnormityClass>(c(), 2, kOperatorHere, hostdb::kUnitId);
-    }
+    void addGuardedWrites() override;
+    GuardedChange guardedChange(const QString &change) override;
+
     QString basis(const QString &column) { return cell(c(), QStringLiteral("GZU012"), QStringLiteral("P"), column); }
     QString master(const QString &column) { return cell(c(), QStringLiteral("GGU002"), QStringLiteral("P1"), column); }
     void rankFixture();
+    // Person P's periods, or GGU006 rows, P1, P2, ... made from the specs.
+    void storePeriods(const QStringList &specs)
+    {
+        for (int i = 0; i < specs.size(); ++i)
+            hostdb::insert(c(), period(specs[i], i + 1));
+    }
+    void storeStudies(const QStringList &specs)
+    {
+        for (int i = 0; i < specs.size(); ++i)
+            hostdb::insert(c(), study(specs[i], i + 1));
+    }
     bool apply(const QString &table, const QStringList &oldValues, const QStringList &newValues)
     {
         return engine()->ApplyChange(table, oldValues, newValues, 0);
     }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<db::Connection> m_c;
-    int m_serial = 0;
 };
-
-void tst_AbnormityBasis::initTestCase_data()
-{
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgres") << "postgres";
-}
 
 void tst_AbnormityBasis::init()
 {
-    QFETCH_GLOBAL(QString, engine);
-    m_c = freshDatabase(engine, m_dir, QStringLiteral("tst_basis%1").arg(++m_serial));
+    EngineTest::init();
     hostdb::insert(c(), hostdb::person(QStringLiteral("P"), QStringLiteral("张三"), QStringLiteral("办公室"))
                             .set(u"GGU002026", 9));
-}
-
-void tst_AbnormityBasis::cleanup()
-{
-    db::Connection::setStatementHook({});
-    m_c.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -150,14 +135,11 @@ void tst_AbnormityBasis::countStoredMonths()
     QFETCH(QStringList, periods);
     QFETCH(QString, cutoff);
     QFETCH(QString, exclude);
-    QFETCH(int, months);
-    QFETCH(int, years);
-    for (int i = 0; i < periods.size(); ++i)
-        hostdb::insert(c(), period(periods[i], i + 1));
+    storePeriods(periods);
     hostdb::insert(c(), period(QStringLiteral("2001-01:12"), 1, QStringLiteral("Q")));  // another person's
     auto e = engine();
-    QCOMPARE(e->CountGGU019Months(QStringLiteral("P"), cutoff, exclude), months);
-    QCOMPARE(e->CountGGU019Years(QStringLiteral("P"), cutoff, exclude), years);
+    QTEST(e->CountGGU019Months(QStringLiteral("P"), cutoff, exclude), "months");
+    QTEST(e->CountGGU019Years(QStringLiteral("P"), cutoff, exclude), "years");
 }
 
 void tst_AbnormityBasis::countListedMonths_data()
@@ -223,8 +205,7 @@ void tst_AbnormityBasis::periodChange()
     QFETCH(int, periodYears);
     QFETCH(int, slotYears);
 
-    for (int i = 0; i < stored.size(); ++i)
-        hostdb::insert(c(), period(stored[i], i + 1));
+    storePeriods(stored);
     if (slotMonth != QLatin1StringView("-")) {
         hostdb::Row b = hostdb::basis(QStringLiteral("P")).set(u"SSSS004", 3).set(u"GZU012002", 37).set(u"GZU012007", 99)
                             .set(u"GZU012010", slotMonth);
@@ -318,12 +299,9 @@ void tst_AbnormityBasis::ggu006Change()
     QFETCH(QStringList, stored);
     QFETCH(QString, op);
     QFETCH(QString, changed);
-    QFETCH(QString, value);
     QFETCH(double, years);
-    QFETCH(int, version);
 
-    for (int i = 0; i < stored.size(); ++i)
-        hostdb::insert(c(), study(stored[i], i + 1));
+    storeStudies(stored);
     hostdb::insert(c(), hostdb::basis(QStringLiteral("P"))
                             .set(u"SSSS004", 3)
                             .set(u"GZU012002", 37)
@@ -341,9 +319,9 @@ void tst_AbnormityBasis::ggu006Change()
             newValues = listOf(study(changed.section(QLatin1Char('='), 1), guid.mid(1).toInt()));
     }
     QVERIFY(apply(QStringLiteral("GGU006"), oldValues, newValues));
-    QCOMPARE(basis(QStringLiteral("GZU012005")), value);
+    QTEST(basis(QStringLiteral("GZU012005")), "value");
     QCOMPARE(basis(QStringLiteral("GZU012003")).toDouble(), years);
-    QCOMPARE(basis(QStringLiteral("SSSS004")).toInt(), version);
+    QTEST(basis(QStringLiteral("SSSS004")).toInt(), "version");
     // The total follows the sum: 37 + years + 1.
     QCOMPARE(basis(QStringLiteral("GZU012001")).toDouble(), years == 4.0 ? 42.0 : 38.0 + years);
 
@@ -512,10 +490,8 @@ void tst_AbnormityBasis::rankSlots()
 // ---------------------------------------------------------------------------
 // Guarded writes
 
-void tst_AbnormityBasis::failingGuardedWrite_data()
+void tst_AbnormityBasis::addGuardedWrites()
 {
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("failing");  // start of the statement made to fail
     QTest::newRow("period: person master") << "period" << "UPDATE GGU002 SET ";
     QTest::newRow("period: basis row") << "period" << "UPDATE GZU012 SET ";
     QTest::newRow("GGU006: value") << "GGU006" << "UPDATE GZU012 SET ";
@@ -526,57 +502,33 @@ void tst_AbnormityBasis::failingGuardedWrite_data()
     QTest::newRow("rank: slots") << "rank slots" << "UPDATE GZU012 SET ";
 }
 
-void tst_AbnormityBasis::failingGuardedWrite()
+tst_AbnormityBasis::GuardedChange tst_AbnormityBasis::guardedChange(const QString &change)
 {
-    QFETCH(QString, change);
-    QFETCH(QString, failing);
-
-    QString table;
-    QStringList newValues;
+    GuardedChange g;
     hostdb::insert(c(), hostdb::basis(QStringLiteral("P")).set(u"SSSS004", 3).set(u"GZU012005", QStringLiteral("D")));
     if (change == QLatin1StringView("period")) {
-        table = QStringLiteral("GGU019");
+        g.table = QStringLiteral("GGU019");
         hostdb::insert(c(), period(QStringLiteral("2004-01:12"), 1));
-        newValues = listOf(period(QStringLiteral("2005-01:12"), 2).set(u"SSSS008", QStringLiteral("P1")));
+        g.newValues = listOf(period(QStringLiteral("2005-01:12"), 2).set(u"SSSS008", QStringLiteral("P1")));
     } else if (change.startsWith(QLatin1StringView("GGU006"))) {
-        table = QStringLiteral("GGU006");
+        g.table = QStringLiteral("GGU006");
         hostdb::insert(c(), study(QStringLiteral("2005-09:D:4"), 1));
         // Without a value only the sum is written.
-        newValues = listOf(study(change.endsWith(QLatin1StringView("sum")) ? QStringLiteral("2005-01::2")
-                                                                          : QStringLiteral("2005-01:B:2"),
-                                 2)
-                               .set(u"SSSS008", QStringLiteral("P1")));
+        g.newValues = listOf(study(change.endsWith(QLatin1StringView("sum")) ? QStringLiteral("2005-01::2")
+                                                                            : QStringLiteral("2005-01:B:2"),
+                                   2)
+                                 .set(u"SSSS008", QStringLiteral("P1")));
     } else {
-        table = QStringLiteral("GGU004");
+        g.table = QStringLiteral("GGU004");
         hostdb::insert(c(), hostdb::onPost(QStringLiteral("P"), 1, QStringLiteral("2003-01"), hostdb::kOnPostServing)
                                 .set(u"SSSS007", 1));
         hostdb::Row r = hostdb::grade(QStringLiteral("P"), 2, QStringLiteral("2005-02-01"), rank("001002005"));
         if (!change.endsWith(QLatin1StringView("slots")))
             r.set(u"GGU004005", hostdb::kReasonEntry);
-        newValues = listOf(r.set(u"SSSS008", QStringLiteral("P1")));
+        g.newValues = listOf(r.set(u"SSSS008", QStringLiteral("P1")));
         hostdb::insert(c(), hostdb::grade(QStringLiteral("P"), 1, QStringLiteral("2001-01-01"), rank("001002008")));
     }
-
-    const QStringList before = dumpTables(c());
-    QStringList sentAfter;
-    bool failed = false;
-    db::Connection::setStatementHook([&](const QString &s) {
-        if (failed) {
-            sentAfter << s;
-        } else if (s.startsWith(failing)) {
-            failed = true;
-            throw db::DbError(QStringLiteral("injected failure"));
-        }
-    });
-    c().begin();
-    const bool applied = apply(table, {}, newValues);
-    db::Connection::setStatementHook({});
-    QVERIFY(failed);
-    QVERIFY(!applied);
-    // Nothing after the failing write: no further write, no relinking.
-    QCOMPARE(sentAfter, QStringList());
-    c().rollback();
-    QCOMPARE(dumpTables(c()), before);
+    return g;
 }
 
 QTEST_GUILESS_MAIN(tst_AbnormityBasis)

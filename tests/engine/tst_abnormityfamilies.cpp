@@ -6,17 +6,13 @@
 // write made to fail.
 
 #include "tests/engine/EngineFixture.h"
-#include "tests/fixture/TestFixture.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/Query.h"
-#include "db/Quoting.h"
 #include "engine/uAbnormityClassPub.h"
 #include "tools/hostdb/HostDb.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -51,18 +47,18 @@ bool isTime(const QString &text)
 
 } // namespace
 
-class tst_AbnormityFamilies : public QObject
+class tst_AbnormityFamilies : public FamilyTest
 {
     Q_OBJECT
-private slots:
-    void initTestCase_data();
-    void init();
-    void cleanup();
+public:
+    tst_AbnormityFamilies() : FamilyTest(QStringLiteral("tst_families"), kOperatorHere) {}
 
+private slots:
     void onPost_data();
     void onPost();
-    void onPostConversionErrors_data();
-    void onPostConversionErrors();
+    void currentFlagThatIsNoBoolean();
+    void statusClassThatIsNoNumber();
+    void deletingTheOnlyRowLeavesNoStatus();
     void onPostTailMovesSalaryRows();
 
     void basisFromPerson_data();
@@ -71,44 +67,17 @@ private slots:
     void departmentCode_data();
     void departmentCode();
 
-    void failingGuardedWrite_data();
-    void failingGuardedWrite();
-
 private:
-    db::Connection &c() { return *m_c; }
-    std::unique_ptr<TAbnormityClass> engine()
-    {
-        return std::make_unique<TAbnormityClass>(c(), 2, kOperatorHere, hostdb::kUnitId);
-    }
+    void addGuardedWrites() override;
+    GuardedChange guardedChange(const QString &change) override;
     // Person P with two on-post rows: P1 in 2005-01 and the current P2 in 2008-03.
     void onPostPerson(const QString &first, const QString &second);
+    // onPostPerson's P, and R with a single on-post row, current.
+    void onPostConversionFixture();
     void salaryRows(const QString &personId);
     void basisRow(const QString &personId, double total, int version);
     void departments();
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<db::Connection> m_c;
-    int m_serial = 0;
 };
-
-void tst_AbnormityFamilies::initTestCase_data()
-{
-    QTest::addColumn<QString>("engine");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgres") << "postgres";
-}
-
-void tst_AbnormityFamilies::init()
-{
-    QFETCH_GLOBAL(QString, engine);
-    m_c = freshDatabase(engine, m_dir, QStringLiteral("tst_families%1").arg(++m_serial));
-}
-
-void tst_AbnormityFamilies::cleanup()
-{
-    db::Connection::setStatementHook({});
-    m_c.reset();
-}
 
 void tst_AbnormityFamilies::onPostPerson(const QString &first, const QString &second)
 {
@@ -245,38 +214,44 @@ void tst_AbnormityFamilies::onPost()
              QStringLiteral("0"));
 }
 
-void tst_AbnormityFamilies::onPostConversionErrors_data()
+void tst_AbnormityFamilies::onPostConversionFixture()
 {
-    QTest::addColumn<QString>("op");
-    QTest::addColumn<QString>("value");
-    QTest::newRow("current flag that is no Boolean") << "flag" << "yes";
-    QTest::newRow("empty current flag") << "flag" << "";
-    QTest::newRow("status class that is no number") << "status" << "00000_GGSSYS003_0x1001";
-    QTest::newRow("deleting the only row leaves no status") << "only" << "";
-}
-
-void tst_AbnormityFamilies::onPostConversionErrors()
-{
-    QFETCH(QString, op);
-    QFETCH(QString, value);
     onPostPerson(status("001001"), status("001002"));
     hostdb::insert(c(), hostdb::onPost(QStringLiteral("R"), 1, QStringLiteral("2005-01"), status("001001")).set(u"SSSS007", 1));
+}
+
+void tst_AbnormityFamilies::currentFlagThatIsNoBoolean()
+{
+    onPostConversionFixture();
+    const QString t = QStringLiteral("GGU003");
+    const QStringList p2 = storedList(c(), t, QStringLiteral("P2"));
+    // A flag that reads "yes", and an empty one.
+    for (const char *flag : {"yes", ""}) {
+        QString prompt;
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 engine()->CheckChange(t, with(p2, QStringLiteral("SSSS007"), QString::fromLatin1(flag)),
+                                                       with(p2, QStringLiteral("GGU003001"), QStringLiteral("2001-01")),
+                                                       kOnPostCounted, prompt));
+    }
+}
+
+void tst_AbnormityFamilies::statusClassThatIsNoNumber()
+{
+    onPostConversionFixture();
+    const QStringList newValues =
+        listOf(hostdb::onPost(QStringLiteral("P"), 3, QStringLiteral("2009-01"), QStringLiteral("00000_GGSSYS003_0x1001")));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, engine()->ApplyChange(QStringLiteral("GGU003"), {}, newValues, 3));
+}
+
+void tst_AbnormityFamilies::deletingTheOnlyRowLeavesNoStatus()
+{
+    onPostConversionFixture();
     auto e = engine();
     QString prompt;
     const QString t = QStringLiteral("GGU003");
-    const QStringList p2 = storedList(c(), t, QStringLiteral("P2"));
-    if (op == QLatin1StringView("flag")) {
-        const QStringList oldValues = with(p2, QStringLiteral("SSSS007"), value);
-        QVERIFY_THROWS_EXCEPTION(db::DbError, e->CheckChange(t, oldValues, with(p2, QStringLiteral("GGU003001"), QStringLiteral("2001-01")),
-                                                             kOnPostCounted, prompt));
-    } else if (op == QLatin1StringView("status")) {
-        const QStringList newValues = listOf(hostdb::onPost(QStringLiteral("P"), 3, QStringLiteral("2009-01"), value));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, e->ApplyChange(t, {}, newValues, 3));
-    } else {
-        const QStringList oldValues = storedList(c(), t, QStringLiteral("R1"));
-        QCOMPARE(e->CheckChange(t, oldValues, {}, kOnPostCounted, prompt), 6);
-        QVERIFY_THROWS_EXCEPTION(db::DbError, e->ApplyChange(t, oldValues, {}, 6));
-    }
+    const QStringList oldValues = storedList(c(), t, QStringLiteral("R1"));
+    QCOMPARE(e->CheckChange(t, oldValues, {}, kOnPostCounted, prompt), 6);
+    QVERIFY_THROWS_EXCEPTION(db::DbError, e->ApplyChange(t, oldValues, {}, 6));
 }
 
 void tst_AbnormityFamilies::onPostTailMovesSalaryRows()
@@ -431,34 +406,31 @@ void tst_AbnormityFamilies::departmentCode()
 // ---------------------------------------------------------------------------
 // Guarded writes
 
-void tst_AbnormityFamilies::failingGuardedWrite_data()
+void tst_AbnormityFamilies::addGuardedWrites()
 {
-    QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("failing");  // start of the statement made to fail
     QTest::newRow("person master of the on-post status") << "on-post delete" << " Update GGU002 set SSSS004";
     QTest::newRow("new basis row") << "person insert" << "INSERT INTO GZU012 ";
     QTest::newRow("stale basis row") << "person modify" << "UPDATE GZU012 SET ";
     QTest::newRow("department code") << "department modify" << " Update GGU002 set GGU002002";
 }
 
-void tst_AbnormityFamilies::failingGuardedWrite()
+tst_AbnormityFamilies::GuardedChange tst_AbnormityFamilies::guardedChange(const QString &change)
 {
-    QFETCH(QString, change);
-    QFETCH(QString, failing);
-
-    QString table;
-    QStringList oldValues, newValues;
-    int code = 0;
+    GuardedChange g;
     if (change == QLatin1StringView("on-post delete")) {
         // Deleting P's current row: the master would follow P1, then the row
         // would be archived, its followers relinked and P's salary rows moved.
         onPostPerson(status("001001"), status("001002"));
         salaryRows(QStringLiteral("P"));
-        table = QStringLiteral("GGU003");
-        oldValues = storedList(c(), table, QStringLiteral("P2"));
-        code = 7;
+        g.table = QStringLiteral("GGU003");
+        g.oldValues = storedList(c(), g.table, QStringLiteral("P2"));
+        g.code = 7;
+        g.beforeRollback = [this] {
+            QCOMPARE(rows(c(), QStringLiteral("GGU003_"), QStringLiteral("1=1")), 0);
+            QCOMPARE(rows(c(), QStringLiteral("GZU003"), QStringLiteral("SSSS002='P'")), 1);
+        };
     } else if (change.startsWith(QLatin1StringView("person"))) {
-        table = QStringLiteral("GGU002");
+        g.table = QStringLiteral("GGU002");
         const hostdb::Row person = hostdb::person(QStringLiteral("P"), QStringLiteral("张三"), QStringLiteral("办公室"))
                                        .set(u"SSSS008", QStringLiteral("P0"));
         hostdb::insert(c(), hostdb::person(QStringLiteral("P"), QStringLiteral("张三"), QStringLiteral("办公室"))
@@ -468,43 +440,19 @@ void tst_AbnormityFamilies::failingGuardedWrite()
         if (change.endsWith(QLatin1StringView("modify"))) {
             hostdb::insert(c(), person);
             basisRow(QStringLiteral("P"), 40, 3);
-            oldValues = storedList(c(), table, QStringLiteral("P1"));
-            newValues = oldValues;
+            g.oldValues = storedList(c(), g.table, QStringLiteral("P1"));
+            g.newValues = g.oldValues;
         } else {
-            newValues = listOf(person);
+            g.newValues = listOf(person);
         }
     } else {
         departments();
-        table = QStringLiteral("GGU009");
-        oldValues = storedList(c(), table, hostdb::kUnitId + QStringLiteral("001"));
-        newValues = with(oldValues, QStringLiteral("GGU009002"), QStringLiteral("综合科"));
-        code = 3;
+        g.table = QStringLiteral("GGU009");
+        g.oldValues = storedList(c(), g.table, hostdb::kUnitId + QStringLiteral("001"));
+        g.newValues = with(g.oldValues, QStringLiteral("GGU009002"), QStringLiteral("综合科"));
+        g.code = 3;
     }
-
-    const QStringList before = dumpTables(c());
-    QStringList sentAfter;
-    bool failed = false;
-    db::Connection::setStatementHook([&](const QString &s) {
-        if (failed) {
-            sentAfter << s;
-        } else if (s.startsWith(failing)) {
-            failed = true;
-            throw db::DbError(QStringLiteral("injected failure"));
-        }
-    });
-    c().begin();
-    auto e = engine();
-    const bool applied = e->ApplyChange(table, oldValues, newValues, code);
-    db::Connection::setStatementHook({});
-    QVERIFY(failed);
-    QVERIFY(!applied);
-    QCOMPARE(sentAfter, QStringList());
-    if (table == QLatin1StringView("GGU003")) {
-        QCOMPARE(rows(c(), QStringLiteral("GGU003_"), QStringLiteral("1=1")), 0);
-        QCOMPARE(rows(c(), QStringLiteral("GZU003"), QStringLiteral("SSSS002='P'")), 1);
-    }
-    c().rollback();
-    QCOMPARE(dumpTables(c()), before);
+    return g;
 }
 
 QTEST_GUILESS_MAIN(tst_AbnormityFamilies)

@@ -242,20 +242,18 @@ private:
     std::unique_ptr<TFrm_Find> openDialog(SheetGrid *grid);
     std::unique_ptr<TfrmBatchJobChanges> loadedWindow();
 
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
-    QStringList messages_;
-    QStringList errors_;
-    std::optional<fixture::MessageCapture> capture_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_c;
+    QStringList m_messages;
+    QStringList m_errors;
+    std::optional<fixture::MessageCapture> m_capture;
 };
 
 void tst_Find::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*c_);
-    hostdb::fillDemoUnit(*c_, {40, 1});
+    m_c = fixture::openDatabaseFile(m_dir.filePath(QStringLiteral("unit.db")));
+    hostdb::createSchema(*m_c);
+    hostdb::fillDemoUnit(*m_c, {40, 1});
     // Codes for the picker: a branch with a leaf and a level-1 code under
     // it, and a leaf at the first level.
     auto code = [&](const QString &code, const QString &name, bool hasSub, int level = 0) {
@@ -263,7 +261,7 @@ void tst_Find::initTestCase()
         r.setFlag(u"S005008", hasSub);
         if (level > 0)
             r.set(u"S005006", level);
-        hostdb::insert(*c_, r);
+        hostdb::insert(*m_c, r);
     };
     code(QStringLiteral("001"), QStringLiteral("甲类"), true);
     code(QStringLiteral("001001"), QStringLiteral("子一"), false);
@@ -273,19 +271,19 @@ void tst_Find::initTestCase()
 
 void tst_Find::init()
 {
-    capture_.emplace(messages_, errors_, true);
+    m_capture.emplace(m_messages, m_errors, true);
 }
 
 void tst_Find::cleanup()
 {
-    capture_.reset();
+    m_capture.reset();
     db::Connection::setStatementHook({});
-    QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join(QLatin1Char('\n'))));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
 }
 
 std::unique_ptr<TFrm_Find> tst_Find::openDialog(SheetGrid *grid)
 {
-    auto f = std::make_unique<TFrm_Find>(*c_, grid, hostdb::kUnitId, 0);
+    auto f = std::make_unique<TFrm_Find>(*m_c, grid, hostdb::kUnitId, 0);
     f->show();
     if (!QTest::qWaitForWindowActive(f.get()))
         qWarning("the find dialog is not active");
@@ -299,7 +297,7 @@ std::unique_ptr<TFrm_Find> tst_Find::openDialog(SheetGrid *grid)
 //  13 人事科 (node)  14/15 赵六  16/17 (no name)
 std::unique_ptr<TfrmBatchJobChanges> tst_Find::loadedWindow()
 {
-    auto w = sheetfixture::shownMainWindow(*c_, DbKindJet);
+    auto w = sheetfixture::shownMainWindow(*m_c, DbKindJet);
     auto id = [](int i) { return hostdb::demoPersonId(i); };
     w->GridCompiler->LoadPersons(sheetfixture::selection({{id(1), "张三", "办公室", {}},
                                                           {id(2), "张", "办公室", {}},
@@ -355,7 +353,7 @@ void tst_Find::components()
     auto w = loadedWindow();
     {
         // The design sizes, before the skin gives the panels its pictures' heights.
-        TFrm_Find unshown(*c_, w->advBatchJt, hostdb::kUnitId, 0);
+        TFrm_Find unshown(*m_c, w->advBatchJt, hostdb::kUnitId, 0);
         QCOMPARE(unshown.RzPanel5->height(), 65);
         QCOMPARE(unshown.xImagePanel3->height(), 45);
         QCOMPARE(unshown.imgIco->size(), QSize(65, 65));
@@ -408,7 +406,7 @@ void tst_Find::firstSearchRunsDownFromTheTop()
     chooseField(*f, QStringLiteral("姓名"));
     typeValue(*f, QStringLiteral("张三"));
     click(f->xImgOk);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     QVERIFY(f->Found);
     QCOMPARE(w->advBatchJt->currentRow(), 2);
     QCOMPARE(w->advBatchJt->currentColumn(), 5); // 姓名 is fixed: the first column that is not
@@ -455,7 +453,7 @@ void tst_Find::successiveSearchesWrapAround()
         seen << w->advBatchJt->currentRow();
     }
     QCOMPARE(seen, rows);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     QVERIFY(collapsedNodes(*w->advBatchJt).isEmpty());
 }
 
@@ -484,7 +482,7 @@ void tst_Find::onlyMatchIsTheCurrentRow()
     click(f->xImgOk); // round the whole sheet back to the same row
     QVERIFY(f->Found);
     QCOMPARE(w->advBatchJt->currentRow(), 10);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
 }
 
 void tst_Find::exactAndSubstring_data()
@@ -519,13 +517,13 @@ void tst_Find::exactAndSubstring()
         typeValue(*f, value);
     click(f->xImgOk);
     if (row < 0) {
-        QCOMPARE(messages_, QStringList{"未查找到！"});
+        QCOMPARE(m_messages, QStringList{"未查找到！"});
         QVERIFY(!f->Found);
         QVERIFY(f->RestartSearch);
         QVERIFY(!f->rg_Way->isEnabled());
         QCOMPARE(w->advBatchJt->currentRow(), 6); // nothing moves
     } else {
-        QVERIFY(messages_.isEmpty());
+        QVERIFY(m_messages.isEmpty());
         QCOMPARE(w->advBatchJt->currentRow(), row);
     }
     QCOMPARE(collapsedNodes(*w->advBatchJt), closed);
@@ -544,13 +542,13 @@ void tst_Find::nothingFound()
     QVERIFY(f->advsg_Find->isEditing());
     click(f->xImgOk);
     QVERIFY(!f->Found);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     QCOMPARE(w->advBatchJt->currentRow(), 2);
     // Leaving the changed value starts afresh: now it is reported.
     leaveValue(*f);
     QVERIFY(f->RestartSearch);
     click(f->xImgOk);
-    QCOMPARE(messages_, QStringList{"未查找到！"});
+    QCOMPARE(m_messages, QStringList{"未查找到！"});
 }
 
 void tst_Find::noFieldChosen()
@@ -560,7 +558,7 @@ void tst_Find::noFieldChosen()
     clickCell(*f, TFrm_Find::ValueRow, TFrm_Find::InputColumn);
     QVERIFY(!f->advsg_Find->isEditing()); // nothing to edit before a field is chosen
     click(f->xImgOk);
-    QCOMPARE(messages_, QStringList{"请选择指标！"});
+    QCOMPARE(m_messages, QStringList{"请选择指标！"});
     QCOMPARE(f->advsg_Find->currentRow(), TFrm_Find::FieldRow);
     QCOMPARE(f->advsg_Find->currentColumn(), TFrm_Find::InputColumn);
     QCOMPARE(collapsedNodes(*w->advBatchJt), (QList<int>{1, 8, 13}));
@@ -642,7 +640,7 @@ void tst_Find::mainWindowFind()
     });
     click(w->xImgFind);
     QVERIFY(driven);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     // The match is the sheet's current cell and lies in sight.
     QCOMPARE(g.currentRow(), 14);
     QCOMPARE(g.currentColumn(), 5);
@@ -778,8 +776,8 @@ void tst_Find::valueLists()
     // A failing list query reaches the standard error box; the list is empty.
     db::Connection::setStatementHook([](const QString &) { throw db::DbError(QStringLiteral("表不存在")); });
     QCOMPARE(listOf(*f, TFrm_Find::ValueRow), QStringList{});
-    QCOMPARE(errors_, QStringList{"表不存在"});
-    errors_.clear();
+    QCOMPARE(m_errors, QStringList{"表不存在"});
+    m_errors.clear();
 }
 
 void tst_Find::keyRules_data()
@@ -813,7 +811,7 @@ void tst_Find::keyRules()
     QCOMPARE(f->advsg_Find->cellLineEdit()->text(), kept);
     leaveValue(*f);
     QCOMPARE(valueText(*f), kept);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
 }
 
 void tst_Find::leavingTheValueCell_data()
@@ -856,7 +854,7 @@ void tst_Find::leavingTheValueCell()
     }
     f->RestartSearch = false;
     leaveValue(*f);
-    QCOMPARE(messages_, message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList{} : QStringList{message});
     QCOMPARE(valueText(*f).trimmed(), kept);
     QVERIFY(!f->advsg_Find->isEditing());
     // A refused value leaves the rest as it was; an accepted new one starts afresh.
@@ -882,7 +880,7 @@ void tst_Find::untouchedMaskEmptiedSilently()
     QTRY_VERIFY(f->advsg_Find->isEditing());
     QVERIFY(!f->advsg_Find->cellLineEdit()->inputMask().isEmpty());
     leaveValue(*f);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     QCOMPARE(valueText(*f).trimmed(), QString());
 }
 
@@ -990,12 +988,12 @@ void tst_Find::codePicker()
     if (!noneValue.isEmpty())
         QCOMPARE(f->advsg_Find->sheet().objectAs<TCodeInfo>(TFrm_Find::ValueRow, TFrm_Find::InputColumn)->Code,
                  QString());
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
 }
 
 void tst_Find::execQuery()
 {
-    TExecQuery q(*c_);
+    TExecQuery q(*m_c);
     QVERIFY_THROWS_EXCEPTION(std::logic_error, q.Query());
     q.Run(QStringLiteral("Select GZS022003 From GZS022 Order By GZS022001"), true);
     QCOMPARE(q.Query().rowCount(), 5);

@@ -43,6 +43,26 @@ struct SmallSheet
     static constexpr int sortColumn = 8;
     std::vector<int> nodeRows;
 
+    // The look the main window gives its sheet: fixed cells bold and white
+    // with black lines, the current cell bold, the mark column grey below
+    // the header, department labels on the left and the rest centred.
+    static void giveMainWindowLook(SheetGrid &g)
+    {
+        QFont bold = g.font();
+        bold.setBold(true);
+        g.setFixedFont(bold);
+        g.setFixedColour(Qt::white);
+        g.setFixedLineColour(Qt::black);
+        g.setCurrentCellBold(true);
+        g.setColourHook([](int row, int column, QColor &background, QFont &) {
+            if (row > 0 && column == 0)
+                background = sheetGrey;
+        });
+        g.setAlignmentHook([&g](int row, int, Qt::Alignment &a) {
+            a = (g.sheet().isNode(row) ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
+        });
+    }
+
     void build(SheetGrid &g, const QList<QPair<QString, QStringList>> &departments)
     {
         g.beginUpdate();
@@ -90,6 +110,14 @@ struct SmallSheet
         g.endUpdate();
     }
 };
+
+// Shows the grid at the size given and waits until it is on the screen.
+bool shown(SheetGrid &g, QSize size)
+{
+    g.resize(size);
+    g.show();
+    return QTest::qWaitForWindowExposed(&g);
+}
 
 QPoint centre(const SheetGrid &g, int row, int column)
 {
@@ -142,9 +170,7 @@ void tst_SheetGrid::mergedCells()
     SheetGrid g;
     g.setColumnCount(6);
     g.setRowCount(6);
-    g.resize(400, 200);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(400, 200)));
     SheetModel &m = g.sheet();
 
     QVERIFY(m.merge(1, 1, 2, 3));
@@ -207,9 +233,7 @@ void tst_SheetGrid::nodeMarkClickCollapsesExactlyItsRows()
     SmallSheet s;
     s.build(g, {{QStringLiteral("办公室"), {QStringLiteral("张三"), QStringLiteral("李四")}},
                 {QStringLiteral("财务科"), {QStringLiteral("王五")}}});
-    g.resize(600, 400);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(600, 400)));
     // rows: 0 header, 1 node (5 rows), 2-5 pairs, 6 node (3 rows), 7-8 pair
     QCOMPARE(s.nodeRows, (std::vector<int>{1, 6}));
     QCOMPARE(g.sheet().nodeSpan(1), 5);
@@ -387,9 +411,7 @@ void tst_SheetGrid::personGridSelectsWholeRows()
     g.setDefaultAlignment(Qt::AlignCenter);
     for (int r = 1; r < 4; ++r)
         g.setText(r, 2, QStringLiteral("人员%1").arg(r));
-    g.resize(400, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(400, 150)));
     QCOMPARE(g.cellRect(0, 0).height(), 22);
     QCOMPARE(g.cellRect(1, 0).top(), 22);
     int shown = 0;
@@ -417,9 +439,7 @@ void tst_SheetGrid::repaintLockNests()
     SheetGrid g;
     g.setColumnCount(3);
     g.setRowCount(2);
-    g.resize(300, 200);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(300, 200)));
     QVERIFY(g.setCurrentCell(1, 1));
     QSignalSpy resets(&g.sheet(), &QAbstractItemModel::modelReset);
     QSignalSpy changed(&g.sheet(), &QAbstractItemModel::dataChanged);
@@ -656,9 +676,7 @@ void tst_SheetGrid::displayOnlyGridIgnoresTypingAndDoubleClick()
     g.setFixedRows(1);
     g.setText(1, 1, QStringLiteral("120"));
     g.setText(2, 2, QStringLiteral("abc"));
-    g.resize(300, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(300, 150)));
     QVERIFY(g.setCurrentCell(1, 1));
     g.setFocus();
     QSignalSpy doubleClicks(&g, &SheetGrid::cellDoubleClicked);
@@ -728,9 +746,7 @@ void tst_SheetGrid::editors()
     editor.maxLength = maxLength;
     editor.editMask = mask;
     g.setColumnEditor(1, editor);
-    g.resize(300, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(300, 150)));
     QSignalSpy edits(&g, &SheetGrid::cellEdited);
 
     QVERIFY(g.setCurrentCell(1, 1));
@@ -764,9 +780,7 @@ void tst_SheetGrid::keyPressHookDiscardsKeys()
         }
         return key.isDigit();
     });
-    g.resize(300, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(300, 150)));
     QVERIFY(g.setCurrentCell(0, 1));
     g.setFocus();
 
@@ -796,9 +810,7 @@ void tst_SheetGrid::enterMovesToNextCellEditor()
     g.setEnterMovesNext(true);
     g.setCanEditHook([](int row, int column) { return row > 0 && column > 0; });
     g.setEditorHook([](int, int) { return SheetGrid::Editor{SheetGrid::EditorKind::WholeNumber}; });
-    g.resize(300, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(300, 150)));
 
     QVERIFY(g.setCurrentCell(1, 1));
     QVERIFY(g.cellLineEdit());
@@ -830,9 +842,7 @@ void tst_SheetGrid::listAndEllipsisEditors()
     SheetGrid::Editor picker{SheetGrid::EditorKind::Ellipsis};
     picker.typeable = false;
     g.setColumnEditor(2, picker);
-    g.resize(400, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(400, 150)));
     QSignalSpy chosen(&g, &SheetGrid::comboChanged);
     QSignalSpy ellipsis(&g, &SheetGrid::ellipsisClicked);
 
@@ -895,9 +905,7 @@ void tst_SheetGrid::hintForCutOffText()
     if (rows > 1)
         QVERIFY(g.sheet().merge(0, 0, rows, 1));
     g.setText(0, 0, text);
-    g.resize(700, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(700, 150)));
     QCOMPARE(g.cellHint(0, 0), hint);
     QCOMPARE(g.cellHint(rows - 1, 0), hint); // any cell of the merge
 
@@ -943,9 +951,7 @@ void tst_SheetGrid::wideTextKeepsItsStart()
     g.setRowHeight(1, 60);
     g.setColumnWidth(0, width);
     g.setText(1, 0, text);
-    g.resize(400, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(400, 150)));
 
     const QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
     const QStringList shown = g.shownText(1, 0).split(QLatin1Char('\n'));
@@ -976,9 +982,7 @@ void tst_SheetGrid::hintStaysForTheHintTime()
     g.setColumnWidth(0, 40);
     g.setText(0, 0, QStringLiteral("手工批量调整以下津补贴项：岗位津贴"));
     g.setToolTipDuration(300);
-    g.resize(400, 100);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(400, 100)));
     const QPoint at = centre(g, 0, 0);
     QHelpEvent event(QEvent::ToolTip, at, g.viewport()->mapToGlobal(at));
     QApplication::sendEvent(g.viewport(), &event);
@@ -997,9 +1001,7 @@ void tst_SheetGrid::fixedCellsStayWhileScrolling()
     for (int r = 0; r < 200; ++r)
         for (int c = 0; c < 20; ++c)
             g.setText(r, c, QStringLiteral("%1,%2").arg(r).arg(c));
-    g.resize(400, 250);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(400, 250)));
     const int fw = g.cellRect(0, 0).width() + g.cellRect(0, 1).width();
     const int fh = g.cellRect(0, 0).height();
     const QImage cornerBefore = g.viewport()->grab(QRect(0, 0, fw, fh)).toImage();
@@ -1070,9 +1072,7 @@ void tst_SheetGrid::columnResizeByMouse()
     g.setFixedRows(1);
     for (int c = 0; c < 3; ++c)
         g.setColumnWidth(c, 50);
-    g.resize(300, 150);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(300, 150)));
     const int row = g.currentRow();
     const QPoint edge(g.cellRect(0, 0).right() + 1, 5);
     QTest::mousePress(g.viewport(), Qt::LeftButton, {}, edge);
@@ -1084,6 +1084,12 @@ void tst_SheetGrid::columnResizeByMouse()
 }
 
 namespace {
+
+// The palette the style cases give the grid, and the grid's find colour.
+const QColor textColour(0x10, 0x20, 0x30);
+const QColor highlightColour(0x00, 0x40, 0x80);
+const QColor highlightTextColour(0xF0, 0xF0, 0xE0);
+const QColor findGreen(0xD5, 0xF4, 0xAE);
 
 // How a test selects before it asks for a cell's style.
 enum class Pick { None, Current, SelectedOnly };
@@ -1115,11 +1121,10 @@ void tst_SheetGrid::cellStyle_data()
     // Rows: 0 header, 1 department, 2/3 张三 变动前/变动后, 4/5 李四 变动前/变动后.
     const QColor white(Qt::white);
     const QColor black(Qt::black);
-    const QColor grey(230, 231, 231);
-    const QColor text(0x10, 0x20, 0x30);
-    const QColor highlight(0x00, 0x40, 0x80);
-    const QColor highlightText(0xF0, 0xF0, 0xE0);
-    const QColor findGreen(0xD5, 0xF4, 0xAE);
+    const QColor &grey = sheetGrey;
+    const QColor &text = textColour;
+    const QColor &highlight = highlightColour;
+    const QColor &highlightText = highlightTextColour;
     const QColor gridLine(192, 192, 192);
     const int centre = Qt::AlignHCenter | Qt::AlignVCenter;
     const int left = Qt::AlignLeft | Qt::AlignVCenter;
@@ -1170,37 +1175,23 @@ void tst_SheetGrid::cellStyle()
 
     SheetGrid g;
     QPalette palette = g.palette();
-    palette.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
-    palette.setColor(QPalette::Highlight, QColor(0x00, 0x40, 0x80));
-    palette.setColor(QPalette::HighlightedText, QColor(0xF0, 0xF0, 0xE0));
+    palette.setColor(QPalette::Text, textColour);
+    palette.setColor(QPalette::Highlight, highlightColour);
+    palette.setColor(QPalette::HighlightedText, highlightTextColour);
     g.setPalette(palette);
-    QFont bold = g.font();
-    bold.setBold(true);
-    g.setFixedFont(bold);
-    g.setFixedColour(Qt::white);
-    g.setFixedLineColour(Qt::black);
-    g.setCurrentCellBold(true);
+    SmallSheet::giveMainWindowLook(g);
     if (gridSelectionColours)
-        g.setSelectionColours(QColor(0xD5, 0xF4, 0xAE), Qt::black);
+        g.setSelectionColours(findGreen, Qt::black);
     SmallSheet s;
     s.build(g, {{QStringLiteral("办公室"), {QStringLiteral("张三"), QStringLiteral("李四")}}});
     QCOMPARE(g.rowCount(), 6);
-    g.setColourHook([](int r, int c, QColor &background, QFont &) {
-        if (r > 0 && c == 0)
-            background = sheetGrey;
-    });
-    g.setAlignmentHook([&g](int r, int, Qt::Alignment &a) {
-        a = (g.sheet().isNode(r) ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
-    });
     g.setBorderHook([&g](int r, int c, SheetGrid::Borders &b) {
         if (r == g.rowCount() - 1 && c >= 5)
             b.edges = Qt::BottomEdge;
     });
     g.setEditable(true);
     g.setCanEditHook([](int, int c) { return c != 5; });
-    g.resize(700, 300);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(700, 300)));
     // Showing may have made a cell current; each case picks its own.
     g.selectionModel()->clear();
 
@@ -1235,27 +1226,13 @@ void tst_SheetGrid::cellStyle()
 void tst_SheetGrid::screenshot()
 {
     SheetGrid g;
-    QFont bold = g.font();
-    bold.setBold(true);
-    g.setFixedFont(bold);
-    g.setFixedColour(Qt::white);
-    g.setFixedLineColour(Qt::black);
-    g.setCurrentCellBold(true);
+    SmallSheet::giveMainWindowLook(g);
     SmallSheet s;
     s.build(g, {{QStringLiteral("办公室"), {QStringLiteral("张三"), QStringLiteral("李四")}},
                 {QStringLiteral("财务科"), {QStringLiteral("王五")}},
                 {QStringLiteral("后勤保障科"), {QStringLiteral("赵六"), QStringLiteral("钱七")}}});
-    g.setColourHook([&](int row, int column, QColor &background, QFont &) {
-        if (row > 0 && column == 0)
-            background = sheetGrey;
-    });
-    g.setAlignmentHook([&](int row, int, Qt::Alignment &a) {
-        a = (g.sheet().isNode(row) ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
-    });
     g.sheet().setCollapsed(s.nodeRows[1], true);
-    g.resize(560, 330);
-    g.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QVERIFY(shown(g, QSize(560, 330)));
     g.setCurrentCell(2, 7);
     const QString path = fixture::saveScreenshot(&g, QStringLiteral("sheetgrid"));
     QVERIFY(path.isEmpty() || QFileInfo::exists(path));

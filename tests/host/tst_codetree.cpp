@@ -68,49 +68,49 @@ private slots:
     void errors();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
-    QStringList statements_;
-    QStringList errors_;
-    QList<QPixmap> images_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_c;
+    QStringList m_statements;
+    QStringList m_errors;
+    QList<QPixmap> m_images;
 };
 
 void tst_CodeTree::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("codes.db"));
+    const QString file = m_dir.filePath(QStringLiteral("codes.db"));
     fixture::createDatabaseFile(file);
-    c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*c_);
+    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    hostdb::createSchema(*m_c);
     // Inserted out of order: the tree orders by code value, then by order.
-    addCode(*c_, kTree, QStringLiteral("002"), QStringLiteral("财务类"), true);
-    addCode(*c_, kTree, QStringLiteral("001"), QStringLiteral("办公类"), true);
-    addCode(*c_, kTree, QStringLiteral("003"), QStringLiteral("停用类"), false, false); // first level: shown anyway
-    addCode(*c_, kTree, QStringLiteral("001001"), QStringLiteral("甲"));
-    addCode(*c_, kTree, QStringLiteral("001002"), QStringLiteral("乙"), false, false); // sub-code out of use
-    addCode(*c_, kTree, QStringLiteral("001003"), QStringLiteral("丙"), true);
-    addCode(*c_, kTree, QStringLiteral("001003001"), QStringLiteral("丁"));
-    addCode(*c_, kTree, QStringLiteral("002001"), QStringLiteral("戊"));
-    addCode(*c_, kFlat, QStringLiteral("001"), QStringLiteral("男"));
-    addCode(*c_, kFlat, QStringLiteral("002"), QStringLiteral("女"));
+    addCode(*m_c, kTree, QStringLiteral("002"), QStringLiteral("财务类"), true);
+    addCode(*m_c, kTree, QStringLiteral("001"), QStringLiteral("办公类"), true);
+    addCode(*m_c, kTree, QStringLiteral("003"), QStringLiteral("停用类"), false, false); // first level: shown anyway
+    addCode(*m_c, kTree, QStringLiteral("001001"), QStringLiteral("甲"));
+    addCode(*m_c, kTree, QStringLiteral("001002"), QStringLiteral("乙"), false, false); // sub-code out of use
+    addCode(*m_c, kTree, QStringLiteral("001003"), QStringLiteral("丙"), true);
+    addCode(*m_c, kTree, QStringLiteral("001003001"), QStringLiteral("丁"));
+    addCode(*m_c, kTree, QStringLiteral("002001"), QStringLiteral("戊"));
+    addCode(*m_c, kFlat, QStringLiteral("001"), QStringLiteral("男"));
+    addCode(*m_c, kFlat, QStringLiteral("002"), QStringLiteral("女"));
     // A level-1 code under a root opens onto the roots of its type.
-    addCode(*c_, kRoots, QStringLiteral("001"), QStringLiteral("根一"), true);
-    addCode(*c_, kRoots, QStringLiteral("002"), QStringLiteral("根二"));
-    addCode(*c_, kRoots, QStringLiteral("001001"), QStringLiteral("全部"), true, true, 1);
-    addCode(*c_, kRoots, QStringLiteral("004"), QStringLiteral("停用根"), false, false);
+    addCode(*m_c, kRoots, QStringLiteral("001"), QStringLiteral("根一"), true);
+    addCode(*m_c, kRoots, QStringLiteral("002"), QStringLiteral("根二"));
+    addCode(*m_c, kRoots, QStringLiteral("001001"), QStringLiteral("全部"), true, true, 1);
+    addCode(*m_c, kRoots, QStringLiteral("004"), QStringLiteral("停用根"), false, false);
 
     for (const QColor &colour : {Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
         QPixmap pm(16, 16);
         pm.fill(colour);
-        images_ << pm;
+        m_images << pm;
     }
 }
 
 void tst_CodeTree::init()
 {
-    statements_.clear();
-    errors_.clear();
-    db::Connection::setStatementHook([this](const QString &s) { statements_ << s; });
-    kit::setStandardErrorHandler([this](const QString &text) { errors_ << text; });
+    m_statements.clear();
+    m_errors.clear();
+    db::Connection::setStatementHook([this](const QString &s) { m_statements << s; });
+    kit::setStandardErrorHandler([this](const QString &text) { m_errors << text; });
 }
 
 void tst_CodeTree::cleanup()
@@ -123,7 +123,7 @@ void tst_CodeTree::firstLevelAndFirstNodeOpened()
 {
     QWidget host;
     host.resize(300, 300);
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.Panel()->setParent(&host);
     tree.Panel()->resize(200, 150);
     QVERIFY(tree.Panel()->isHidden());
@@ -156,7 +156,7 @@ void tst_CodeTree::firstLevelAndFirstNodeOpened()
     QVERIFY(!tCodeTree::NodeObj(first->child(0))->HasChildren);
 
     // The statements as the host's code table is read everywhere.
-    QCOMPARE(statements_,
+    QCOMPARE(m_statements,
              (QStringList{"Select * from S005 Where S005001 = 'TSTTREE' and S005006 =2 order by S005013,S005003",
                           "Select * from S005 where S005005 = '001' and S005012 <> 0 and S005001 = 'TSTTREE' Order by "
                           "S005003"}));
@@ -164,47 +164,47 @@ void tst_CodeTree::firstLevelAndFirstNodeOpened()
 
 void tst_CodeTree::subCodesAreReadOnce()
 {
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.ShowPicker(0, 0, kTree, QString());
-    statements_.clear();
+    m_statements.clear();
     QTreeWidgetItem *finance = tree.Tree()->topLevelItem(1);
     finance->setExpanded(true);
-    QCOMPARE(statements_.size(), 1);
+    QCOMPARE(m_statements.size(), 1);
     QCOMPARE(texts(finance), QStringList{"戊"});
     finance->setExpanded(false);
     finance->setExpanded(true);
-    QCOMPARE(statements_.size(), 1); // the second opening reads nothing
+    QCOMPARE(m_statements.size(), 1); // the second opening reads nothing
     QCOMPARE(texts(finance), QStringList{"戊"});
 
     // A third level, read when its node opens.
     QTreeWidgetItem *c = tree.Tree()->topLevelItem(0)->child(1);
     c->setExpanded(true);
-    QCOMPARE(statements_.size(), 2);
-    QCOMPARE(statements_.last(),
+    QCOMPARE(m_statements.size(), 2);
+    QCOMPARE(m_statements.last(),
              QStringLiteral("Select * from S005 where S005005 = '001003' and S005012 <> 0 and S005001 = 'TSTTREE' "
                             "Order by S005003"));
     QCOMPARE(texts(c), QStringList{"丁"});
     QCOMPARE(tCodeTree::NodeObj(c->child(0))->Level, 4);
     // A leaf never reads.
     c->child(0)->setExpanded(true);
-    QCOMPARE(statements_.size(), 2);
+    QCOMPARE(m_statements.size(), 2);
 }
 
 void tst_CodeTree::flatListStaysClosed()
 {
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.ShowPicker(0, 0, kFlat, QString());
     QCOMPARE(topTexts(tree.Tree()), (QStringList{"男", "女"}));
     for (int i = 0; i < 2; ++i) {
         QVERIFY(!tree.Tree()->topLevelItem(i)->isExpanded());
         QCOMPARE(tree.Tree()->topLevelItem(i)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
     }
-    QCOMPARE(statements_.size(), 1);
+    QCOMPARE(m_statements.size(), 1);
 }
 
 void tst_CodeTree::secondShowingShowsOnlyItsType()
 {
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.ShowPicker(0, 0, kTree, QString());
     tree.AddNoneNode();
     tree.ShowPicker(0, 0, kFlat, QString());
@@ -217,7 +217,7 @@ void tst_CodeTree::secondShowingShowsOnlyItsType()
 
 void tst_CodeTree::noneNode()
 {
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.ShowPicker(0, 0, kFlat, QString());
     tree.AddNoneNode();
     QCOMPARE(topTexts(tree.Tree()), (QStringList{"男", "女", "无"}));
@@ -250,20 +250,20 @@ void tst_CodeTree::rootsUnderALevelOneNode()
     QFETCH(QString, filter);
     QFETCH(QStringList, shown);
     QFETCH(QString, statement);
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.ShowPicker(0, 0, kRoots, filter);
     QCOMPARE(tree.Filter, filter);
     QTreeWidgetItem *all = tree.Tree()->topLevelItem(0)->child(0);
     QCOMPARE(all->text(0), QStringLiteral("全部"));
     QCOMPARE(tCodeTree::NodeObj(all)->Level, 1);
     all->setExpanded(true);
-    QCOMPARE(statements_.last(), statement);
+    QCOMPARE(m_statements.last(), statement);
     QCOMPARE(texts(all), shown);
 }
 
 void tst_CodeTree::nodePictures()
 {
-    tCodeTree tree(*c_, &images_);
+    tCodeTree tree(*m_c, &m_images);
     tree.LeafImage = 0;
     tree.LeafSelectedImage = 1;
     tree.BranchImage = 2;
@@ -288,7 +288,7 @@ void tst_CodeTree::focusLossHidesThePanel()
     QWidget host;
     host.resize(300, 300);
     auto *other = new QLineEdit(&host);
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.Panel()->setParent(&host);
     tree.Panel()->setGeometry(0, 40, 200, 150);
     host.show();
@@ -304,12 +304,12 @@ void tst_CodeTree::focusLossHidesThePanel()
 
 void tst_CodeTree::errors()
 {
-    tCodeTree tree(*c_, nullptr);
+    tCodeTree tree(*m_c, nullptr);
     tree.ShowPicker(0, 0, kTree, QString());
     db::Connection::setStatementHook([](const QString &) { throw db::DbError(QStringLiteral("连接中断")); });
     // Opening a node: the standard error box shows the engine's text.
     tree.Tree()->topLevelItem(1)->setExpanded(true);
-    QCOMPARE(errors_, QStringList{"连接中断"});
+    QCOMPARE(m_errors, QStringList{"连接中断"});
     QCOMPARE(tree.Tree()->topLevelItem(1)->childCount(), 0);
     // Showing: the caller gets the error.
     QVERIFY_THROWS_EXCEPTION(db::DbError, tree.ShowPicker(0, 0, kFlat, QString()));

@@ -67,16 +67,16 @@ private slots:
     void headerMarks();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_c;
 };
 
 void tst_FieldDefinitions::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("defs.db"));
+    const QString file = m_dir.filePath(QStringLiteral("defs.db"));
     fixture::createDatabaseFile(file);
-    c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*c_);
+    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    hostdb::createSchema(*m_c);
 
     // Table TT for subsystem GZ, inserted out of display order.
     auto add = [&](const QString &field, const QString &caption, FieldType type, int order, bool inUse,
@@ -85,8 +85,8 @@ void tst_FieldDefinitions::initTestCase()
         r.setFlag(u"S003025", inUse);
         if (more)
             more(r);
-        hostdb::insert(*c_, r);
-        hostdb::insert(*c_, hostdb::subsystemColumn(QStringLiteral("GZ"), QStringLiteral("TT"), field, flags));
+        hostdb::insert(*m_c, r);
+        hostdb::insert(*m_c, hostdb::subsystemColumn(QStringLiteral("GZ"), QStringLiteral("TT"), field, flags));
     };
     add(QStringLiteral("TT003"), QStringLiteral("停用"), FieldType::Text, 1, false, QStringLiteral("1"));
     add(QStringLiteral("TT002"), QStringLiteral("变动原因"), FieldType::Code, 3, true, QStringLiteral("1"),
@@ -114,9 +114,9 @@ void tst_FieldDefinitions::initTestCase()
     add(QStringLiteral("TT004"), QStringLiteral("职级"), FieldType::Code, 4, true, QStringLiteral("0"),
         [](hostdb::Row &r) { r.set(u"S003009", QStringLiteral("GGSSYS019")); });
     // Of another subsystem only.
-    hostdb::insert(*c_, hostdb::definition(QStringLiteral("TT"), QStringLiteral("TT005"), QStringLiteral("别的"),
+    hostdb::insert(*m_c, hostdb::definition(QStringLiteral("TT"), QStringLiteral("TT005"), QStringLiteral("别的"),
                                            FieldType::Text, 5));
-    hostdb::insert(*c_, hostdb::subsystemColumn(QStringLiteral("GG"), QStringLiteral("TT"), QStringLiteral("TT005"),
+    hostdb::insert(*m_c, hostdb::subsystemColumn(QStringLiteral("GG"), QStringLiteral("TT"), QStringLiteral("TT005"),
                                                 QStringLiteral("1")));
 
     // Table BAD: the third definition's type code is no integer.
@@ -125,8 +125,8 @@ void tst_FieldDefinitions::initTestCase()
         hostdb::Row r = hostdb::definition(QStringLiteral("BAD"), field, field, FieldType::Text, i);
         if (i == 3)
             r.set(u"S003003", QStringLiteral("00000_GGSSYS010_0x"));
-        hostdb::insert(*c_, r);
-        hostdb::insert(*c_, hostdb::subsystemColumn(QStringLiteral("GZ"), QStringLiteral("BAD"), field, QStringLiteral("1")));
+        hostdb::insert(*m_c, r);
+        hostdb::insert(*m_c, hostdb::subsystemColumn(QStringLiteral("GZ"), QStringLiteral("BAD"), field, QStringLiteral("1")));
     }
 }
 
@@ -192,7 +192,7 @@ void tst_FieldDefinitions::codesThatAreNoIntegers()
 void tst_FieldDefinitions::readsEveryField()
 {
     std::unique_ptr<TFieldList> list;
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT=GZ")}, 2, false, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT=GZ")}, 2, false, list);
     QVERIFY(list);
     const TFieldObj *d = list->find(QStringLiteral("TT=TT001"));
     QVERIFY(d);
@@ -243,7 +243,7 @@ void tst_FieldDefinitions::readsEveryField()
 void tst_FieldDefinitions::visibleFirstThenDisplayOrder()
 {
     std::unique_ptr<TFieldList> list;
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT=GZ")}, 2, false, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT=GZ")}, 2, false, list);
     // S003025 set first (TT001 2, TT002 3, TT004 4), then the unset TT003.
     QCOMPARE(list->keys(), (QStringList{"TT=TT001", "TT=TT002", "TT=TT004", "TT=TT003"}));
 }
@@ -264,7 +264,7 @@ void tst_FieldDefinitions::orderClauseFollowsDbKind()
     QStringList statements;
     db::Connection::setStatementHook([&](const QString &s) { statements << s; });
     std::unique_ptr<TFieldList> list;
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT=GZ")}, dbKind, false, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT=GZ")}, dbKind, false, list);
     QCOMPARE(statements.size(), 1);
     QCOMPARE(statements.first(),
              QStringLiteral(" Select * from S003,S004  where S003001=S004002  and S003002=S004003 and S003001='TT'"
@@ -276,29 +276,29 @@ void tst_FieldDefinitions::orderClauseFollowsDbKind()
 void tst_FieldDefinitions::emptyListUnlessAppend()
 {
     std::unique_ptr<TFieldList> list;
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT=GZ")}, 2, false, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT=GZ")}, 2, false, list);
     QCOMPARE(list->count(), 4);
     TFieldList *same = list.get();
 
     // No definitions for the subsystem: an empty list, cleared first.
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT=XX")}, 2, false, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT=XX")}, 2, false, list);
     QCOMPARE(list.get(), same);
     QVERIFY(list->isEmpty());
 
     // Append keeps what is there; requests are read in order.
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT=GZ")}, 2, true, list);
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT=GG"), QStringLiteral("TT=XX")}, 2, true, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT=GZ")}, 2, true, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT=GG"), QStringLiteral("TT=XX")}, 2, true, list);
     QCOMPARE(list->keys(), (QStringList{"TT=TT001", "TT=TT002", "TT=TT004", "TT=TT003", "TT=TT005"}));
 
     // A quote in a request is data, not statement text.
-    LoadFieldDefinitions(*c_, {QStringLiteral("TT' or ''='=GZ")}, 2, false, list);
+    LoadFieldDefinitions(*m_c, {QStringLiteral("TT' or ''='=GZ")}, 2, false, list);
     QVERIFY(list->isEmpty());
 }
 
 void tst_FieldDefinitions::brokenTypeCodeKeepsWhatWasRead()
 {
     std::unique_ptr<TFieldList> list;
-    QVERIFY_THROWS_EXCEPTION(TConversionError, LoadFieldDefinitions(*c_, {QStringLiteral("BAD=GZ"), QStringLiteral("TT=GZ")}, 2, false, list));
+    QVERIFY_THROWS_EXCEPTION(TConversionError, LoadFieldDefinitions(*m_c, {QStringLiteral("BAD=GZ"), QStringLiteral("TT=GZ")}, 2, false, list));
     QVERIFY(list);
     QCOMPARE(list->keys(), (QStringList{"BAD=BAD001", "BAD=BAD002"}));
 }

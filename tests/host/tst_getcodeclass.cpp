@@ -22,27 +22,27 @@ private slots:
     void quotedCodeTypeIsSafe();
 
 private:
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> c_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_c;
 };
 
 void tst_GetCodeClass::initTestCase()
 {
-    const QString file = dir_.filePath(QStringLiteral("codes.db"));
+    const QString file = m_dir.filePath(QStringLiteral("codes.db"));
     fixture::createDatabaseFile(file);
-    c_ = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-    hostdb::createSchema(*c_);
-    hostdb::insert(*c_, hostdb::code(QStringLiteral("GGSSYS004"), QStringLiteral("001"), QStringLiteral("公务员")));
-    hostdb::insert(*c_, hostdb::code(QStringLiteral("GGSSYS004"), QStringLiteral("002"), QStringLiteral("事业人员")));
-    hostdb::insert(*c_, hostdb::code(QStringLiteral("GGSSYS009"), QStringLiteral("001"), QStringLiteral("  正厅级 ")));
+    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    hostdb::createSchema(*m_c);
+    hostdb::insert(*m_c, hostdb::code(QStringLiteral("GGSSYS004"), QStringLiteral("001"), QStringLiteral("公务员")));
+    hostdb::insert(*m_c, hostdb::code(QStringLiteral("GGSSYS004"), QStringLiteral("002"), QStringLiteral("事业人员")));
+    hostdb::insert(*m_c, hostdb::code(QStringLiteral("GGSSYS009"), QStringLiteral("001"), QStringLiteral("  正厅级 ")));
     // Stored with blanks around the code value.
     hostdb::Row padded = hostdb::code(QStringLiteral("GGSSYS009"), QStringLiteral("002"), QStringLiteral("副厅级"));
     padded.set(u"S005013", QStringLiteral("  00000_GGSSYS009_002 "));
-    hostdb::insert(*c_, padded);
+    hostdb::insert(*m_c, padded);
     // The same code value under a second type: the first type loaded wins.
     hostdb::Row twin = hostdb::code(QStringLiteral("GGSSYS039"), QStringLiteral("001"), QStringLiteral("警衔"));
     twin.set(u"S005013", QStringLiteral("00000_GGSSYS004_001"));
-    hostdb::insert(*c_, twin);
+    hostdb::insert(*m_c, twin);
 }
 
 void tst_GetCodeClass::cleanup()
@@ -73,7 +73,7 @@ void tst_GetCodeClass::lookups()
     QFETCH(QStringList, types);
     QFETCH(QString, code);
     QFETCH(QString, name);
-    TGetCodeClass codes(*c_);
+    TGetCodeClass codes(*m_c);
     for (const QString &t : types)
         codes.LoadCodes(t);
     QCOMPARE(codes.GetCodeName(code), name);
@@ -83,7 +83,7 @@ void tst_GetCodeClass::eachTypeIsReadOnce()
 {
     int statements = 0;
     db::Connection::setStatementHook([&](const QString &) { ++statements; });
-    TGetCodeClass codes(*c_);
+    TGetCodeClass codes(*m_c);
     codes.LoadCodes(QStringLiteral("GGSSYS004"));
     codes.LoadCodes(QStringLiteral("ggssys004"));
     codes.LoadCodes(QStringLiteral("GGSSYS004"));
@@ -95,7 +95,7 @@ void tst_GetCodeClass::eachTypeIsReadOnce()
     QCOMPARE(statements, 2);  // lookups come from memory
 
     // A failing load counts as loaded and is not retried.
-    TGetCodeClass failing(*c_);
+    TGetCodeClass failing(*m_c);
     db::Connection::setStatementHook([](const QString &) { throw db::DbError(QStringLiteral("down")); });
     QVERIFY_THROWS_EXCEPTION(db::DbError, failing.LoadCodes(QStringLiteral("GGSSYS004")));
     db::Connection::setStatementHook({});
@@ -105,7 +105,7 @@ void tst_GetCodeClass::eachTypeIsReadOnce()
 
 void tst_GetCodeClass::quotedCodeTypeIsSafe()
 {
-    TGetCodeClass codes(*c_);
+    TGetCodeClass codes(*m_c);
     codes.LoadCodes(QStringLiteral("GGSSYS004' or '1'='1"));
     QCOMPARE(codes.LoadedCodeCount(), 0);
 }

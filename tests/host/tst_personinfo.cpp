@@ -1,5 +1,7 @@
 // The help page and the person-information add-on: what the module hands
-// over, in the host's code page, and what it does when the add-on is absent.
+// over, in the host's code page, and what it does when the add-on is absent;
+// the module's own manual in the desktop's browser when the host's help file
+// or a viewer is missing.
 
 #include "tests/fixture/TestFixture.h"
 
@@ -7,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 class tst_PersonInfo : public QObject
@@ -21,6 +25,8 @@ private slots:
     void helpRequest();
     void helpGoesToAViewerWithoutWaiting_data();
     void helpGoesToAViewerWithoutWaiting();
+    void helpFallsBackToTheModulesPage_data();
+    void helpFallsBackToTheModulesPage();
     void personInfoArguments();
     void personInfoStaysLoaded();
     void personInfoAbsent_data();
@@ -41,6 +47,13 @@ private:
     {
         return fixture::binDir() + QStringLiteral("/personinfo-test/") + QLatin1StringView(variant);
     }
+    // An empty file, with the folders it needs.
+    static bool touch(const QString &file)
+    {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly);
+    }
 
     QTemporaryDir dir_;
     QString recordFile_;
@@ -59,6 +72,7 @@ void tst_PersonInfo::cleanup()
 {
     SetHostFolder({});
     SetHelpOpener({});
+    SetHelpPageOpener({});
     qputenv("PATH", path_);
 }
 
@@ -87,15 +101,20 @@ void tst_PersonInfo::helpRequest()
 {
     QFETCH(QString, module);
     QFETCH(QString, topic);
+    // Host folders with the host's help file.
+    QTemporaryDir first, second;
+    QVERIFY(touch(first.filePath(QStringLiteral("telquazhelp.chm"))));
+    QVERIFY(touch(second.filePath(QStringLiteral("telquazhelp.chm"))));
     QStringList requests;
     SetHelpOpener([&](const QString &file, const QString &t) { requests << file << t; });
-    ShowModuleHelp(module);
+    SetHostFolder(first.path());
+    QCOMPARE(ShowModuleHelp(module).shown, HelpOutcome::Shown::HostHelp);
     QCOMPARE(requests, (QStringList{QStringLiteral("mk:@MSITStore:") + HostFolder() + QStringLiteral("telquazhelp.chm"), topic}));
 
-    SetHostFolder(QStringLiteral("/opt/host"));
+    SetHostFolder(second.path());
     requests.clear();
     ShowModuleHelp(module);
-    QCOMPARE(requests.value(0), QStringLiteral("mk:@MSITStore:/opt/host/telquazhelp.chm"));
+    QCOMPARE(requests.value(0), QStringLiteral("mk:@MSITStore:") + second.path() + QStringLiteral("/telquazhelp.chm"));
 }
 
 void tst_PersonInfo::helpGoesToAViewerWithoutWaiting_data()
@@ -128,18 +147,94 @@ void tst_PersonInfo::helpGoesToAViewerWithoutWaiting()
         QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
     }
     qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
-    SetHostFolder(QStringLiteral("/opt/host"));
+    QTemporaryDir host;
+    const QString chm = host.filePath(QStringLiteral("telquazhelp.chm"));
+    QVERIFY(touch(chm));
+    SetHostFolder(host.path());
+    // The manual is there too: the host's help goes first.
+    QVERIFY(touch(host.filePath(QStringLiteral("help/GZ0901.htm"))));
+    bool pageOpened = false;
+    SetHelpPageOpener([&](const QUrl &) { return pageOpened = true; });
 
-    ShowModuleHelp(QStringLiteral("GZ0901"));
+    QCOMPARE(ShowModuleHelp(QStringLiteral("GZ0901")).shown, HelpOutcome::Shown::HostHelp);
+    QVERIFY(!pageOpened);
     QVERIFY(!QFile::exists(exited));  // the module went on while the viewer is open
     QTRY_VERIFY(QFile::exists(recordFile_));
     QStringList got;
     for (const QByteArray &line : recorded())
         got << QString::fromUtf8(line);
-    expected.replaceInStrings(QStringLiteral("{file}"), QStringLiteral("/opt/host/telquazhelp.chm"));
+    expected.replaceInStrings(QStringLiteral("{file}"), chm);
     QCOMPARE(got, expected);
     QFile(release).open(QIODevice::WriteOnly);
     QTRY_VERIFY(QFile::exists(exited));
+}
+
+void tst_PersonInfo::helpFallsBackToTheModulesPage_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<bool>("hostHelpFile");
+    QTest::addColumn<bool>("viewer");
+    QTest::addColumn<QString>("page"); // the manual's page made in the host folder, "" for none
+    QTest::addColumn<bool>("desktopTakes");
+    QTest::addColumn<int>("shown");
+    using S = HelpOutcome::Shown;
+    QTest::newRow("no help file, a viewer") << "GZ0901" << false << true << "help/GZ0901.htm" << true << int(S::ModulePage);
+    QTest::newRow("help file, no viewer") << "GZ0901" << true << false << "help/GZ0901.htm" << true << int(S::ModulePage);
+    QTest::newRow("neither") << "GZ0901" << false << false << "help/GZ0901.htm" << true << int(S::ModulePage);
+    QTest::newRow("both") << "GZ0901" << true << true << "help/GZ0901.htm" << true << int(S::HostHelp);
+    QTest::newRow("no page") << "GZ0901" << false << false << "" << true << int(S::PageMissing);
+    QTest::newRow("page of another module") << "GZ0901" << false << false << "help/GZ0038.htm" << true << int(S::PageMissing);
+    QTest::newRow("desktop refuses") << "GZ0901" << false << false << "help/GZ0901.htm" << false << int(S::PageRefused);
+    QTest::newRow("no module code") << "" << false << false << "help/.htm" << true << int(S::PageMissing);
+}
+
+void tst_PersonInfo::helpFallsBackToTheModulesPage()
+{
+    QFETCH(QString, module);
+    QFETCH(bool, hostHelpFile);
+    QFETCH(bool, viewer);
+    QFETCH(QString, page);
+    QFETCH(bool, desktopTakes);
+    QFETCH(int, shown);
+    QTemporaryDir host, noViewers;
+    if (hostHelpFile)
+        QVERIFY(touch(host.filePath(QStringLiteral("telquazhelp.chm"))));
+    if (!page.isEmpty())
+        QVERIFY(touch(host.filePath(page)));
+    SetHostFolder(host.path());
+    // No CHM viewer on the search path; the test opener stands for one.
+    qputenv("PATH", QFile::encodeName(noViewers.path()));
+    QStringList viewed;
+    if (viewer)
+        SetHelpOpener([&](const QString &file, const QString &topic) { viewed << file << topic; });
+    QList<QUrl> opened;
+    SetHelpPageOpener([&](const QUrl &url) {
+        opened << url;
+        return desktopTakes;
+    });
+
+    const HelpOutcome outcome = ShowModuleHelp(module);
+    QCOMPARE(int(outcome.shown), shown);
+    const QString expectedPage = host.path() + QStringLiteral("/help/") + module + QStringLiteral(".htm");
+    QCOMPARE(outcome.opened(), shown == int(HelpOutcome::Shown::HostHelp) || shown == int(HelpOutcome::Shown::ModulePage));
+    switch (HelpOutcome::Shown(shown)) {
+    case HelpOutcome::Shown::HostHelp:
+        QCOMPARE(viewed.value(1), module + QStringLiteral(".htm"));
+        QVERIFY(opened.isEmpty());
+        break;
+    case HelpOutcome::Shown::ModulePage:
+    case HelpOutcome::Shown::PageRefused:
+        QVERIFY(viewed.isEmpty());
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(expectedPage)});
+        QCOMPARE(outcome.page, expectedPage);
+        break;
+    case HelpOutcome::Shown::PageMissing:
+        QVERIFY(viewed.isEmpty());
+        QVERIFY(opened.isEmpty());
+        // The path looked for, for the operator's message.
+        QCOMPARE(outcome.page, expectedPage);
+        break;
+    }
 }
 
 void tst_PersonInfo::personInfoArguments()

@@ -98,25 +98,25 @@ private slots:
 private:
     PlugExecuteRecord record(const QString &connection, int dbKind = 2) const;
 
-    QTemporaryDir dir_;
-    QString file_;
-    QByteArray connectionBytes_;
-    QList<Message> messages_;
-    QList<Seen> runs_;
+    QTemporaryDir m_dir;
+    QString m_file;
+    QByteArray m_connectionBytes;
+    QList<Message> m_messages;
+    QList<Seen> m_runs;
 };
 
 void tst_Plugin::initTestCase()
 {
-    file_ = dir_.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file_);
+    m_file = m_dir.filePath(QStringLiteral("unit.db"));
+    fixture::createDatabaseFile(m_file);
 }
 
 void tst_Plugin::init()
 {
-    messages_.clear();
-    runs_.clear();
+    m_messages.clear();
+    m_runs.clear();
     kit::setMsgBoxHandler([this](quint8 kind, const QString &text, qint32 defaultButton) {
-        messages_.append({kind, text, defaultButton});
+        m_messages.append({kind, text, defaultButton});
         return qint32(1);
     });
     SetMainWindowRunner([this](PlugContext &context) {
@@ -124,7 +124,7 @@ void tst_Plugin::init()
         seen.context = context;
         seen.connectionNames = QSqlDatabase::connectionNames();
         seen.queryWorked = !db::Query(*context.Connection, QStringLiteral("select 1 as AA")).isEmpty();
-        runs_.append(seen);
+        m_runs.append(seen);
     });
 }
 
@@ -137,10 +137,10 @@ PlugExecuteRecord tst_Plugin::record(const QString &connection, int dbKind) cons
 {
     PlugExecuteRecord r;
     std::memset(&r, 0x5A, sizeof r);  // bytes the module must not read
-    const_cast<QByteArray &>(connectionBytes_) = kit::toGbk(connection);
+    const_cast<QByteArray &>(m_connectionBytes) = kit::toGbk(connection);
     r.ParentWindow = 0;
     r.DbKind = std::uint16_t(dbKind);
-    r.ConnectionString = connectionBytes_.constData();
+    r.ConnectionString = m_connectionBytes.constData();
     writeShortString(r.UserId, 50, QStringLiteral("system"));
     writeShortString(r.SystemCode, 8, QStringLiteral("GZ"));
     writeShortString(r.UnitId, 171, QStringLiteral("520000000000000"));
@@ -197,35 +197,35 @@ void tst_Plugin::contextArrivesUnchanged()
     QFETCH(QString, system);
     QFETCH(QString, unit);
     QFETCH(int, dbKind);
-    PlugExecuteRecord r = record(fixture::fileConnectionString(file_), dbKind);
+    PlugExecuteRecord r = record(fixture::fileConnectionString(m_file), dbKind);
     writeShortString(r.UserId, 50, user);
     writeShortString(r.SystemCode, 8, system);
     writeShortString(r.UnitId, 171, unit);
     Execute(r);
-    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).text));
-    QCOMPARE(runs_.size(), 1);
-    const PlugContext &c = runs_[0].context;
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
+    QCOMPARE(m_runs.size(), 1);
+    const PlugContext &c = m_runs[0].context;
     QCOMPARE(c.UserId, user);
     QCOMPARE(c.SystemCode, system);
     QCOMPARE(c.UnitId, unit);
     QCOMPARE(c.DbKind, dbKind);
     QCOMPARE(c.ModuleCode, QStringLiteral("GZ0038"));
-    QVERIFY(runs_[0].queryWorked);
+    QVERIFY(m_runs[0].queryWorked);
 }
 
 void tst_Plugin::eachRunOpensAndClosesItsConnection()
 {
-    const PlugExecuteRecord r = record(fixture::fileConnectionString(file_));
+    const PlugExecuteRecord r = record(fixture::fileConnectionString(m_file));
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     Execute(r);
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     Execute(r);
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
-    QCOMPARE(runs_.size(), 2);
-    QCOMPARE(runs_[0].connectionNames.size(), 1);
-    QCOMPARE(runs_[1].connectionNames.size(), 1);
-    QVERIFY(runs_[0].connectionNames != runs_[1].connectionNames);  // a connection of its own each time
-    QVERIFY(messages_.isEmpty());
+    QCOMPARE(m_runs.size(), 2);
+    QCOMPARE(m_runs[0].connectionNames.size(), 1);
+    QCOMPARE(m_runs[1].connectionNames.size(), 1);
+    QVERIFY(m_runs[0].connectionNames != m_runs[1].connectionNames);  // a connection of its own each time
+    QVERIFY(m_messages.isEmpty());
 }
 
 void tst_Plugin::unopenableConnectionShowsFailure_data()
@@ -243,12 +243,12 @@ void tst_Plugin::unopenableConnectionShowsFailure()
     QFETCH(QString, connection);
     QFETCH(QString, engineText);
     Execute(record(connection));
-    QVERIFY(runs_.isEmpty());  // no window
-    QCOMPARE(messages_.size(), 1);
-    QCOMPARE(messages_[0].kind, 0);
-    QCOMPARE(messages_[0].defaultButton, 0);
-    QVERIFY2(messages_[0].text.startsWith(QStringLiteral("调用失败，错误信息：")), qPrintable(messages_[0].text));
-    QVERIFY2(messages_[0].text.contains(engineText), qPrintable(messages_[0].text));
+    QVERIFY(m_runs.isEmpty());  // no window
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].kind, 0);
+    QCOMPARE(m_messages[0].defaultButton, 0);
+    QVERIFY2(m_messages[0].text.startsWith(QStringLiteral("调用失败，错误信息：")), qPrintable(m_messages[0].text));
+    QVERIFY2(m_messages[0].text.contains(engineText), qPrintable(m_messages[0].text));
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     QVERIFY(!QFile::exists(QStringLiteral("no/such/unit.db")));
 }
@@ -256,9 +256,9 @@ void tst_Plugin::unopenableConnectionShowsFailure()
 void tst_Plugin::errorEscapingTheWindowShowsFailure()
 {
     SetMainWindowRunner([](PlugContext &) { throw db::DbError(QStringLiteral("表 GZU009 不存在")); });
-    Execute(record(fixture::fileConnectionString(file_)));
-    QCOMPARE(messages_.size(), 1);
-    QCOMPARE(messages_[0].text, QStringLiteral("调用失败，错误信息：表 GZU009 不存在"));
+    Execute(record(fixture::fileConnectionString(m_file)));
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].text, QStringLiteral("调用失败，错误信息：表 GZU009 不存在"));
     QVERIFY(QSqlDatabase::connectionNames().isEmpty());
 }
 
@@ -278,7 +278,7 @@ void tst_Plugin::hostWindowOwnsTheWindowsOfARun()
     host.resize(400, 300);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
-    PlugExecuteRecord r = record(fixture::fileConnectionString(file_));
+    PlugExecuteRecord r = record(fixture::fileConnectionString(m_file));
     r.ParentWindow = handedOver ? quintptr(host.winId()) : 0;
     QWindow *const expected = handedOver ? host.windowHandle() : nullptr;
 
@@ -318,7 +318,7 @@ void tst_Plugin::hostWindowOwnsTheWindowsOfARun()
         kit::setMsgBoxHandler(capture);
     });
     Execute(r);
-    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.value(0).text));
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.value(0).text));
     for (const auto &[name, owner] : {std::pair{"main window", mainWindow}, std::pair{"progress window", progress},
                                       std::pair{"dialog", dialog}, std::pair{"message box", message}}) {
         QVERIFY2(owner.shown, name);

@@ -464,7 +464,14 @@ void tst_SheetExport::xlsxReadBack()
         QCOMPARE(cell(x, reasonColumn).value(u"v").toString(), QStringLiteral("工资调标")); // a code as its name
     }
     QCOMPARE(persons, w->SelectedCount);
-    QCOMPARE(rows.size(), x);
+    // After a blank row the line for the signatures, as on the module's
+    // own print, across the sheet.
+    QCOMPARE(rows.size(), x + 2);
+    QCOMPARE(cell(x, 0).value(u"v").toString(), QString());
+    QCOMPARE(cell(x + 1, 0).value(u"v").toString(),
+             QStringLiteral("经办人：________________　　　审核人：________________　　　日期：________________"));
+    const QString signatureRow = QString::number(x + 2);
+    merged << QStringLiteral("A") + signatureRow + QLatin1Char(':') + lastColumn + signatureRow;
     QStringList readMerged;
     for (const QJsonValue &v : book.value(u"merged").toArray())
         readMerged << v.toString();

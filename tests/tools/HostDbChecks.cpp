@@ -125,6 +125,17 @@ int dataKind(const QString &typeCode)
 
 } // namespace
 
+QString HostDbChecks::schemaDatabase(const QString &name)
+{
+    QString &database = m_schemaDatabases[name];
+    if (database.isEmpty()) {
+        database = freshDatabase(name);
+        db::Connection conn(database);
+        createSchema(conn);
+    }
+    return database;
+}
+
 void HostDbChecks::schemaHoldsWhatTheModuleReads_data()
 {
     QTest::addColumn<QString>("table");
@@ -170,13 +181,7 @@ void HostDbChecks::schemaHoldsWhatTheModuleReads()
     QFETCH(QString, columns);
     QFETCH(bool, record);
 
-    static QString schema;
-    if (schema.isEmpty()) {
-        schema = freshDatabase(QStringLiteral("schema"));
-        db::Connection conn(schema);
-        createSchema(conn);
-    }
-    db::Connection conn(schema);
+    db::Connection conn(schemaDatabase(QStringLiteral("schema")));
     QStringList wanted = columns.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (record)
         wanted += kCommon.split(QLatin1Char(','));
@@ -299,13 +304,7 @@ void HostDbChecks::builderDefaults()
     QFETCH(QString, key);
     QFETCH(QVariantMap, expected);
 
-    static QString database;
-    if (database.isEmpty()) {
-        database = freshDatabase(QStringLiteral("builders"));
-        db::Connection conn(database);
-        createSchema(conn);
-    }
-    db::Connection conn(database);
+    db::Connection conn(schemaDatabase(QStringLiteral("builders")));
     const Row row = build();
     insert(conn, row);
 

@@ -3,6 +3,7 @@
 // programs for the database file and for PostgreSQL derive from this class
 // and say how a fresh database is made.
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,14 @@ protected:
     virtual QString freshDatabase(const QString &name) = 0;
     // The tool's arguments that name that database.
     virtual QStringList toolTarget(const QString &connectionString) = 0;
+
+private:
+    // Connection string of a database with the schema and nothing else, made
+    // the first time it is asked for under `name`: the rows of one test's
+    // table share it.
+    QString schemaDatabase(const QString &name);
+
+    QHash<QString, QString> m_schemaDatabases;
 
 private slots:
     void schemaHoldsWhatTheModuleReads_data();

@@ -16,21 +16,21 @@ class TestHostDb : public HostDbChecks
 protected:
     QString freshDatabase(const QString &name) override
     {
-        const QString file = dir_.filePath(name + QStringLiteral(".db"));
+        const QString file = m_dir.filePath(name + QStringLiteral(".db"));
         fixture::createDatabaseFile(file);
         const QString connectionString = fixture::fileConnectionString(file);
-        files_.insert(connectionString, file);
+        m_files.insert(connectionString, file);
         return connectionString;
     }
 
     QStringList toolTarget(const QString &connectionString) override
     {
-        return {QStringLiteral("--sqlite"), files_.value(connectionString)};
+        return {QStringLiteral("--sqlite"), m_files.value(connectionString)};
     }
 
 private:
-    QTemporaryDir dir_;
-    QHash<QString, QString> files_;
+    QTemporaryDir m_dir;
+    QHash<QString, QString> m_files;
 };
 
 QTEST_GUILESS_MAIN(TestHostDb)

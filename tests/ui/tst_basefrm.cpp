@@ -3,6 +3,7 @@
 // rule, the work-area clamp, caption buttons, dragging, and the skin
 // procedures SkinToolbar and SkinDialog, and where the module's windows open.
 #include "tests/ui/SkinFolderFixture.h"
+#include "tests/ui/SkinnedDialogFixture.h"
 
 #include "ui/HostWindow.h"
 #include "ui/msgfrm.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace kit;
 
@@ -21,6 +21,16 @@ class tst_BaseFrm : public QObject
     Q_OBJECT
 
     QStringList errors;
+
+    // Drags the title panel from (200, 10) to `to` with the left button.
+    static void dragTitle(TfrmBase &form, QPoint to)
+    {
+        QTest::mousePress(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(200, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), form.xImgFrmTop->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.xImgFrmTop, &move);
+        QTest::mouseRelease(form.xImgFrmTop, Qt::LeftButton, {}, to);
+    }
 
 private slots:
     void init();
@@ -227,11 +237,7 @@ void tst_BaseFrm::dragAndDoubleClickWithMaxHidden()
     const QPoint before = form.pos();
     // Dragging the title panel moves the window (by hand where the
     // platform has no system move).
-    QTest::mousePress(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(200, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(240, 30), form.xImgFrmTop->mapToGlobal(QPointF(240, 30)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.xImgFrmTop, &move);
-    QTest::mouseRelease(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(240, 30));
+    dragTitle(form, QPoint(240, 30));
     QCOMPARE(form.pos(), before + QPoint(40, 20));
     // Double-clicking does nothing while the maximise button is hidden.
     QTest::mouseDClick(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(200, 10));
@@ -249,11 +255,7 @@ void tst_BaseFrm::maximiseButton()
     QVERIFY(form.xImgMax->UsingPictureGroup2());
     // Maximised: dragging does nothing; double-click restores.
     const QPoint before = form.pos();
-    QTest::mousePress(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(200, 10));
-    QMouseEvent move(QEvent::MouseMove, QPointF(260, 40), form.xImgFrmTop->mapToGlobal(QPointF(260, 40)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form.xImgFrmTop, &move);
-    QTest::mouseRelease(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(260, 40));
+    dragTitle(form, QPoint(260, 40));
     QCOMPARE(form.pos(), before);
     QTest::mouseDClick(form.xImgFrmTop, Qt::LeftButton, {}, QPoint(200, 10));
     QVERIFY(!form.xImgMax->UsingPictureGroup2());
@@ -380,13 +382,9 @@ void tst_BaseFrm::skinDialogAndScreenshot()
 {
     // A small dialog on the base form: header pictures, a memo and the
     // bottom bar with one blank picture button carrying its caption.
-    TfrmBase form;
-    form.setFormCaption(QStringLiteral("操作提示"));
-    form.resize(722, 452);
-    auto *layout = new QVBoxLayout(form.clientArea());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *header = new QWidget(form.clientArea());
+    SkinnedDialogFixture dialog(QStringLiteral("操作提示"), QSize(722, 452));
+    TfrmBase &form = dialog.form;
+    QWidget *header = dialog.header;
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(0, 0, 0, 0);
     hl->setSpacing(0);
@@ -407,9 +405,8 @@ void tst_BaseFrm::skinDialogAndScreenshot()
     auto *bar = new TxImagePanel(form.clientArea());
     bar->setImageStyle(ImageStyle::isStretch);
     bar->setShowImage(true);
-    layout->addWidget(header);
-    layout->addWidget(memo, 1);
-    layout->addWidget(bar);
+    dialog.column->addWidget(memo, 1);
+    dialog.column->addWidget(bar);
     auto *other = new TxImageButton(bar);
     other->setObjectName(QStringLiteral("xImgOk"));
     other->setCaption(QStringLiteral("确定"));

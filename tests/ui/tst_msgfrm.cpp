@@ -18,6 +18,18 @@ class tst_MsgFrm : public QObject
 
 private:
     static int clientWidth(TfrmMsg &dlg) { return dlg.pRight->width(); }
+    // Shows the box and waits until it is on the screen.
+    static bool shown(TfrmMsg &dlg)
+    {
+        dlg.show();
+        return QTest::qWaitForWindowExposed(&dlg);
+    }
+    // Presses a key on the box, as an operator does, and gives its result.
+    static int answer(TfrmMsg &dlg, Qt::Key key)
+    {
+        QTest::keyClick(&dlg, key);
+        return dlg.result();
+    }
 
 private slots:
     void init() { setWorkAreaOverride(QRect()); }
@@ -121,8 +133,7 @@ void tst_MsgFrm::shortTextIs145Wide()
     TfrmMsg dlg(mkInformation, QStringLiteral("保存成功！"), 0);
     QCOMPARE(dlg.outerSize().width(), 145);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("信息提示"));
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     // Under a window manager the frame is known only once the manager
     // has taken the window: it may first report a border of its own.
     QTRY_COMPARE(dlg.frameGeometry().width(), 145);
@@ -139,8 +150,7 @@ void tst_MsgFrm::shortTextIs145Wide()
     // Height: label + button + 20, outer.
     QTRY_COMPARE(dlg.frameGeometry().height(), dlg.labelGeometry().height() + 27 + 20);
     fixture::saveScreenshot(&dlg, QStringLiteral("msgbox_information"));
-    QTest::keyClick(&dlg, Qt::Key_Return);
-    QCOMPARE(dlg.result(), int(mrOk));
+    QCOMPARE(answer(dlg, Qt::Key_Return), int(mrOk));
     QVERIFY(!dlg.isVisible());
 }
 
@@ -165,23 +175,20 @@ void tst_MsgFrm::widthFollowsLabel()
 void tst_MsgFrm::errorKind()
 {
     TfrmMsg dlg(mkError, QStringLiteral("调用失败，错误信息：无法打开数据库文件"), 0);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("错误提示"));
     QVERIFY(!dlg.imgInformation->isVisible());
     QVERIFY(dlg.imgError->isVisible());
     QCOMPARE(dlg.imgError->pos(), QPoint(5, 15));
     QVERIFY(!dlg.btnNo->isVisible());
     fixture::saveScreenshot(&dlg, QStringLiteral("msgbox_error"));
-    QTest::keyClick(&dlg, Qt::Key_Space);
-    QCOMPARE(dlg.result(), int(mrOk));
+    QCOMPARE(answer(dlg, Qt::Key_Space), int(mrOk));
 }
 
 void tst_MsgFrm::questionKind()
 {
     TfrmMsg dlg(mkQuestion, QStringLiteral("是否保存本次批量调整的津补贴记录？"), 0);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("询问提示"));
     QVERIFY(dlg.imgQuestion->isVisible());
     QVERIFY(!dlg.imgInformation->isVisible());
@@ -195,15 +202,13 @@ void tst_MsgFrm::questionKind()
     QCOMPARE(dlg.outerSize().width(), 2 * 40 + dlg.labelGeometry().width() + 30);
     QVERIFY(dlg.btnOk->Down());
     fixture::saveScreenshot(&dlg, QStringLiteral("msgbox_question"));
-    QTest::keyClick(&dlg, Qt::Key_Return);
-    QCOMPARE(dlg.result(), int(mrYes));
+    QCOMPARE(answer(dlg, Qt::Key_Return), int(mrYes));
 }
 
 void tst_MsgFrm::questionCancelShortText()
 {
     TfrmMsg dlg(mkQuestionCancel, QStringLiteral("继续？"), 2);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     QVERIFY(dlg.btnCancel->isVisible());
     QVERIFY(dlg.btnCancel->Down());
     QVERIFY(!dlg.btnOk->Down());
@@ -216,50 +221,42 @@ void tst_MsgFrm::questionCancelShortText()
     QVERIFY(dlg.btnOk->x() < 0);
     QCOMPARE(dlg.btnCancel->y(), dlg.btnOk->y());
     fixture::saveScreenshot(&dlg, QStringLiteral("msgbox_question_cancel_short"));
-    QTest::keyClick(&dlg, Qt::Key_Return);
-    QCOMPARE(dlg.result(), int(mrCancel));
+    QCOMPARE(answer(dlg, Qt::Key_Return), int(mrCancel));
 }
 
 void tst_MsgFrm::questionCancelScreenshot()
 {
     TfrmMsg dlg(mkQuestionCancel, QStringLiteral("当前表格中的数据尚未保存，是否保存后再退出？"), 0);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     QVERIFY(dlg.btnOk->x() >= 0);
     fixture::saveScreenshot(&dlg, QStringLiteral("msgbox_question_cancel"));
-    QTest::keyClick(&dlg, Qt::Key_Space);
-    QCOMPARE(dlg.result(), int(mrYes));
+    QCOMPARE(answer(dlg, Qt::Key_Space), int(mrYes));
 }
 
 void tst_MsgFrm::questionDefaultCancelWithoutCancelButton()
 {
     TfrmMsg dlg(mkQuestion, QStringLiteral("继续？"), 2);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     QVERIFY(!dlg.btnOk->Down());
     QVERIFY(!dlg.btnNo->Down());
     QVERIFY(!dlg.btnCancel->Down());
-    QTest::keyClick(&dlg, Qt::Key_Space);
-    QCOMPARE(dlg.result(), int(mrCancel));
+    QCOMPARE(answer(dlg, Qt::Key_Space), int(mrCancel));
 }
 
 void tst_MsgFrm::questionDefaultNo()
 {
     TfrmMsg dlg(mkQuestion, QStringLiteral("继续？"), 1);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     QVERIFY(dlg.btnNo->Down());
     QVERIFY(!dlg.btnOk->Down());
-    QTest::keyClick(&dlg, Qt::Key_Enter);
-    QCOMPARE(dlg.result(), int(mrNo));
+    QCOMPARE(answer(dlg, Qt::Key_Enter), int(mrNo));
 }
 
 void tst_MsgFrm::informationWithOtherDefaults()
 {
     for (int def : {1, 2, 5, -1}) {
         TfrmMsg dlg(mkInformation, QStringLiteral("提示"), def);
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(shown(dlg));
         QVERIFY(!dlg.btnOk->Down());
         QTest::keyClick(&dlg, Qt::Key_Return);
         QTest::keyClick(&dlg, Qt::Key_Space);
@@ -279,8 +276,7 @@ void tst_MsgFrm::closeBoxReturnsCancel()
 {
     for (quint8 kind : {mkInformation, mkError, mkQuestion, mkQuestionCancel}) {
         TfrmMsg dlg(kind, QStringLiteral("关闭"), 0);
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(shown(dlg));
         dlg.close();
         QCOMPARE(dlg.result(), int(mrCancel));
     }
@@ -289,8 +285,7 @@ void tst_MsgFrm::closeBoxReturnsCancel()
 void tst_MsgFrm::altKeysDoNothing()
 {
     TfrmMsg dlg(mkQuestionCancel, QStringLiteral("继续？"), 7);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     QTest::keyClick(&dlg, Qt::Key_Y, Qt::AltModifier);
     QTest::keyClick(&dlg, Qt::Key_N, Qt::AltModifier);
     QTest::keyClick(&dlg, Qt::Key_C, Qt::AltModifier);
@@ -327,8 +322,7 @@ void tst_MsgFrm::longTextWrapsWithinWorkArea()
     for (const QString &line : lines)
         QVERIFY(gbkByteLength(line) <= dlg.metrics().MsgCharsPerLine + 1);
     QVERIFY(lines.size() > 8);
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(shown(dlg));
     fixture::saveScreenshot(&dlg, QStringLiteral("msgbox_long_text"));
 }
 
@@ -348,8 +342,7 @@ void tst_MsgFrm::anyTextShowsWithoutCrash()
     for (const QString &t : texts) {
         for (quint8 kind : {mkInformation, mkQuestionCancel}) {
             TfrmMsg dlg(kind, t, 0);
-            dlg.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            QVERIFY(shown(dlg));
             QVERIFY(dlg.outerSize().width() >= 145);
             dlg.close();
         }

@@ -2,6 +2,7 @@
 // EnableFixState, the Next/Back/Finish event order, refusal, ClickNext,
 // navigator layout, PageIndex, destroying the active page, SkinWizard.
 #include "tests/ui/SkinFolderFixture.h"
+#include "tests/ui/SkinnedDialogFixture.h"
 
 #include "ui/uBaseFrm.h"
 #include "ui/Wizard.h"
@@ -462,13 +463,9 @@ void tst_Wizard::threePageScreenshot()
     // A wizard set up as the participant selection wizard is: on a base
     // form, with header pictures, navigator 45 high, buttons 35 high,
     // Help hidden, skinned with FinishKind 1.
-    TfrmBase form;
-    form.setFormCaption(QStringLiteral("选择业务人员"));
-    form.resize(800, 538);
-    auto *layout = new QVBoxLayout(form.clientArea());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *header = new QWidget(form.clientArea());
+    SkinnedDialogFixture dialog(QStringLiteral("选择业务人员"), QSize(800, 538));
+    TfrmBase &form = dialog.form;
+    QWidget *header = dialog.header;
     auto *img1 = new TImage(header);
     auto *img3 = new TImage(header);
     img3->setStretch(true);
@@ -486,8 +483,7 @@ void tst_Wizard::threePageScreenshot()
     lbl3->adjustSize();
     lbl9->setGeometry(10, 34, 526, 24);
     auto *w = new TWizard(form.clientArea());
-    layout->addWidget(header);
-    layout->addWidget(w, 1);
+    dialog.column->addWidget(w, 1);
     const QStringList notes = {QStringLiteral("第一步：选择变动原因、起薪时间和需要调整的津补贴项目。"),
                                QStringLiteral("第二步：从候选人员中选择本次调整的人员。"),
                                QStringLiteral("第三步：录入各津贴享受职级对应的指标值。")};

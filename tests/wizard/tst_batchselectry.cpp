@@ -53,12 +53,6 @@ const QString msgBadDate = QStringLiteral("输入的起薪时间有误,请重新
 const QString msgEarly = QStringLiteral("起薪时间不允许小于\"2006-07-01\"");
 const QString msgNoItem = QStringLiteral("请选择需要批量维护的津补贴指标!");
 
-std::unique_ptr<db::Connection> openFile(const QString &file)
-{
-    fixture::createDatabaseFile(file);
-    return std::make_unique<db::Connection>(fixture::fileConnectionString(file));
-}
-
 // A person of the quoted unit, in service since 2009 with a grade.
 void addQuotedPerson(db::Connection &c, const QString &id, const QString &name, int order, const QString &grade)
 {
@@ -275,7 +269,7 @@ db::Connection &tst_BatchSelectRy::admissionDatabase(bool server)
             c = std::make_unique<db::Connection>(
                 fixture::createPgDatabase(QStringLiteral("tst_batchselectry_admission")));
         } else {
-            c = openFile(dir.filePath(QStringLiteral("admission.db")));
+            c = fixture::openDatabaseFile(dir.filePath(QStringLiteral("admission.db")));
         }
         createSchema(*c);
         fillDemoUnit(*c, {80, 1});
@@ -376,11 +370,11 @@ void tst_BatchSelectRy::selectRow(SheetGrid *grid, const QString &personId)
 void tst_BatchSelectRy::initTestCase()
 {
     QVERIFY(dir.isValid());
-    demo = openFile(dir.filePath(QStringLiteral("demo.db")));
+    demo = fixture::openDatabaseFile(dir.filePath(QStringLiteral("demo.db")));
     createSchema(*demo);
     fillDemoUnit(*demo, {200, 1});
 
-    quoted = openFile(dir.filePath(QStringLiteral("quoted.db")));
+    quoted = fixture::openDatabaseFile(dir.filePath(QStringLiteral("quoted.db")));
     createSchema(*quoted);
     fillDictionary(*quoted);
     insert(*quoted, department(1, QStringLiteral("综合'科"), kQuoteUnit));
@@ -394,7 +388,7 @@ void tst_BatchSelectRy::initTestCase()
 
     // Definitions that offer no allowance item: the items of GZU009 are
     // of another kind.
-    noItems = openFile(dir.filePath(QStringLiteral("noitems.db")));
+    noItems = fixture::openDatabaseFile(dir.filePath(QStringLiteral("noitems.db")));
     createSchema(*noItems);
     fillDictionary(*noItems);
     insert(*noItems, department(1, QStringLiteral("综合'科"), kQuoteUnit));

@@ -72,9 +72,7 @@ private:
 void tst_PersonMover::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString file = m_dir.filePath(QStringLiteral("mover.db"));
-    fixture::createDatabaseFile(file);
-    m_db = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_db = fixture::openDatabaseFile(m_dir.filePath(QStringLiteral("mover.db")));
     createSchema(*m_db);
     fillDictionary(*m_db);
     // Only 李'娜 holds an allowance record: final-approved, of 2009-06-01.

@@ -55,41 +55,28 @@ QStringList characters(const char *utf8)
     return out;
 }
 
-const QStringList &surnames()
-{
-    static const QStringList list = words("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹 彭 曾 肖 田 董 袁 "
-        "潘 于 蒋 蔡 余 杜 叶 程 苏 魏 吕 丁 任 沈 姚 卢 姜 崔 钟 谭 陆 汪 范 金 石 廖 贾 夏 韦 付 方 白 邹 孟 熊 秦 "
-        "邱 江 尹 薛 闫 段 雷 侯 龙 史 陶 黎 贺 顾 毛 郝 龚 邵 万 钱 严 覃 武 戴 莫 孔 向 汤 欧阳 司马 诸葛 上官");
-    return list;
-}
+// The demo's vocabularies: the names, departments, nations and approvers
+// the rows are drawn from.
+enum class Vocabulary { Surnames, GivenChars, Departments, Nations, Approvers };
 
-const QStringList &givenChars()
+const QStringList &vocabulary(Vocabulary which)
 {
-    static const QStringList list = characters("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红建文辉力林斌宇浩凯俊帆鹏欣颖婷雪琳晨亮成云峰波海燕梅兰"
-        "新志国永春晓德光荣昌贵黔筑遵江山松竹飞龙凤佳慧琴丹蓉倩瑶珊莉旭阳东南西北中和安宁康乐福祥瑞庆喜金银铭智仁义礼");
-    return list;
-}
-
-const QStringList &departmentNames()
-{
-    static const QStringList list = words("办公室 组织人事科 财务审计科 政策法规科 综合规划科 行政审批科 信息中心 后勤服务中心 监察室 档案馆 "
-        "发展改革科 安全生产监督科 教育培训中心 宣传教育科 统计科 社会保障科 机关党委 工会 离退休干部科 科技信息科 "
-        "市场监管科 农村工作科 城乡建设科 交通运输科 水利工作科 林业工作站 环境保护科 卫生健康科 民政事务科 应急管理科 "
-        "法制宣传科 外事侨务科 督查室 接待办 机要室 保密科 文化体育科 招商引资科 扶贫开发科 驻京联络处");
-    return list;
-}
-
-const QStringList &nations()
-{
-    static const QStringList list = words("汉族 汉族 汉族 汉族 苗族 布依族 侗族 土家族 彝族 仡佬族 "
-        "水族 回族");
-    return list;
-}
-
-const QStringList &approvers()
-{
-    static const QStringList list = words("王晓红 陈建国 杨丽萍");
-    return list;
+    // In the order of Vocabulary.
+    static const QStringList lists[] = {
+        words("王 李 张 刘 陈 杨 黄 赵 吴 周 徐 孙 马 朱 胡 郭 何 高 林 罗 郑 梁 谢 宋 唐 许 韩 冯 邓 曹 彭 曾 肖 田 董 袁 "
+            "潘 于 蒋 蔡 余 杜 叶 程 苏 魏 吕 丁 任 沈 姚 卢 姜 崔 钟 谭 陆 汪 范 金 石 廖 贾 夏 韦 付 方 白 邹 孟 熊 秦 "
+            "邱 江 尹 薛 闫 段 雷 侯 龙 史 陶 黎 贺 顾 毛 郝 龚 邵 万 钱 严 覃 武 戴 莫 孔 向 汤 欧阳 司马 诸葛 上官"),
+        characters("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉萍红建文辉力林斌宇浩凯俊帆鹏欣颖婷雪琳晨亮成云峰波海燕梅兰"
+            "新志国永春晓德光荣昌贵黔筑遵江山松竹飞龙凤佳慧琴丹蓉倩瑶珊莉旭阳东南西北中和安宁康乐福祥瑞庆喜金银铭智仁义礼"),
+        words("办公室 组织人事科 财务审计科 政策法规科 综合规划科 行政审批科 信息中心 后勤服务中心 监察室 档案馆 "
+            "发展改革科 安全生产监督科 教育培训中心 宣传教育科 统计科 社会保障科 机关党委 工会 离退休干部科 科技信息科 "
+            "市场监管科 农村工作科 城乡建设科 交通运输科 水利工作科 林业工作站 环境保护科 卫生健康科 民政事务科 应急管理科 "
+            "法制宣传科 外事侨务科 督查室 接待办 机要室 保密科 文化体育科 招商引资科 扶贫开发科 驻京联络处"),
+        words("汉族 汉族 汉族 汉族 苗族 布依族 侗族 土家族 彝族 仡佬族 "
+            "水族 回族"),
+        words("王晓红 陈建国 杨丽萍"),
+    };
+    return lists[int(which)];
 }
 
 // Grade ladders by wage type (GGSSYS004 code), lowest first.
@@ -151,7 +138,7 @@ struct Department {
 
 std::vector<Department> makeDepartments(int persons, std::uint64_t seed)
 {
-    const int count = std::clamp(persons / 25, 5, int(departmentNames().size()));
+    const int count = std::clamp(persons / 25, 5, int(vocabulary(Vocabulary::Departments).size()));
     static const std::vector<QString> regions = {"001001", "001002", "001007", "002004", "002012", "003002",
                                                  "004005", "005007", "006010", "007006", "008005", "009006"};
     // Hardship class of each region above.
@@ -160,7 +147,7 @@ std::vector<Department> makeDepartments(int persons, std::uint64_t seed)
     for (int k = 1; k <= count; ++k) {
         Random rng = Random::stream(seed, 1'000'000u + std::uint64_t(k));
         const auto r = std::size_t(rng.between(0, int(regions.size()) - 1));
-        out.push_back({k, departmentNames()[k - 1], regions[r], classes[r]});
+        out.push_back({k, vocabulary(Vocabulary::Departments)[k - 1], regions[r], classes[r]});
     }
     return out;
 }
@@ -173,10 +160,12 @@ const QString &anyOf(Random &rng, const QStringList &list)
 QString personName(Random &rng)
 {
     // The common surnames are the common ones.
-    const QString surname = rng.percent(60) ? surnames()[rng.between(0, 19)] : anyOf(rng, surnames());
-    QString given = givenChars()[rng.between(0, int(givenChars().size()) - 1)];
+    const QStringList &surnames = vocabulary(Vocabulary::Surnames);
+    const QStringList &givenChars = vocabulary(Vocabulary::GivenChars);
+    const QString surname = rng.percent(60) ? surnames[rng.between(0, 19)] : anyOf(rng, surnames);
+    QString given = givenChars[rng.between(0, int(givenChars.size()) - 1)];
     if (rng.percent(70))
-        given += givenChars()[rng.between(0, int(givenChars().size()) - 1)];
+        given += givenChars[rng.between(0, int(givenChars.size()) - 1)];
     return surname + given;
 }
 
@@ -204,16 +193,16 @@ class PersonMaker
 {
 public:
     PersonMaker(RowWriter &out, const std::vector<Department> &departments, std::uint64_t seed)
-        : out_(out), departments_(departments), seed_(seed)
+        : m_out(out), m_departments(departments), m_seed(seed)
     {
     }
 
     void make(int index)
     {
-        Random rng = Random::stream(seed_, std::uint64_t(index));
+        Random rng = Random::stream(m_seed, std::uint64_t(index));
         const DemoCase c = demoCase(index);
         const QString id = demoPersonId(index);
-        const Department &dept = departments_[std::size_t(rng.between(0, int(departments_.size()) - 1))];
+        const Department &dept = m_departments[std::size_t(rng.between(0, int(m_departments.size()) - 1))];
 
         QString name = personName(rng);
         if (c == DemoCase::QuotedName)
@@ -300,7 +289,7 @@ public:
                 .set(u"SSSS011", current ? codeValue(QStringLiteral("GGSSYS001"), current->status.left(3)) : QString())
                 .set(u"SSSS016", timeOf(start.firstDay(), rng))
                 .set(u"GGU002004", codeValue(QStringLiteral("GGSSYS007"), male ? QStringLiteral("001") : QStringLiteral("002")))
-                .set(u"GGU002005", anyOf(rng, nations()))
+                .set(u"GGU002005", anyOf(rng, vocabulary(Vocabulary::Nations)))
                 .set(u"GGU002006", identityNumber(rng, birthYear, birthMonth, birthDay, male))
                 .set(u"GGU002007", start.firstDay())
                 .set(u"GGU002008", start.firstDay())
@@ -317,7 +306,7 @@ public:
                 .set(u"GGU002023", QStringLiteral("%1").arg(index, 6, 10, QLatin1Char('0')));
             if (c == DemoCase::QuotedName)
                 p.set(u"GGU002022", QString::fromUtf8("姓名中含有'号"));
-            out_.insert(p);
+            m_out.insert(p);
         }
 
         // On-post records, current flag on the latest.
@@ -329,7 +318,7 @@ public:
                 .set(u"SSSS009", kStateFinal)
                 .set(u"SSSS016", timeOf(onPost[k].month.firstDay(), rng))
                 .set(u"GGU003004", QString::fromUtf8("人事任〔%1〕%2号").arg(onPost[k].month.year()).arg(rng.between(1, 90)));
-            out_.insert(r);
+            m_out.insert(r);
         }
 
         // Grade records, unless this person is the one without.
@@ -343,7 +332,7 @@ public:
                     .set(u"GGU004003", QString::fromUtf8("人事任〔%1〕%2号").arg(grades[k].month.year()).arg(rng.between(1, 90)))
                     .set(u"GGU004005", codeValue(QStringLiteral("GGSSYS008"), grades[k].kind))
                     .set(u"GGU004012", codeValue(QStringLiteral("GGSSYS019"), three(std::max(1, 26 - 3 * grades[k].level))));
-                out_.insert(r);
+                m_out.insert(r);
             }
         }
 
@@ -425,7 +414,7 @@ private:
             b.set(u"GZU012004", 2);
         if (index % 4 == 3)
             b.set(u"GZU012004", 1).set(u"GZU012001", total + 1);
-        out_.insert(b);
+        m_out.insert(b);
     }
 
     // Periods around July 2006, by person: six months in 2005 (a year before
@@ -450,7 +439,7 @@ private:
             .set(u"GGU019001", QString::fromLatin1(p.start))
             .set(u"GGU019003", p.months)
             .set(u"GGU019004", p.marked ? QString::fromUtf8("不计") : QString());
-        out_.insert(r);
+        m_out.insert(r);
         return index % 5 == 0 ? 1 : 0;
     }
 
@@ -461,7 +450,7 @@ private:
     {
         if (index % 4 != 0)
             return 0;
-        out_.insert(record(QStringLiteral("GGU006"), id, 1)
+        m_out.insert(record(QStringLiteral("GGU006"), id, 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GGU006001", QStringLiteral("1999-09"))
                         .set(u"GGU006002", QStringLiteral("2003-07"))
@@ -469,7 +458,7 @@ private:
                         .set(u"GGU006009", 4)
                         .set(u"GGU006013", QString::fromUtf8("大学本科")));
         if (index % 8 == 0) {
-            out_.insert(record(QStringLiteral("GGU006"), id, 2)
+            m_out.insert(record(QStringLiteral("GGU006"), id, 2)
                             .set(u"SSSS007", 1)
                             .set(u"SSSS009", kStateFinal)
                             .set(u"GGU006001", QStringLiteral("2005-09"))
@@ -490,29 +479,29 @@ private:
     {
         if (index % 3 != 0 || c == DemoCase::NoOnPost)
             return;
-        Random rng = Random::stream(seed_, 3'000'000u + std::uint64_t(index));
+        Random rng = Random::stream(m_seed, 3'000'000u + std::uint64_t(index));
         const qint64 wage = rng.between(18, 45) * 100;
-        out_.insert(record(QStringLiteral("GZU003"), id, 2)
+        m_out.insert(record(QStringLiteral("GZU003"), id, 2)
                         .set(u"SSSS007", 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GZU003001", QStringLiteral("2010-06"))
                         .set(u"GZU003002", wage));
         if (index % 6 == 0) {
-            out_.insert(record(QStringLiteral("GZU003_"), id, 1)
+            m_out.insert(record(QStringLiteral("GZU003_"), id, 1)
                             .set(u"SSSS009", kStateFinal)
                             .setFlag(u"SSSS013", true)
                             .set(u"GZU003001", QStringLiteral("2009-12"))
                             .set(u"GZU003002", wage - 100));
         }
         const qint64 first = rng.between(1, 5) * 50, second = rng.between(1, 4) * 25;
-        out_.insert(record(QStringLiteral("GZU008"), id, 1)
+        m_out.insert(record(QStringLiteral("GZU008"), id, 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GZU008004", QStringLiteral("2006-07-01"))
                         .set(u"GZU008005", kReasonLocalReform)
                         .set(u"GZU008008", 0)
                         .set(u"GZU008009", first)
                         .set(u"GZU008011", first));
-        out_.insert(record(QStringLiteral("GZU008"), id, 2)
+        m_out.insert(record(QStringLiteral("GZU008"), id, 2)
                         .set(u"SSSS007", 1)
                         .set(u"SSSS008", id + QStringLiteral("1"))
                         .set(u"SSSS009", kStateFinal)
@@ -521,14 +510,14 @@ private:
                         .set(u"GZU008008", first)
                         .set(u"GZU008009", second)
                         .set(u"GZU008011", first + second));
-        out_.insert(record(QStringLiteral("GZU015"), id, 1)
+        m_out.insert(record(QStringLiteral("GZU015"), id, 1)
                         .set(u"SSSS007", 1)
                         .set(u"SSSS009", kStateFinal)
                         .set(u"GZU015004", QStringLiteral("2008-01-01"))
                         .set(u"GZU015005", kReasonStandard)
                         .set(u"GZU015013", 0)
                         .set(u"GZU015014", rng.between(1, 6) * 20));
-        out_.insert(record(QStringLiteral("GZS015"), id, 1)
+        m_out.insert(record(QStringLiteral("GZS015"), id, 1)
                         .set(u"GZS015001", QStringLiteral("2010-06"))
                         .set(u"GZS015002", wage));
     }
@@ -603,7 +592,7 @@ private:
             r.set(u"SSSS004", rng.between(0, 2))
                 .set(u"SSSS007", k == latest ? 1 : 0)
                 .set(u"SSSS008", previousGuid)
-                .set(u"SSSS010", approved ? anyOf(rng, approvers()) : QString())
+                .set(u"SSSS010", approved ? anyOf(rng, vocabulary(Vocabulary::Approvers)) : QString())
                 .set(u"SSSS012", approved ? p.date + QStringLiteral(" 15:00:00") : QString())
                 .setFlag(u"SSSS014", state == kStateFinal)
                 .set(u"SSSS016", timeOf(p.date, rng))
@@ -627,7 +616,7 @@ private:
                 .set(u"GZU009015", qint64(std::lround(previousTotal)))
                 .set(u"GZU009016", QStringLiteral("JY%1").arg(rng.next() & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper())
                 .set(u"GZU009018", otherAllowance)
-                .set(u"GZU009019", anyOf(rng, approvers()))
+                .set(u"GZU009019", anyOf(rng, vocabulary(Vocabulary::Approvers)))
                 .set(u"GZU009020", p.reason == QLatin1StringView("029") ? QString::fromUtf8("地方津补贴改革套改") : QString());
             if (total == std::floor(total))
                 r.set(u"GZU009014", qint64(total));
@@ -637,15 +626,15 @@ private:
                 r.set(u"GZU009017", qint64(std::lround(total * 0.9)));
             if (c == DemoCase::QuotedName)
                 r.set(u"SSSS022", QString::fromUtf8("按'地方津补贴改革'文件执行"));
-            out_.insert(r);
+            m_out.insert(r);
             previousGuid = id + QString::number(sequence[k]);
             previousTotal = total;
         }
     }
 
-    RowWriter &out_;
-    const std::vector<Department> &departments_;
-    std::uint64_t seed_;
+    RowWriter &m_out;
+    const std::vector<Department> &m_departments;
+    std::uint64_t m_seed;
 };
 
 // A neighbouring unit with departments of the same names as the first few
