@@ -4,6 +4,7 @@
 #include "batch/BatchUndo.h"
 #include "db/DbError.h"
 #include "ui/KitCommon.h"
+#include "ui/Messages.h"
 #include "ui/msgfrm.h"
 #include "ui/uProgressFrm.h"
 
@@ -154,11 +155,10 @@ void TfrmBatchJournal::ShowPreview(int row)
         }
         for (int c = 0; c < lvPersons->columnCount() - 1; ++c)
             lvPersons->resizeColumnToContents(c);
-        const int undoable = plan.undoable();
-        lbPreview->setText(QStringLiteral("撤销该批次：可撤销 %1 人，不能撤销 %2 人")
-                               .arg(undoable)
-                               .arg(int(plan.Persons.size()) - undoable));
-        xImgUndo->setEnabled(undoable > 0);
+        m_undoable = plan.undoable();
+        m_refused = int(plan.Persons.size()) - m_undoable;
+        lbPreview->setText(QStringLiteral("撤销该批次：可撤销 %1 人，不能撤销 %2 人").arg(m_undoable).arg(m_refused));
+        xImgUndo->setEnabled(m_undoable > 0);
     } catch (const TBatchUndo::Refused &e) {
         lbPreview->setText(e.text());
     } catch (const db::DbError &e) {
@@ -172,7 +172,7 @@ void TfrmBatchJournal::xImgUndoClick()
     if (id <= 0 || !xImgUndo->isEnabled())
         return;
     const qint32 answer =
-        ShowMsgBox(kit::mkQuestion, QStringLiteral("确定要撤销所选批次吗？") + QLatin1Char('\n') + lbPreview->text(), 0);
+        ShowMsgBox(kit::mkQuestion, msg::text(msg::Id::UndoConfirm).arg(m_undoable).arg(m_refused), 0);
     if (answer != kit::mrYes && answer != kit::mrOk)
         return;
     TBatchUndo undo(m_connection, m_dbKind, m_userId);
@@ -188,16 +188,16 @@ void TfrmBatchJournal::xImgUndoClick()
     if (!outcome.Done) {
         // Nothing of it stays; the cause on a line of its own, as the save
         // tells its own.
-        QString text = QStringLiteral("撤销失败，请重试！");
+        QString text = msg::text(msg::Id::UndoFailed);
         if (!outcome.Cause.isEmpty())
             text += QLatin1Char('\n') + outcome.Cause;
         ShowMsgBox(kit::mkInformation, text, 0);
     } else {
-        QString text = QStringLiteral("撤销成功！已撤销 %1 人").arg(outcome.Undone);
         const int refused = int(outcome.Result.Persons.size()) - outcome.Result.undoable();
-        if (refused > 0)
-            text += QStringLiteral("，%1 人不能撤销").arg(refused);
-        ShowMsgBox(kit::mkInformation, text, 0);
+        ShowMsgBox(kit::mkInformation,
+                   refused > 0 ? msg::text(msg::Id::UndoSucceededWithRefusals).arg(outcome.Undone).arg(refused)
+                               : msg::text(msg::Id::UndoSucceeded).arg(outcome.Undone),
+                   0);
     }
     Reload();
 }

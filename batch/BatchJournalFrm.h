@@ -52,4 +52,6 @@ private:
     QString m_unitId;
     QString m_userId;
     std::function<QString(const QString &)> m_codeName;
+    int m_undoable = 0; // of the batch previewed
+    int m_refused = 0;
 };

@@ -12,6 +12,7 @@
 #include "db/Transaction.h"
 #include "engine/uAbnormityClassPub.h"
 #include "host/HostServices.h"
+#include "ui/Messages.h"
 #include "ui/ProgressDisplay.h"
 #include "ui/ProgressSteps.h"
 
@@ -72,9 +73,9 @@ TBatchUndo::Plan TBatchUndo::plan(qint64 id)
 {
     const std::optional<TBatchJournal::Entry> entry = TBatchJournal::Find(m_connection, id);
     if (!entry)
-        throw Refused(QStringLiteral("批次记录 %1 不存在").arg(id));
+        throw Refused(msg::text(msg::Id::UndoEntryMissing).arg(id));
     if (entry->EntryState == TBatchJournal::State::Undone)
-        throw Refused(QStringLiteral("批次记录 %1 已于 %2 由 %3 撤销，不能再次撤销")
+        throw Refused(msg::text(msg::Id::UndoEntryUndone)
                           .arg(id)
                           .arg(entry->UndoTime, entry->UndoOperator));
     Plan out;
@@ -133,20 +134,20 @@ TBatchUndo::Plan TBatchUndo::plan(qint64 id)
             const auto it = now.constFind(p.Guid);
             if (it == now.cend()) {
                 p.PersonVerdict = Verdict::Gone;
-                p.Text = QStringLiteral("本批次写入的津补贴记录（%1）已不存在，不能撤销").arg(p.Guid);
+                p.Text = msg::text(msg::Id::UndoRecordGone).arg(p.Guid);
             } else if (it->version != w.Version) {
                 p.PersonVerdict = Verdict::Changed;
-                p.Text = QStringLiteral("本批次写入的津补贴记录（%1）此后已被修改（版本 %2，现为 %3），不能撤销")
+                p.Text = msg::text(msg::Id::UndoRecordChanged)
                              .arg(p.Guid)
                              .arg(w.Version)
                              .arg(it->version);
             } else if (it->state.trimmed() != kStateNew) {
                 p.PersonVerdict = Verdict::Changed;
-                p.Text = QStringLiteral("本批次写入的津补贴记录（%1）此后已送审或审核（审核状态 %2），不能撤销")
+                p.Text = msg::text(msg::Id::UndoRecordStateChanged)
                              .arg(p.Guid, it->state.trimmed());
             } else if (laterFinal.contains(p.Guid)) {
                 p.PersonVerdict = Verdict::LaterFinal;
-                p.Text = QStringLiteral("该人员在执行时间【%1】后存在终审且通过的津补贴数据，不能撤销")
+                p.Text = msg::text(msg::Id::UndoLaterFinal)
                              .arg(out.Entry.StartDate);
             } else {
                 p.Text = QStringLiteral("可撤销");
@@ -211,7 +212,7 @@ void TBatchUndo::Undo(qint64 id, Outcome &outcome)
     const auto sentFailure = [&](const db::DbError &e) {
         m_person = m_connection.failedWriteTag();
         if (m_connection.guardedFailures() != failuresBefore)
-            return QStringLiteral("后续记录的关联更新失败：") + m_connection.lastGuardedError();
+            return msg::text(msg::Id::RelinkFailed).arg(m_connection.lastGuardedError());
         return e.text();
     };
     std::vector<const Person *> persons;
@@ -283,7 +284,7 @@ void TBatchUndo::Undo(qint64 id, Outcome &outcome)
                 // A relinking or archive statement that failed inside its
                 // guard let the engine go on; the undo ends here.
                 if (m_connection.guardedFailures() != failuresBefore)
-                    throw db::DbError(QStringLiteral("后续记录的关联更新失败：") + m_connection.lastGuardedError());
+                    throw db::DbError(msg::text(msg::Id::RelinkFailed).arg(m_connection.lastGuardedError()));
                 if (!one.IsNew)
                     record.post();
                 records[i - b].reset();
@@ -314,7 +315,7 @@ void TBatchUndo::Undo(qint64 id, Outcome &outcome)
     m_person.clear();
     deferred.setTag(QString());
     if (!TGridCompileClass_Jt::UpdateCurrentFlags(m_connection, p.Entry.Unit))
-        throw db::DbError(QStringLiteral("当前记录标志的更新失败：") + m_connection.lastGuardedError());
+        throw db::DbError(msg::text(msg::Id::CurrentFlagsFailed).arg(m_connection.lastGuardedError()));
 
     // What the journal says afterwards: every record of the entry undone
     // by now, or some left behind by refusals.

@@ -144,7 +144,7 @@ void tst_BatchJournalFrm::listPreviewAndUndo()
 
             fixture::click(j->xImgUndo);
             QCOMPARE(m_messages.size(), 2);
-            QVERIFY2(m_messages[0].startsWith(QStringLiteral("确定要撤销所选批次吗？")), qPrintable(m_messages[0]));
+            QCOMPARE(m_messages[0], QStringLiteral("确定要撤销所选批次吗？可撤销 3 人，不能撤销 1 人"));
             QCOMPARE(m_messages[1], QStringLiteral("撤销成功！已撤销 3 人，1 人不能撤销"));
             QCOMPARE(count(c, QStringLiteral("select count(*) from GZU009 where GUID='P13'")), 0);
             // The list shows the new state, the same batch still chosen.
