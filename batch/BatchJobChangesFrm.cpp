@@ -1,5 +1,6 @@
 #include "batch/BatchJobChangesFrm.h"
 
+#include "batch/BatchJournalFrm.h"
 #include "batch/BatchRoad.h"
 #include "report/OutputFile.h"
 #include "report/ReviewSheet.h"
@@ -8,6 +9,7 @@
 
 #include "db/Connection.h"
 #include "find/uFind.h"
+#include "host/GetCodeClass.h"
 #include "host/HostServices.h"
 #include "ui/uProgressFrm.h"
 #include "wizard/uBatchSelectRyFrm.h"
@@ -60,6 +62,7 @@ TfrmBatchJobChanges::TfrmBatchJobChanges(QWidget *parent)
     xImgExport = makeToolButton(QStringLiteral("xImgExport"), QStringLiteral("导出"), 62);
     xImgPrint = makeToolButton(QStringLiteral("xImgPrint"), QStringLiteral("打印"), 62);
     xImgBrowse = makeToolButton(QStringLiteral("xImgBrowse"), QStringLiteral("人员信息"), 62);
+    xImgJournal = makeToolButton(QStringLiteral("xImgJournal"), QStringLiteral("批次记录"), 62);
     xImgHelp = makeToolButton(QStringLiteral("xImgHelp"), QStringLiteral("帮助"), 62);
     xImgExit = makeToolButton(QStringLiteral("xImgExit"), QStringLiteral("退出"), 62);
     xImgSelectRy->OnClick = [this](TxImageButton *) { runCommand([this] { xImgSelectRyClick(); }); };
@@ -69,6 +72,7 @@ TfrmBatchJobChanges::TfrmBatchJobChanges(QWidget *parent)
     xImgExport->OnClick = [this](TxImageButton *) { runCommand([this] { xImgExportClick(); }); };
     xImgPrint->OnClick = [this](TxImageButton *) { runCommand([this] { xImgPrintClick(); }); };
     xImgBrowse->OnClick = [this](TxImageButton *) { runCommand([this] { xImgBrowseClick(); }); };
+    xImgJournal->OnClick = [this](TxImageButton *) { runCommand([this] { xImgJournalClick(); }); };
     xImgHelp->OnClick = [this](TxImageButton *) { runCommand([this] { xImgHelpClick(); }); };
     // 退出 closes the window, which a running command refuses (closeEvent).
     xImgExit->OnClick = [this](TxImageButton *) {
@@ -161,7 +165,8 @@ TxImageButton *TfrmBatchJobChanges::makeToolButton(const QString &name, const QS
 
 QList<TxImageButton *> TfrmBatchJobChanges::toolbarButtons() const
 {
-    return {xImgSelectRy, xImgCsh, xImgSave, xImgFind, xImgExport, xImgPrint, xImgBrowse, xImgHelp, xImgExit};
+    return {xImgSelectRy, xImgCsh,    xImgSave,    xImgFind, xImgExport,
+            xImgPrint,    xImgBrowse, xImgJournal, xImgHelp, xImgExit};
 }
 
 // The buttons are aligned to the panel's left edge: the shown ones packed
@@ -284,6 +289,9 @@ void TfrmBatchJobChanges::SetLoadedState(bool loaded)
     xImgExport->setEnabled(loaded);
     xImgPrint->setEnabled(loaded);
     xImgBrowse->setEnabled(loaded);
+    // An undo changes the records a loaded sheet shows: the journal opens
+    // from the empty state.
+    xImgJournal->setEnabled(!loaded);
     xImgSelectRy->setVisible(!loaded);
     xImgCsh->setVisible(loaded);
     arrangeToolbar();
@@ -375,6 +383,15 @@ void TfrmBatchJobChanges::xImgSaveClick()
     }
     ShowMsgBox(kit::mkInformation, msg::text(msg::Id::SaveSucceeded), 0);
     SetLoadedState(false);
+}
+
+void TfrmBatchJobChanges::xImgJournalClick()
+{
+    TGetCodeClass *codes = GridCompiler ? GridCompiler->Codes.get() : nullptr;
+    TfrmBatchJournal journal(*Context.Connection, Context.DbKind, Context.UnitId, Context.UserId,
+                             [codes](const QString &code) { return codes ? codes->GetCodeName(code) : QString(); },
+                             this);
+    journal.exec();
 }
 
 void TfrmBatchJobChanges::xImgFindClick()

@@ -1,6 +1,6 @@
 #pragma once
 // TfrmBatchJobChanges: the module's main window. A toolbar of
-// nine image buttons over a page control with two pages: the picture page
+// ten image buttons over a page control with two pages: the picture page
 // (empty state, with a line pointing to 帮助) and the result sheet advBatchJt
 // (loaded state). It holds
 // the PlugContext, lays out the sheet's columns from the field definitions
@@ -45,6 +45,7 @@ public:
     TxImageButton *xImgExport = nullptr;
     TxImageButton *xImgPrint = nullptr;
     TxImageButton *xImgBrowse = nullptr;
+    TxImageButton *xImgJournal = nullptr;
     TxImageButton *xImgHelp = nullptr;
     TxImageButton *xImgExit = nullptr;
     QStackedWidget *pgcMain = nullptr;
@@ -79,6 +80,8 @@ public:
     void xImgExportClick();
     void xImgPrintClick();
     void xImgBrowseClick();
+    // 批次记录: the unit's saved batches, and the undo of one.
+    void xImgJournalClick();
     void xImgHelpClick();
     void xImgExitClick();
     void advBatchJtRowChanging(int oldRow, int oldColumn, int newRow, int newColumn, bool &allow);

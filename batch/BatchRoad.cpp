@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Quoting.h"
 #include "db/Transaction.h"
 #include "grid/SheetModel.h"
 #include "host/FieldDefinitions.h"
@@ -120,11 +121,13 @@ TBatchRoad::SaveOutcome TBatchRoad::Save(db::Connection &connection, TGridCompil
         // look-ups and the current flags see the other's committed records.
         connection.lockForWriting(Table());
         if (compiler.SaveRecords(count, Table())) {
+            const qint64 id = TBatchJournal::Write(connection, JournalEntry(connection, compiler), compiler.SavedRecords);
             if (keep)
                 transaction.commit();
             else
                 transaction.rollback();
             outcome.saved = true;
+            outcome.journalId = keep ? id : 0;
         } else {
             outcome.cause = compiler.SaveFailure;
         }
@@ -134,6 +137,27 @@ TBatchRoad::SaveOutcome TBatchRoad::Save(db::Connection &connection, TGridCompil
         outcome.cause = e.text();
     }
     return outcome;
+}
+
+TBatchJournal::Entry TBatchRoad::JournalEntry(db::Connection &connection, const TGridCompileClass_Jt &compiler)
+{
+    TBatchJournal::Entry entry;
+    entry.Unit = compiler.UnitId;
+    entry.Operator = compiler.UserId;
+    entry.Time = GetServerDateTime(connection, compiler.DbKind);
+    if (entry.Time.isEmpty())
+        entry.Time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    entry.Reason = compiler.ReasonCode;
+    entry.StartDate = compiler.StartDate;
+    entry.Basis = compiler.ChangeBasis;
+    for (int i = 0; i < compiler.ChosenItems.count(); ++i)
+        entry.Items << compiler.ChosenItems.name(i);
+    for (const TBatchJournal::Record &r : compiler.SavedRecords)
+        ++(r.IsNew ? entry.NewCount : entry.UpdatedCount);
+    const ReviewSheet::Sums sums = ReviewSheetOf(compiler).unitSums();
+    entry.SumBefore = db::numberText(sums.before);
+    entry.SumAfter = db::numberText(sums.after);
+    return entry;
 }
 
 ReviewSheetContext TBatchRoad::ReviewContext(db::Connection &connection, const TGridCompileClass_Jt &compiler,

@@ -46,16 +46,24 @@ public:
                               const TNamedList &selectedPersons);
 
     // The save of the loaded sheet in a transaction of its own: the write
-    // lock on the table, every after row saved, then the end of the
+    // lock on the table, every after row saved, the batch's journal entry,
+    // then the end of the
     // transaction, a commit when `keep` and a rollback otherwise (a preview
     // that writes nothing). Saved is false after any error, with its cause
     // for the operator; nothing of such a save stays.
+    // A kept save leaves its entry in the batch journal, written in the
+    // same transaction (journalId; 0 when nothing was kept).
     struct SaveOutcome
     {
         bool saved = false;
         QString cause;
+        qint64 journalId = 0;
     };
     static SaveOutcome Save(db::Connection &connection, TGridCompileClass_Jt &compiler, int count, bool keep = true);
+
+    // The journal entry of the batch the compiler has just saved: what it
+    // was, its counts and its sums.
+    static TBatchJournal::Entry JournalEntry(db::Connection &connection, const TGridCompileClass_Jt &compiler);
 
     // What identifies the loaded batch on paper and in files; the time is the
     // server's, or this machine's when the server gives none.

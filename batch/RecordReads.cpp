@@ -1,5 +1,6 @@
 #include "batch/RecordReads.h"
 
+#include "db/Query.h"
 #include "db/Quoting.h"
 
 namespace recordreads {
@@ -99,6 +100,48 @@ db::KeyedRead keyHolderReads(const QString &source, const QStringList &guids)
     for (const QString &guid : guids)
         read.keys.emplace_back(guid, keyHolderStatement(source, guid));
     return read;
+}
+
+QString byKeyStatement(const QString &table, const QString &guid)
+{
+    return QStringLiteral(" Select * from ") + table + QStringLiteral(" where [GUID]=") + db::quoted(guid);
+}
+
+db::KeyedRead byKeyReads(const QString &table, const QStringList &guids)
+{
+    db::KeyedRead read;
+    read.statement = QStringLiteral(" Select [GUID] as BLOCKKEY,") + table + QStringLiteral(".* from ") + table
+                     + QStringLiteral(" where [GUID] in (") + db::quotedList(guids) + QStringLiteral(")");
+    for (const QString &guid : guids)
+        read.keys.emplace_back(guid, byKeyStatement(table, guid));
+    return read;
+}
+
+namespace {
+
+// The record's keys: the unit, the person, the record and its predecessor.
+// They are taken as stored, never trimmed, since "P1" and "P1 " are two
+// persons to the file and to PostgreSQL.
+bool isKeyColumn(const QString &column)
+{
+    for (const char16_t *key : {u"GUID", u"SSSS001", u"SSSS002", u"SSSS008"})
+        if (column.compare(QStringView(key), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList changeValues(const db::Query &record, const QString &table)
+{
+    QStringList out;
+    out.reserve(record.columnCount());
+    for (int i = 0; i < record.columnCount(); ++i) {
+        const QString name = record.columnName(i);
+        const QString value = record.text(i);
+        out << table + QLatin1Char('.') + name + QLatin1Char('=') + (isKeyColumn(name) ? value : value.trimmed());
+    }
+    return out;
 }
 
 } // namespace recordreads

@@ -5,6 +5,10 @@
 
 #include "db/KeyedRead.h"
 
+namespace db {
+class Query;
+}
+
 #include <QString>
 #include <QStringList>
 
@@ -31,5 +35,15 @@ db::KeyedRead updatedReads(const QStringList &personIds, const QString &startDat
 // The person holding a record key in a table or in its archive.
 QString keyHolderStatement(const QString &source, const QString &guid);
 db::KeyedRead keyHolderReads(const QString &source, const QStringList &guids);
+
+// A record of the table by its key, every column: the record a batch wrote,
+// as its undo finds it.
+QString byKeyStatement(const QString &table, const QString &guid);
+db::KeyedRead byKeyReads(const QString &table, const QStringList &guids);
+
+// "{Table}.{Field}={Value}" for every column of the query's current row (the
+// edit buffer while editing), values trimmed but the keys, in the order the
+// record is read: a record as the change propagation engine is told of it.
+QStringList changeValues(const db::Query &record, const QString &table);
 
 } // namespace recordreads

@@ -20,6 +20,7 @@
 // with the windows, uGridOppClassPub_Jt_View.cpp (the sheet on a grid, the
 // drawing rules).
 
+#include "batch/BatchJournal.h"
 #include "grid/CellObject.h"
 #include "host/NamedList.h"
 
@@ -209,12 +210,17 @@ public:
     // (name and id) and the column or record key at fault, or the step that
     // failed; empty after a save that succeeded.
     QString SaveFailure;
+    // The records the last SaveRecords wrote, in order, for the batch
+    // journal: each updated one with its row as stored before.
+    std::vector<TBatchJournal::Record> SavedRecords;
     // The person's next SSSS003: one more than the highest in the table and
     // in its archive "{table}_", 1 when there is none.
     int NextSequence(const QString &table, const QString &personId);
     // SSSS007 of the unit: 1 on each person's latest record (GZU009004, then
     // SSSS003), 0 on the others. False when a command failed.
     bool UpdateCurrentFlags();
+    // The same for any unit on a connection; an undo recomputes them too.
+    static bool UpdateCurrentFlags(db::Connection &connection, const QString &unitId);
 
     // Members.
     db::Connection &Connection;

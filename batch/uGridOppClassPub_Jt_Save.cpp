@@ -35,32 +35,6 @@ const QString kSourceDefault = QStringLiteral("00000_GGSSYS005_001");
 // ahead, and whose writes then travel together.
 constexpr size_t kSaveBlock = 500;
 
-// The record's keys: the unit, the person, the record and its predecessor.
-// They are taken as stored, never trimmed, since "P1" and "P1 " are two
-// persons to the file and to PostgreSQL.
-bool isKeyColumn(const QString &column)
-{
-    for (const char16_t *key : {u"GUID", u"SSSS001", u"SSSS002", u"SSSS008"})
-        if (column.compare(QStringView(key), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// "{Table}.{Field}={Value}" for every column of the query's current row (the
-// edit buffer while editing), values trimmed but the keys, in the order the
-// record is read.
-QStringList recordValues(const db::Query &record, const QString &table)
-{
-    QStringList out;
-    out.reserve(record.columnCount());
-    for (int i = 0; i < record.columnCount(); ++i) {
-        const QString name = record.columnName(i);
-        const QString value = record.text(i);
-        out << table + QLatin1Char('.') + name + QLatin1Char('=') + (isKeyColumn(name) ? value : value.trimmed());
-    }
-    return out;
-}
-
 } // namespace
 
 int TGridCompileClass_Jt::NextSequence(const QString &table, const QString &personId)
@@ -70,11 +44,16 @@ int TGridCompileClass_Jt::NextSequence(const QString &table, const QString &pers
 
 bool TGridCompileClass_Jt::UpdateCurrentFlags()
 {
-    const QString unit = db::quoted(UnitId);
-    const int failuresBefore = Connection.guardedFailures();
-    if (!Connection.guarded([&] {
-            Connection.execute(QStringLiteral(" Update GZU009 Set SSSS007=0 WHERE SSSS001=") + unit);
-            Connection.execute(
+    return UpdateCurrentFlags(Connection, UnitId);
+}
+
+bool TGridCompileClass_Jt::UpdateCurrentFlags(db::Connection &connection, const QString &unitId)
+{
+    const QString unit = db::quoted(unitId);
+    const int failuresBefore = connection.guardedFailures();
+    if (!connection.guarded([&] {
+            connection.execute(QStringLiteral(" Update GZU009 Set SSSS007=0 WHERE SSSS001=") + unit);
+            connection.execute(
                 QStringLiteral("update GZU009 set ssss007=1 where [GUID] IN (Select [GUID] from GZU009,(Select  "
                                "AA.SSSS002 AS SSSS002,Max(AA.SSSS003) as MAXXH from (Select A.* from  GZU009 AS "
                                "A,(Select SSSS002,Max(GZU009004) as A1 from GZU009 where SSSS001=")
@@ -87,9 +66,9 @@ bool TGridCompileClass_Jt::UpdateCurrentFlags()
     // Where writes travel together, the two go out now, so that their
     // failure is told as theirs.
     try {
-        Connection.flushWrites();
+        connection.flushWrites();
     } catch (const db::DbError &) {
-        if (Connection.guardedFailures() == failuresBefore)
+        if (connection.guardedFailures() == failuresBefore)
             throw;
         return false;
     }
@@ -109,6 +88,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     });
 
     SaveFailure.clear();
+    SavedRecords.clear();
     // The person being saved, for the cause of a failure.
     QString person;
     const int failuresBefore = Connection.guardedFailures();
@@ -301,10 +281,12 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 record.setTable(table);
                 QStringList oldValues;
                 const bool isNew = record.isEmpty();
+                TBatchJournal::Record written{personId, QString(), isNew, 0, QString(), false};
                 if (isNew) {
                     record.append();
                 } else {
-                    oldValues = recordValues(record, table);
+                    oldValues = recordreads::changeValues(record, table);
+                    written.BeforeRow = TBatchJournal::RowText(record);
                     record.edit();
                 }
 
@@ -381,7 +363,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 record.setText(u"SSSS016", saveTime);
 
                 // The engine first, then the record itself.
-                const QStringList newValues = recordValues(record, table);
+                const QStringList newValues = recordreads::changeValues(record, table);
                 QString prompt;
                 const int changeCode = engine.CheckChange(table, oldValues, newValues, changedFields, prompt);
                 engine.ApplyChange(table, oldValues, newValues, changeCode);
@@ -391,8 +373,11 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 // predecessor), so the save ends here.
                 if (Connection.guardedFailures() != failuresBefore)
                     throw db::DbError(msg::text(msg::Id::RelinkFailed).arg(Connection.lastGuardedError()));
+                written.Guid = record.text(u"GUID");
+                written.Version = record.integer(u"SSSS004");
                 record.post();
                 plan.record.reset();
+                SavedRecords.push_back(std::move(written));
 
                 progress.step([&](int done) {
                     return QStringLiteral("正在保存业务生成的津贴记录:共 ") + countText + QStringLiteral(" 人 ,已保存 ")

@@ -267,6 +267,8 @@ void Query::setBoolean(QStringView column, bool value)
     setValue(column, value ? m_connection->trueValue() : 0);
 }
 
+void Query::setNull(QStringView column) { setValue(column, QVariant()); }
+
 void Query::cancel() noexcept
 {
     m_state = State::Browse;

@@ -70,6 +70,8 @@ public:
     void setInteger(QStringView column, qint64 value);
     void setNumber(QStringView column, double value);
     void setBoolean(QStringView column, bool value);
+    // NULL itself, for a row put back exactly as it was stored.
+    void setNull(QStringView column);
     void post();
     void cancel() noexcept;
 

@@ -255,6 +255,22 @@ void TAbnormityClass::MoveOutSalaryRows(const QString &personId)
     m_connection.execute(QStringLiteral("Delete from GZS015 where SSSS002=") + db::quoted(personId));
 }
 
+QStringList TAbnormityClass::DeleteReads(const QString &table, const QStringList &oldValues) const
+{
+    // ArchiveRecord: the time, the column list; RelinkArguments: the
+    // amount of the predecessor the followers are measured against.
+    QStringList reads;
+    if (const QString now = ServerDateTimeStatement(m_dbKind); !now.isEmpty())
+        reads << now;
+    reads << ColumnListStatement(table);
+    if (HasListEntry(oldValues, table, QStringLiteral("SSSS008"))) {
+        if (const SalaryTable *salary = salaryTable(table))
+            reads << FieldByGuidStatement(GetListValue(oldValues, table, QStringLiteral("SSSS008")), table,
+                                          salary->amount);
+    }
+    return reads;
+}
+
 // ---------------------------------------------------------------------------
 // Shared helpers
 
@@ -277,18 +293,28 @@ void TAbnormityClass::EditNextVersion(db::Query &row)
     row.setInteger(u"SSSS004", row.integer(u"SSSS004") + 1);
 }
 
+QString TAbnormityClass::FieldByGuidStatement(const QString &guid, const QString &table, const QString &field)
+{
+    return QStringLiteral(" Select top 1 ") + field + QStringLiteral(" from ") + table + QStringLiteral(" where GUID=")
+           + db::quoted(guid);
+}
+
 QString TAbnormityClass::GetFieldByGuid(const QString &guid, const QString &table, const QString &field)
 {
-    db::Query query(m_connection, QStringLiteral(" Select top 1 ") + field + QStringLiteral(" from ") + table
-                                     + QStringLiteral(" where GUID=") + db::quoted(guid));
+    db::Query query(m_connection, FieldByGuidStatement(guid, table, field));
     if (query.isEmpty())
         return {};
     return query.text(field);
 }
 
+QString TAbnormityClass::ColumnListStatement(const QString &table)
+{
+    return QStringLiteral(" Select * from S003 where S003001=") + db::quoted(table);
+}
+
 QString TAbnormityClass::GetColumnList(const QString &table)
 {
-    db::Query query(m_connection, QStringLiteral(" Select * from S003 where S003001=") + db::quoted(table));
+    db::Query query(m_connection, ColumnListStatement(table));
     QString columns;
     for (query.first(); !query.eof(); query.next()) {
         QString field = query.text(u"S003002").trimmed();

@@ -73,12 +73,20 @@ public:
     bool ApplyChange(const QString &table, const QStringList &oldValues, const QStringList &newValues,
                      int changeCode);
 
+    // The reads ApplyChange sends for the delete of a row of `table` (its
+    // old values), in their order, so that a caller deleting many rows can
+    // send them ahead together; none of them reads what such a delete
+    // writes.
+    QStringList DeleteReads(const QString &table, const QStringList &oldValues) const;
+
     // Shared helpers.
     static QString GetListValue(const QStringList &list, const QString &table, const QString &field);
     static bool HasListEntry(const QStringList &list, const QString &table, const QString &field);
     QString GetServerNow();
     QString GetFieldByGuid(const QString &guid, const QString &table, const QString &field);
+    static QString FieldByGuidStatement(const QString &guid, const QString &table, const QString &field);
     QString GetColumnList(const QString &table);
+    static QString ColumnListStatement(const QString &table);
     bool ArchiveRecord(const QString &table, const QString &guid);
     bool ArchivePersonRecords(const QString &table, const QString &personId);
     bool MarkCurrentRecord(const QString &table, const QString &personId, const QString &orderField,

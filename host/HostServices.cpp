@@ -16,11 +16,16 @@
 #include <map>
 #include <utility>
 
+QString ServerDateTimeStatement(int dbKind)
+{
+    return dbKind == 1 ? QStringLiteral("SELECT GETDATE() as AA") : QString();
+}
+
 QString GetServerDateTime(db::Connection &connection, int dbKind)
 {
     switch (dbKind) {
     case 1: {
-        db::Query query(connection, QStringLiteral("SELECT GETDATE() as AA"));
+        db::Query query(connection, ServerDateTimeStatement(dbKind));
         return db::timeText(query.dateTime(u"AA"));
     }
     case 2:

@@ -18,6 +18,9 @@ struct KeyedRead;
 // SQL Server (DbKind 1), the local clock for a database file (DbKind 2, no
 // statement is sent), empty text for any other kind.
 QString GetServerDateTime(db::Connection &connection, int dbKind);
+// The statement GetServerDateTime reads the time with; empty where it reads
+// none (a database file takes this machine's time).
+QString ServerDateTimeStatement(int dbKind);
 
 // The person's next record number in Table: one more than the highest
 // SSSS003 of the person in Table and in its archive "{Table}_", 1 when there

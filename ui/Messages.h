@@ -1,7 +1,7 @@
 #pragma once
 // The texts of every message the module shows an operator, in one list: the
 // message calls of the wizard, the main window, the find dialog, the outputs,
-// the help button and the module's entry take their texts from here, and the
+// 批次记录, the help button and the module's entry take their texts from here, and the
 // module's manual is checked against the same list, so that no message
 // reaches an operator without its explanation in the manual. A text holds
 // %1, %2, ... where the call fills in a name, a date, a path or a cause.
@@ -60,6 +60,17 @@ enum class Id {
     CauseFileBusy,
     PrintCannotStart,
     PrintCannotAddPage,
+    // 批次记录 and its 撤销.
+    UndoConfirm,
+    UndoSucceeded,
+    UndoSucceededWithRefusals,
+    UndoFailed,
+    UndoEntryMissing,
+    UndoEntryUndone,
+    UndoRecordGone,
+    UndoRecordChanged,
+    UndoRecordStateChanged,
+    UndoLaterFinal,
     // 帮助.
     HelpPageMissing,
     HelpPageRefused,

@@ -19,7 +19,11 @@
 // person each as the wizard sent them before (sent ahead in pipelines of
 // 500 on the server, one by one on the file), best of 3 each (of 1 where
 // the connection reads nothing in blocks), with the
-// ratio of the two and whether both answered alike.
+// ratio of the two and whether both answered alike. Inside the save's
+// transaction, after its records: the batch journal's entry and rows, timed
+// apart, with the save with the journal over the save without it; and the
+// undo of the batch just saved through the change propagation engine, with
+// its time and round trips over the save's.
 //
 //   bench_road [persons N] [delay ms] [together]
 //
@@ -40,6 +44,9 @@
 #include "bench/ThreadClock.h"
 
 #include "batch/BatchJobChangesFrm.h"
+#include "batch/BatchJournal.h"
+#include "batch/BatchRoad.h"
+#include "batch/BatchUndo.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -307,6 +314,9 @@ struct Figures
     Road road;
     Admission admission;
     Step floor;       // best of the floor's runs
+    Step journal;     // the batch journal's entry and rows, after the save's records
+    Step undo;        // the undo of the saved batch, in the same transaction
+    int undone = 0;
     FloorTimes floorTimes;
     Dump roadDump, floorDump;
     int admitted = 0;
@@ -473,9 +483,20 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         if (!compiler.SaveRecords(n, kTable))
             fail(QStringLiteral("the save failed: ") + compiler.SaveFailure);
         Step body = meter.take();
+        const qint64 id = TBatchJournal::Write(connection, TBatchRoad::JournalEntry(connection, compiler),
+                                               compiler.SavedRecords);
+        f.journal = meter.take();
         // Not timed: what the floor writes, and the dump, inside the transaction.
         saved = savedRecords(connection, persons, before);
         f.roadDump = dumpOf(connection);
+        meter.take();
+        // The undo of the batch just saved, through the engine, in the same
+        // transaction (a save and its undo under one write lock).
+        TBatchUndo undo(connection, e.dbKind, QStringLiteral("system"));
+        TBatchUndo::Outcome undone;
+        undo.Undo(id, undone);
+        f.undo = meter.take();
+        f.undone = undone.Undone;
         const Step end = meter.end(transaction, e.commits);
         f.road.save = {body.ms + end.ms, body.trips + end.trips, body.programMs + end.programMs};
     }
@@ -529,6 +550,17 @@ void print(const Figures &f, int n)
                          f.road.load.trips + f.road.compute.trips + f.road.save.trips,
                          f.road.load.programMs + f.road.compute.programMs + f.road.save.programMs};
     printStep("start of the load to the end of the save", loadToEnd, n);
+    printStep("batch journal after the save's records", f.journal, n);
+    std::printf("    save with the journal / without: time %.3f, round trips %.3f\n",
+                f.road.save.ms > 0 ? (f.road.save.ms + f.journal.ms) / f.road.save.ms : 0.0,
+                f.road.save.trips > 0 ? double(f.road.save.trips + f.journal.trips) / double(f.road.save.trips) : 0.0);
+    printStep("undo of the saved batch through the engine", f.undo, n);
+    std::printf("    undo / save with the journal: time %.2f, round trips %.2f (%d persons undone)\n",
+                f.road.save.ms + f.journal.ms > 0 ? f.undo.ms / (f.road.save.ms + f.journal.ms) : 0.0,
+                f.road.save.trips + f.journal.trips > 0
+                    ? double(f.undo.trips) / double(f.road.save.trips + f.journal.trips)
+                    : 0.0,
+                f.undone);
     printStep("set-based floor of the save (best of 3)", f.floor, n);
     for (const auto &[what, ms] : f.floorTimes)
         std::printf("    floor: %-44s %9.1f ms\n", what.c_str(), ms);

@@ -176,6 +176,7 @@ TUnitOutcome TAllowanceBatch::runUnit(const QString &unit, QSet<QString> &matche
             out.Message = QStringLiteral("保存失败：") + saved.cause;
         } else {
             out.State = m_options.Save ? TUnitOutcome::Status::Saved : TUnitOutcome::Status::Previewed;
+            out.JournalId = saved.journalId;
         }
     } catch (const std::exception &e) {
         out.State = TUnitOutcome::Status::Failed;

@@ -53,6 +53,7 @@ struct TUnitOutcome
     std::vector<Person> Persons;   // the persons saved (or that a save would keep)
     QStringList GradesWithoutValue; // grades of selected persons the file gives no value for
     ReviewSheet::Sums Sums;
+    qint64 JournalId = 0; // the unit's entry in the batch journal, once saved
     // The loaded sheet, kept for the review file when asked.
     std::unique_ptr<SheetModel> Sheet;
     std::unique_ptr<TGridCompileClass_Jt> Compiler;

@@ -105,6 +105,8 @@ QString TBatchOutput::Text() const
                                 p.Department);
             out += QStringLiteral("  津补贴合计：变动前 %1，变动后 %2；增资额合计 %3\n")
                        .arg(money(o.Sums.before), money(o.Sums.after), money(o.Sums.increase));
+            if (o.JournalId > 0)
+                out += QStringLiteral("  批次记录 %1\n").arg(o.JournalId);
         }
         out += QLatin1Char('\n');
     }
@@ -174,6 +176,8 @@ QByteArray TBatchOutput::Json() const
         unit.insert(QStringLiteral("total_before"), sums.before);
         unit.insert(QStringLiteral("total_after"), sums.after);
         unit.insert(QStringLiteral("increase"), sums.increase);
+        if (o.JournalId > 0)
+            unit.insert(QStringLiteral("journal_id"), o.JournalId);
         units.append(unit);
     }
     QJsonObject root;

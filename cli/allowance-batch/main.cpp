@@ -4,17 +4,23 @@
 //
 //   allowance-batch --connection STRING [--dbkind N] [--user ID] BATCH.json
 //                   [--preview|--save] [--report FILE.xlsx|FILE.csv] [--json] [--strict]
+//   allowance-batch --connection STRING --batches [--unit UNIT] [--json]
+//   allowance-batch --connection STRING [--user ID] --undo ID [--preview|--save] [--json]
 //
 // Preview (the default) computes and saves every unit inside a transaction
 // that is rolled back: the database stays as it was. --save commits each unit
 // in a transaction of its own. Exit codes: 0 every unit done, 1 a unit failed
 // (it was rolled back; the others went on), 2 bad input (nothing written).
+// --batches lists the batch journal, newest first; --undo takes a saved
+// batch back through the change propagation engine (previewed by default),
+// with the same exit codes: an unknown or undone entry is bad input.
 // The grid compiler works on the sheet itself: the program links no window
 // library, and needs neither a display nor a platform of Qt's.
 
 #include "cli/allowance-batch/AllowanceBatch.h"
 #include "cli/allowance-batch/BatchFile.h"
 #include "cli/allowance-batch/BatchOutput.h"
+#include "cli/allowance-batch/JournalOutput.h"
 #include "cli/allowance-batch/ProgressLine.h"
 
 #include "db/Connection.h"
@@ -84,6 +90,94 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
         say(stderr, text + QLatin1Char('\n'));
 }
 
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// --batches and --undo: the batch journal, without a batch file.
+int journalCommand(const QCommandLineParser &parser, const QCommandLineOption &connectionOption,
+                   const QCommandLineOption &dbKindOption, const QCommandLineOption &userOption,
+                   const QCommandLineOption &previewOption, const QCommandLineOption &saveOption,
+                   const QCommandLineOption &jsonOption, const QCommandLineOption &batchesOption,
+                   const QCommandLineOption &unitOption, const QCommandLineOption &undoOption)
+{
+    if (!parser.positionalArguments().isEmpty())
+        return badInput(QStringLiteral("--batches 与 --undo 不带批量文件"));
+    if (parser.isSet(batchesOption) && parser.isSet(undoOption))
+        return badInput(QStringLiteral("--batches 与 --undo 只能选一个"));
+    if (!parser.isSet(connectionOption) || parser.value(connectionOption).trimmed().isEmpty())
+        return badInput(QStringLiteral("缺少 --connection"));
+    if (parser.isSet(previewOption) && parser.isSet(saveOption))
+        return badInput(QStringLiteral("--preview 与 --save 只能选一个"));
+    if (parser.isSet(batchesOption) && (parser.isSet(previewOption) || parser.isSet(saveOption)))
+        return badInput(QStringLiteral("--batches 只列出批次，不带 --preview 或 --save"));
+    if (parser.isSet(undoOption) && parser.isSet(unitOption))
+        return badInput(QStringLiteral("--unit 只与 --batches 一起使用"));
+    qint64 id = 0;
+    if (parser.isSet(undoOption)) {
+        bool ok = false;
+        id = parser.value(undoOption).toLongLong(&ok);
+        if (!ok || id <= 0)
+            return badInput(QStringLiteral("--undo \"%1\": 应为批次记录的编号").arg(parser.value(undoOption)));
+    }
+    std::optional<int> dbKind;
+    if (parser.isSet(dbKindOption)) {
+        bool ok = false;
+        const int n = parser.value(dbKindOption).toInt(&ok);
+        if (!ok || (n != DbKindSqlServer && n != DbKindJet))
+            return badInput(QStringLiteral("--dbkind \"%1\": 应为 1 或 2").arg(parser.value(dbKindOption)));
+        dbKind = n;
+    }
+    const QString connectionString = parser.value(connectionOption);
+    std::unique_ptr<db::Connection> connection;
+    try {
+        connection = std::make_unique<db::Connection>(connectionString);
+    } catch (const db::DbError &e) {
+        return badInput(QStringLiteral("--connection \"%1\": 无法打开连接：%2")
+                            .arg(shownConnection(connectionString), e.text()));
+    }
+    if (!dbKind)
+        dbKind = connection->engine() == db::Engine::Sqlite ? DbKindJet : DbKindSqlServer;
+    const bool json = parser.isSet(jsonOption);
+
+    if (parser.isSet(batchesOption)) {
+        std::vector<TBatchJournal::Entry> entries;
+        try {
+            entries = TBatchJournal::List(*connection, parser.value(unitOption));
+        } catch (const db::DbError &e) {
+            return badInput(QStringLiteral("读取批次记录失败：") + e.text());
+        }
+        if (json)
+            writeOut(TJournalOutput::BatchesJson(entries));
+        else
+            say(stdout, TJournalOutput::BatchesText(entries));
+        return 0;
+    }
+
+    const bool save = parser.isSet(saveOption);
+    TBatchUndo undo(*connection, *dbKind, parser.value(userOption));
+    std::unique_ptr<TProgressLine> progress;
+    if (isatty(STDERR_FILENO)) {
+        progress = std::make_unique<TProgressLine>(stderr);
+        undo.setProgressDisplay(progress.get());
+    }
+    TBatchUndo::Outcome outcome;
+    try {
+        outcome = undo.Run(id, save);
+    } catch (const TBatchUndo::Refused &e) {
+        return badInput(QStringLiteral("--undo %1: %2").arg(id).arg(e.text()));
+    }
+    if (progress)
+        progress->finish();
+    if (json)
+        writeOut(TJournalOutput::UndoJson(outcome, save));
+    else
+        say(stdout, TJournalOutput::UndoText(outcome, save));
+    return TJournalOutput::ExitCode(outcome);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -111,8 +205,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("Print the outcome as JSON."));
     const QCommandLineOption strictOption(QStringLiteral("strict"),
                                           QStringLiteral("Refused persons fail their unit."));
-    parser.addOptions(
-        {connectionOption, dbKindOption, userOption, previewOption, saveOption, reportOption, jsonOption, strictOption});
+    const QCommandLineOption batchesOption(QStringLiteral("batches"),
+                                           QStringLiteral("List the saved batches, newest first."));
+    const QCommandLineOption unitOption(QStringLiteral("unit"), QStringLiteral("Only the batches of this unit."),
+                                        QStringLiteral("UNIT"));
+    const QCommandLineOption undoOption(QStringLiteral("undo"),
+                                        QStringLiteral("Undo the saved batch ID (preview unless --save)."),
+                                        QStringLiteral("ID"));
+    parser.addOptions({connectionOption, dbKindOption, userOption, previewOption, saveOption, reportOption, jsonOption,
+                       strictOption, batchesOption, unitOption, undoOption});
     parser.addPositionalArgument(QStringLiteral("BATCH.json"), QStringLiteral("The batch file."));
     if (!parser.parse(QCoreApplication::arguments()))
         return badInput(parser.errorText());
@@ -121,6 +222,11 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(batchesOption) || parser.isSet(undoOption))
+        return journalCommand(parser, connectionOption, dbKindOption, userOption, previewOption, saveOption,
+                              jsonOption, batchesOption, unitOption, undoOption);
+    if (parser.isSet(unitOption))
+        return badInput(QStringLiteral("--unit 只与 --batches 一起使用"));
     if (positional.size() != 1)
         return badInput(QStringLiteral("需要恰好一个批量文件（BATCH.json）"));
     if (!parser.isSet(connectionOption) || parser.value(connectionOption).trimmed().isEmpty())

@@ -6,6 +6,10 @@
 //
 //   save_worker save|hang --db CONNECTION [--reason CODE] [--amount N]
 //               [--hang-after N] [--wait] PERSON...
+//   save_worker undo-hang --db CONNECTION --batch ID [--hang-after N]
+//
+// undo-hang undoes the journal's entry ID as the windows do and stops for
+// good inside the undo's N-th statement, as hang does for a save.
 //
 // PERSON is "{id}|{name}|{department}". Lines on standard output:
 //   LOADED      the sheet is loaded and computed
@@ -17,6 +21,7 @@
 // With --wait the save begins only after a line on standard input, so that
 // two workers can load the same state and then race for the table.
 
+#include "batch/BatchUndo.h"
 #include "batch/uGridOppClassPub_Jt.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -70,9 +75,41 @@ int main(int argc, char *argv[])
     const QCommandLineOption hangOption(QStringLiteral("hang-after"), QStringLiteral("Statement to stop in."),
                                         QStringLiteral("n"), QStringLiteral("10"));
     const QCommandLineOption waitOption(QStringLiteral("wait"), QStringLiteral("Wait for a line before saving."));
-    parser.addOptions({dbOption, reasonOption, amountOption, hangOption, waitOption});
+    const QCommandLineOption batchOption(QStringLiteral("batch"), QStringLiteral("Journal entry to undo."),
+                                         QStringLiteral("id"));
+    parser.addOptions({dbOption, reasonOption, amountOption, hangOption, waitOption, batchOption});
     parser.process(app);
     const QStringList args = parser.positionalArguments();
+    if (args.value(0) == QLatin1StringView("undo-hang")) {
+        if (!parser.isSet(dbOption) || !parser.isSet(batchOption)) {
+            say(QStringLiteral("ERROR usage: save_worker undo-hang --db CONNECTION --batch ID"));
+            return 2;
+        }
+        try {
+            db::Connection connection(parser.value(dbOption));
+            const int dbKind = connection.engine() == db::Engine::Sqlite ? 2 : 1;
+            const int stopAt = parser.value(hangOption).toInt();
+            int seen = 0;
+            int writes = 0;
+            db::Connection::setStatementHook([&](const QString &statement) {
+                if (isWrite(statement))
+                    ++writes;
+                if (++seen < stopAt)
+                    return;
+                say(QStringLiteral("WRITES %1").arg(writes));
+                say(QStringLiteral("READY"));
+                for (;;)
+                    pause();
+            });
+            TBatchUndo undo(connection, dbKind, QStringLiteral("system"));
+            undo.Run(parser.value(batchOption).toLongLong());
+        } catch (const std::exception &e) {
+            say(QStringLiteral("ERROR ") + QString::fromUtf8(e.what()));
+            return 2;
+        }
+        say(QStringLiteral("ERROR the undo ended before statement ") + parser.value(hangOption));
+        return 2;
+    }
     if (args.size() < 2 || (args.first() != QLatin1StringView("save") && args.first() != QLatin1StringView("hang"))
         || !parser.isSet(dbOption)) {
         say(QStringLiteral("ERROR usage: save_worker save|hang --db CONNECTION PERSON..."));

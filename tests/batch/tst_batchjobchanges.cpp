@@ -196,12 +196,12 @@ void tst_BatchJobChanges::components()
     QCOMPARE(w.objectName(), QStringLiteral("frmBatchJobChanges"));
     QCOMPARE(w.windowTitle(), QStringLiteral("批量职务(岗位)变动"));
     QCOMPARE(w.lbFormCaption->text(), QStringLiteral("津补贴批量维护"));
-    const QStringList names{"xImgSelectRy", "xImgCsh",    "xImgSave", "xImgFind", "xImgExport",
-                            "xImgPrint",    "xImgBrowse", "xImgHelp", "xImgExit"};
-    const QStringList captions{"选择业务人员", "重置", "保存", "查找", "导出", "打印", "人员信息", "帮助", "退出"};
+    const QStringList names{"xImgSelectRy", "xImgCsh",    "xImgSave",    "xImgFind", "xImgExport",
+                            "xImgPrint",    "xImgBrowse", "xImgJournal", "xImgHelp", "xImgExit"};
+    const QStringList captions{"选择业务人员", "重置", "保存", "查找", "导出", "打印", "人员信息", "批次记录", "帮助", "退出"};
     const QList<TxImageButton *> buttons = w.toolbarButtons();
-    QCOMPARE(buttons.size(), 9);
-    for (int i = 0; i < 9; ++i) {
+    QCOMPARE(buttons.size(), 10);
+    for (int i = 0; i < 10; ++i) {
         QCOMPARE(buttons[i]->objectName(), names[i]);
         QCOMPARE(buttons[i]->Caption(), captions[i]);
         QCOMPARE(buttons[i]->parentWidget(), w.pnlTool);
@@ -370,12 +370,12 @@ void tst_BatchJobChanges::emptyAndLoadedStates()
     QVERIFY(w->xImgCsh->isHidden());
     for (TxImageButton *b : {w->xImgSave, w->xImgFind, w->xImgExport, w->xImgPrint, w->xImgBrowse})
         QVERIFY(!b->isEnabled());
-    for (TxImageButton *b : {w->xImgSelectRy, w->xImgHelp, w->xImgExit})
+    for (TxImageButton *b : {w->xImgSelectRy, w->xImgJournal, w->xImgHelp, w->xImgExit})
         QVERIFY(b->isEnabled());
     // Packed from the left edge without gaps, in toolbar order.
     int left = 0;
     for (TxImageButton *b : {w->xImgSelectRy, w->xImgSave, w->xImgFind, w->xImgExport, w->xImgPrint, w->xImgBrowse,
-                             w->xImgHelp, w->xImgExit}) {
+                             w->xImgJournal, w->xImgHelp, w->xImgExit}) {
         QCOMPARE(b->x(), left);
         QCOMPARE(b->height(), w->pnlTool->height());
         left += b->width();
@@ -394,6 +394,8 @@ void tst_BatchJobChanges::emptyAndLoadedStates()
     for (TxImageButton *b : {w->xImgSave, w->xImgFind, w->xImgExport, w->xImgPrint, w->xImgBrowse, w->xImgHelp,
                              w->xImgExit})
         QVERIFY(b->isEnabled());
+    // An undo would change what the loaded sheet shows.
+    QVERIFY(w->xImgJournal->isVisible() && !w->xImgJournal->isEnabled());
     QCOMPARE(w->advBatchJt->rowCount(), 5);
     QCOMPARE(w->advBatchJt->text(3, 6), QStringLiteral("x"));
 }

@@ -47,9 +47,9 @@ void tst_Skin::everyFileWithItsSize_data()
     const struct {
         const char *name;
         int width;
-    } toolbar[9] = {{"xImgSelectRy", 91}, {"xImgCsh", 62},    {"xImgSave", 62},  {"xImgFind", 62},
-                    {"xImgExport", 62},   {"xImgPrint", 62},  {"xImgBrowse", 62}, {"xImgHelp", 62},
-                    {"xImgExit", 62}};
+    } toolbar[10] = {{"xImgSelectRy", 91}, {"xImgCsh", 62},    {"xImgSave", 62},    {"xImgFind", 62},
+                     {"xImgExport", 62},   {"xImgPrint", 62},  {"xImgBrowse", 62},  {"xImgJournal", 62},
+                     {"xImgHelp", 62},     {"xImgExit", 62}};
     for (const auto &b : toolbar)
         for (const char *s : {"_Up.bmp", "_Hot.bmp", "_Down.bmp", "_Disable.bmp"})
             row(QStringLiteral("batchOpp_") + QLatin1String(b.name) + QLatin1String(s), QSize(b.width, 63));
@@ -94,7 +94,7 @@ void tst_Skin::everyFileWithItsSize()
 void tst_Skin::documentNamesTheStyle()
 {
     QCOMPARE(readSelectStyle(), QStringLiteral("Default"));
-    QCOMPARE(QDir(SkinFolder()).entryList(QDir::Files).size(), 85);
+    QCOMPARE(QDir(SkinFolder()).entryList(QDir::Files).size(), 89);
 }
 
 void tst_Skin::captionsAreDrawnIntoToolbarPictures()

@@ -14,10 +14,11 @@ namespace skin {
 
 using namespace kit::art;
 
-const ToolbarButton kToolbarButtons[9] = {
+const ToolbarButton kToolbarButtons[10] = {
     {"xImgSelectRy", "选择业务人员", 91}, {"xImgCsh", "重置", 62},        {"xImgSave", "保存", 62},
     {"xImgFind", "查找", 62},             {"xImgExport", "导出", 62},      {"xImgPrint", "打印", 62},
-    {"xImgBrowse", "人员信息", 62},       {"xImgHelp", "帮助", 62},        {"xImgExit", "退出", 62},
+    {"xImgBrowse", "人员信息", 62},       {"xImgJournal", "批次记录", 62}, {"xImgHelp", "帮助", 62},
+    {"xImgExit", "退出", 62},
 };
 
 namespace {
@@ -189,6 +190,26 @@ void drawToolIcon(QPainter &p, const QString &name, const QColor &main, const QC
         p.drawRect(QRectF(15, 10, 8, 1.8));
         p.drawRect(QRectF(15, 14, 8, 1.8));
         p.drawRect(QRectF(15, 18, 5, 1.8));
+    } else if (name == QLatin1String("xImgJournal")) {
+        // A list of batches with the arrow of going back.
+        p.setPen(QPen(main, 2));
+        p.setBrush(QColor(250, 252, 255));
+        p.drawRoundedRect(QRectF(2, 3, 19, 22), 2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(main);
+        for (int i = 0; i < 4; ++i) {
+            p.drawEllipse(QRectF(5, 7 + 4 * i, 2.4, 2.4));
+            p.drawRect(QRectF(9, 7.5 + 4 * i, 9, 1.6));
+        }
+        p.setPen(QPen(second, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath back;
+        back.moveTo(26, 25);
+        back.lineTo(26, 19);
+        back.quadTo(26, 15, 21, 15);
+        back.lineTo(15, 15);
+        p.drawPath(back);
+        p.drawPolyline(QPolygonF({QPointF(18.5, 11.5), QPointF(15, 15), QPointF(18.5, 18.5)}));
     } else if (name == QLatin1String("xImgHelp")) {
         p.setPen(Qt::NoPen);
         p.setBrush(main);

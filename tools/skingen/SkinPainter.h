@@ -24,6 +24,6 @@ struct ToolbarButton
     const char *caption;
     int width;
 };
-extern const ToolbarButton kToolbarButtons[9];
+extern const ToolbarButton kToolbarButtons[10];
 
 } // namespace skin

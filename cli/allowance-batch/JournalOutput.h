@@ -1,0 +1,26 @@
+#pragma once
+// TJournalOutput: what allowance-batch tells of the batch journal: the list
+// of saved batches (--batches), and the preview or outcome of an undo
+// (--undo), as text or JSON. An undo answers in the shape of a batch's
+// answer: the mode, and one unit with its status, its persons and those
+// refused, so that a script reads both alike.
+
+#include "batch/BatchJournal.h"
+#include "batch/BatchUndo.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class TJournalOutput
+{
+public:
+    static QString BatchesText(const std::vector<TBatchJournal::Entry> &entries);
+    static QByteArray BatchesJson(const std::vector<TBatchJournal::Entry> &entries);
+
+    static QString UndoText(const TBatchUndo::Outcome &outcome, bool save);
+    static QByteArray UndoJson(const TBatchUndo::Outcome &outcome, bool save);
+    // 0 done, 1 failed and rolled back.
+    static int ExitCode(const TBatchUndo::Outcome &outcome) { return outcome.Done ? 0 : 1; }
+};
