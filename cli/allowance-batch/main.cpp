@@ -69,6 +69,31 @@ QString shownConnection(QString text)
     return text;
 }
 
+// --dbkind when given: 1 or 2; anything else is a fault for the operator.
+std::optional<int> givenDbKind(const QCommandLineParser &parser, const QCommandLineOption &option, QString &fault)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    bool ok = false;
+    const int n = parser.value(option).toInt(&ok);
+    if (!ok || (n != DbKindSqlServer && n != DbKindJet)) {
+        fault = QStringLiteral("--dbkind \"%1\": 应为 1 或 2").arg(parser.value(option));
+        return std::nullopt;
+    }
+    return n;
+}
+
+// The connection --connection names, or nullptr with the fault for the operator.
+std::unique_ptr<db::Connection> openConnection(const QString &connectionString, QString &fault)
+{
+    try {
+        return std::make_unique<db::Connection>(connectionString);
+    } catch (const db::DbError &e) {
+        fault = QStringLiteral("--connection \"%1\": 无法打开连接：%2").arg(shownConnection(connectionString), e.text());
+        return nullptr;
+    }
+}
+
 QString fileFault(const QString &file, const TBatchFileError &e)
 {
     // "FILE: 键 "KEY" 值 "VALUE": MESSAGE", the parts there are.
@@ -122,22 +147,13 @@ int journalCommand(const QCommandLineParser &parser, const QCommandLineOption &c
         if (!ok || id <= 0)
             return badInput(QStringLiteral("--undo \"%1\": 应为批次记录的编号").arg(parser.value(undoOption)));
     }
-    std::optional<int> dbKind;
-    if (parser.isSet(dbKindOption)) {
-        bool ok = false;
-        const int n = parser.value(dbKindOption).toInt(&ok);
-        if (!ok || (n != DbKindSqlServer && n != DbKindJet))
-            return badInput(QStringLiteral("--dbkind \"%1\": 应为 1 或 2").arg(parser.value(dbKindOption)));
-        dbKind = n;
-    }
-    const QString connectionString = parser.value(connectionOption);
-    std::unique_ptr<db::Connection> connection;
-    try {
-        connection = std::make_unique<db::Connection>(connectionString);
-    } catch (const db::DbError &e) {
-        return badInput(QStringLiteral("--connection \"%1\": 无法打开连接：%2")
-                            .arg(shownConnection(connectionString), e.text()));
-    }
+    QString fault;
+    std::optional<int> dbKind = givenDbKind(parser, dbKindOption, fault);
+    if (!fault.isEmpty())
+        return badInput(fault);
+    const std::unique_ptr<db::Connection> connection = openConnection(parser.value(connectionOption), fault);
+    if (!connection)
+        return badInput(fault);
     if (!dbKind)
         dbKind = connection->engine() == db::Engine::Sqlite ? DbKindJet : DbKindSqlServer;
     const bool json = parser.isSet(jsonOption);
@@ -245,14 +261,10 @@ int main(int argc, char *argv[])
         if (!report.absoluteDir().exists())
             return badInput(QStringLiteral("--report \"%1\": 文件夹不存在").arg(reportPath));
     }
-    std::optional<int> dbKind;
-    if (parser.isSet(dbKindOption)) {
-        bool ok = false;
-        const int n = parser.value(dbKindOption).toInt(&ok);
-        if (!ok || (n != DbKindSqlServer && n != DbKindJet))
-            return badInput(QStringLiteral("--dbkind \"%1\": 应为 1 或 2").arg(parser.value(dbKindOption)));
-        dbKind = n;
-    }
+    QString fault;
+    std::optional<int> dbKind = givenDbKind(parser, dbKindOption, fault);
+    if (!fault.isEmpty())
+        return badInput(fault);
 
     const QString batchPath = positional.front();
     TBatchFile file;
@@ -262,14 +274,9 @@ int main(int argc, char *argv[])
         return badInput(fileFault(batchPath, e));
     }
 
-    const QString connectionString = parser.value(connectionOption);
-    std::unique_ptr<db::Connection> connection;
-    try {
-        connection = std::make_unique<db::Connection>(connectionString);
-    } catch (const db::DbError &e) {
-        return badInput(QStringLiteral("--connection \"%1\": 无法打开连接：%2")
-                            .arg(shownConnection(connectionString), e.text()));
-    }
+    const std::unique_ptr<db::Connection> connection = openConnection(parser.value(connectionOption), fault);
+    if (!connection)
+        return badInput(fault);
     if (!dbKind)
         dbKind = connection->engine() == db::Engine::Sqlite ? DbKindJet : DbKindSqlServer;
 

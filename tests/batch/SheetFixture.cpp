@@ -2,6 +2,7 @@
 
 #include "batch/BatchJobChangesFrm.h"
 #include "db/Query.h"
+#include "db/Quoting.h"
 #include "host/PlugContext.h"
 #include "grid/SheetGrid.h"
 #include "host/FieldDefinitions.h"
@@ -108,6 +109,17 @@ std::unique_ptr<TfrmBatchJobChanges> shownMainWindow(db::Connection &connection,
     window->setPlugContext(context);
     window->show();
     return window;
+}
+
+QHash<QString, QString> record(db::Connection &connection, const QString &guid)
+{
+    db::Query q(connection, QStringLiteral("select * from GZU009 where GUID=") + db::quoted(guid));
+    QHash<QString, QString> out;
+    if (q.isEmpty())
+        return out;
+    for (int i = 0; i < q.columnCount(); ++i)
+        out.insert(q.columnName(i).toUpper(), q.text(i).trimmed());
+    return out;
 }
 
 } // namespace sheetfixture

@@ -6,6 +6,7 @@
 
 #include "host/NamedList.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,10 @@ TNamedList selection(std::initializer_list<Person> persons);
 // one line per row: equal dumps mean equal contents. Columns named in
 // leftOut (the time of the last write, say) are left out.
 QStringList dumpTables(db::Connection &connection, const QStringList &leftOut = {});
+
+// One GZU009 record by its GUID, as text by column name (upper case),
+// trimmed; NULL reads as empty; no record gives an empty hash.
+QHash<QString, QString> record(db::Connection &connection, const QString &guid);
 
 // The module's main window on the connection, shown, as the host opens it
 // for unit 520000000000000 of the demo database: system GZ, module GZ0038.

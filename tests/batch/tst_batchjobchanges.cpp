@@ -146,30 +146,30 @@ private:
     // window shown and loaded through the wizard as an operator fills it.
     std::unique_ptr<TfrmBatchJobChanges> loadedDemoWindow(db::Connection &c, TypedValues &typed);
 
-    QTemporaryDir dir_;
-    std::unique_ptr<db::Connection> demo_;
-    QString demoFile_;
-    QStringList errors_;
-    QStringList messages_;
-    std::optional<fixture::MessageCapture> capture_;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Connection> m_demo;
+    QString m_demoFile;
+    QStringList m_errors;
+    QStringList m_messages;
+    std::optional<fixture::MessageCapture> m_capture;
 };
 
 void tst_BatchJobChanges::initTestCase()
 {
-    demoFile_ = newDatabaseFile(dir_, QStringLiteral("unit.db"));
-    demo_ = std::make_unique<db::Connection>(fixture::fileConnectionString(demoFile_));
-    hostdb::createSchema(*demo_);
-    hostdb::fillDemoUnit(*demo_, {40, 1});
+    m_demoFile = newDatabaseFile(m_dir, QStringLiteral("unit.db"));
+    m_demo = std::make_unique<db::Connection>(fixture::fileConnectionString(m_demoFile));
+    hostdb::createSchema(*m_demo);
+    hostdb::fillDemoUnit(*m_demo, {40, 1});
 }
 
 void tst_BatchJobChanges::init()
 {
-    capture_.emplace(messages_, errors_);
+    m_capture.emplace(m_messages, m_errors);
 }
 
 void tst_BatchJobChanges::cleanup()
 {
-    capture_.reset();
+    m_capture.reset();
     db::Connection::setStatementHook({});
 }
 
@@ -224,9 +224,9 @@ void tst_BatchJobChanges::components()
 
 void tst_BatchJobChanges::formShowConfiguresTheSheet()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
     QCOMPARE(HintHidePause, 20000);
     QVERIFY(w->GridCompiler);
     QCOMPARE(w->GridCompiler->HeaderRow, 0);
@@ -249,7 +249,7 @@ void tst_BatchJobChanges::formShowConfiguresTheSheet()
 
 void tst_BatchJobChanges::columnsWithAllAdjustedDefinitions()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     const QStringList all = columnFields(*w, false);
     const QStringList shown = columnFields(*w, true);
 
@@ -258,7 +258,7 @@ void tst_BatchJobChanges::columnsWithAllAdjustedDefinitions()
                                            "GZU009004"}));
     // Then the other shown GZU009 definitions in definition order.
     std::unique_ptr<TFieldList> defs;
-    LoadFieldDefinitions(*demo_, {QStringLiteral("GZU009=GZ")}, 2, false, defs);
+    LoadFieldDefinitions(*m_demo, {QStringLiteral("GZU009=GZ")}, 2, false, defs);
     QStringList rest;
     for (int i = 0; i < defs->count(); ++i) {
         const TFieldObj *d = defs->object(i);
@@ -289,7 +289,7 @@ void tst_BatchJobChanges::columnsWithoutDataSource()
 {
     // No SSSS020, the first remaining definition shown: GZU009005 comes one
     // place later, behind that definition.
-    const QString file = newDatabaseFile(dir_, QStringLiteral("nosource.db"));
+    const QString file = newDatabaseFile(m_dir, QStringLiteral("nosource.db"));
     db::Connection c(fixture::fileConnectionString(file));
     hostdb::createSchema(c);
     define(c, QStringLiteral("GZU009001"), QStringLiteral("津贴享受职级"), FieldType::Code, 1);
@@ -300,7 +300,7 @@ void tst_BatchJobChanges::columnsWithoutDataSource()
     define(c, QStringLiteral("GZU009009"), QStringLiteral("执行月份"), FieldType::Date, 12, true, true, QStringLiteral("0"));
     define(c, QStringLiteral("GZU009014"), QStringLiteral("津补贴合计"), FieldType::Formula, 20);
     auto w = openWindow(c);
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
     QCOMPARE(columnFields(*w, true), (QStringList{"FLAG", "BMNAME", "ORDER", "NAME", "RECORDFLAG", "JINGXIAN",
                                                   "GZU009001", "GZU009005", "GZU009004", "GZU009021", "GZU009014"}));
     const QStringList all = columnFields(*w, false);
@@ -312,7 +312,7 @@ void tst_BatchJobChanges::columnsWithoutDataSource()
 
 void tst_BatchJobChanges::headersAndWidths()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     const SheetGrid &g = *w->advBatchJt;
     const auto column = [&](const QString &table, const QString &field) {
         return w->GridCompiler->ColumnIndex(table, field);
@@ -360,7 +360,7 @@ void tst_BatchJobChanges::headersAndWidths()
 
 void tst_BatchJobChanges::emptyAndLoadedStates()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // Empty state: 选择业务人员 in the first place, 重置 hidden, three disabled.
     QVERIFY(!w->isLoaded());
@@ -402,7 +402,7 @@ void tst_BatchJobChanges::emptyAndLoadedStates()
 
 void tst_BatchJobChanges::resetEmptiesTheSheet()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     SheetGrid &g = *w->advBatchJt;
     const QString header = g.text(0, 6);
@@ -434,7 +434,7 @@ void tst_BatchJobChanges::resetEmptiesTheSheet()
 
 void tst_BatchJobChanges::exitEndsTheModalDisplay()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     w->hide();
     bool clicked = false;
     QTimer::singleShot(0, w.get(), [&] {
@@ -449,7 +449,7 @@ void tst_BatchJobChanges::exitEndsTheModalDisplay()
 
 void tst_BatchJobChanges::toolbarIsBlockedWhileACommandRuns()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->SetLoadedState(true);
     int innerRuns = 0;
@@ -477,16 +477,16 @@ void tst_BatchJobChanges::toolbarIsBlockedWhileACommandRuns()
 
 void tst_BatchJobChanges::commandErrorsGoToTheErrorBox()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     w->runCommand([] { throw db::DbError(QStringLiteral("数据库错误")); });
-    QCOMPARE(errors_, QStringList{QStringLiteral("数据库错误")});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("数据库错误")});
     QVERIFY(!w->isBusy());
     QVERIFY(w->isVisible());
 }
 
 void tst_BatchJobChanges::personInfoNeedsAPerson()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->SetLoadedState(true);
     // The empty row has no row information: nothing happens.
@@ -509,8 +509,8 @@ void tst_BatchJobChanges::personInfoNeedsAPerson()
     });
     QTest::mouseClick(w->xImgFind, Qt::LeftButton, {}, QPoint(10, 10));
     QVERIFY(findShown);
-    QVERIFY(errors_.isEmpty());
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     QVERIFY(w->isVisible());
     QVERIFY(w->isLoaded());
 }
@@ -519,12 +519,12 @@ void tst_BatchJobChanges::personInfoNeedsAPerson()
 // window's context; 帮助 asks for the module's topic.
 void tst_BatchJobChanges::personInfoAndHelpGetTheirArguments()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->GridCompiler->LoadPersons(sheetfixture::selection({{"P'1", "张三", "办公室", {}}, {"P2", "李四", "财务科", {}}}),
                                  QStringLiteral("2010-10-01"));
     w->SetLoadedState(true);
-    const QString record = dir_.filePath(QStringLiteral("personinfo.txt"));
+    const QString record = m_dir.filePath(QStringLiteral("personinfo.txt"));
     qputenv("PERSONINFO_RECORD_FILE", QFile::encodeName(record));
     const QString host = fixture::binDir() + QStringLiteral("/personinfo-test/recording");
     const QString folderBefore = SetHostFolder(host);
@@ -547,7 +547,7 @@ void tst_BatchJobChanges::personInfoAndHelpGetTheirArguments()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
     QCOMPARE(lines.value(2), QByteArray("2"));                                              // DbKind
-    QCOMPARE(QString::fromUtf8(lines.value(3)), demo_->connectionString());                 // connection
+    QCOMPARE(QString::fromUtf8(lines.value(3)), m_demo->connectionString());                 // connection
     QCOMPARE(lines.value(4), QByteArray("GZ"));                                             // system
     QCOMPARE(lines.value(5), QByteArray("system"));                                         // operator
     QCOMPARE(lines.value(8), hostdb::kUnitId.toLatin1());                                   // unit
@@ -558,7 +558,7 @@ void tst_BatchJobChanges::personInfoAndHelpGetTheirArguments()
     QVERIFY(help.at(0).startsWith(QStringLiteral("mk:@MSITStore:")));
     QVERIFY(help.at(0).endsWith(QStringLiteral("/personinfo-test/recording/telquazhelp.chm")));
     QCOMPARE(help.at(1), QStringLiteral("GZ0038.htm"));
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
 }
 
 // 帮助 on a desktop without the host's help file or a viewer (the test's
@@ -600,21 +600,21 @@ void tst_BatchJobChanges::helpOpensTheModulesManual()
         qputenv("PATH", path);
     });
 
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QVERIFY(w->lblHelpHint->isVisible());
     QVERIFY(w->lblHelpHint->text().contains(QStringLiteral("“帮助”")));
     click(w->xImgHelp);
     QCOMPARE(opened, manualThere ? QList<QUrl>{QUrl::fromLocalFile(page)} : QList<QUrl>{});
-    QCOMPARE(messages_, message.isEmpty() ? QStringList{} : QStringList{message.arg(page)});
-    QVERIFY(errors_.isEmpty());
+    QCOMPARE(m_messages, message.isEmpty() ? QStringList{} : QStringList{message.arg(page)});
+    QVERIFY(m_errors.isEmpty());
     w->SetLoadedState(true);
     QVERIFY(!w->lblHelpHint->isVisible());
 }
 
 void tst_BatchJobChanges::brokenTypeCodeEndsTheRun()
 {
-    const QString file = newDatabaseFile(dir_, QStringLiteral("broken.db"));
+    const QString file = newDatabaseFile(m_dir, QStringLiteral("broken.db"));
     {
         db::Connection c(fixture::fileConnectionString(file));
         hostdb::createSchema(c);
@@ -645,9 +645,9 @@ void tst_BatchJobChanges::brokenTypeCodeEndsTheRun()
     record.DbKind = 2;
     record.ConnectionString = connection.constData();
     Execute(record);
-    QCOMPARE(messages_.size(), 1);
-    QVERIFY2(messages_.first().startsWith(QStringLiteral("调用失败，错误信息：")), qPrintable(messages_.first()));
-    QVERIFY(messages_.first().contains(QLatin1String("O05")));
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().startsWith(QStringLiteral("调用失败，错误信息：")), qPrintable(m_messages.first()));
+    QVERIFY(m_messages.first().contains(QLatin1String("O05")));
     QVERIFY(frmBatchJobChanges.isNull()); // destroyed
 }
 
@@ -681,7 +681,7 @@ void tst_BatchJobChanges::executeShowsTheMainWindow()
     // The real runner: Execute creates the main window with the context of
     // the record, shows it modally and destroys it when it closes.
     EnsureApplication();
-    const QByteArray connection = fixture::fileConnectionString(demoFile_).toUtf8();
+    const QByteArray connection = fixture::fileConnectionString(m_demoFile).toUtf8();
     PlugExecuteRecord record{};
     record.DbKind = 2;
     record.ConnectionString = connection.constData();
@@ -702,7 +702,7 @@ void tst_BatchJobChanges::executeShowsTheMainWindow()
         QTest::mouseClick(frmBatchJobChanges->xImgExit, Qt::LeftButton, {}, QPoint(10, 10));
     });
     Execute(record);
-    QVERIFY(messages_.isEmpty());
+    QVERIFY(m_messages.isEmpty());
     QCOMPARE(seen.UserId, QStringLiteral("admin"));
     QCOMPARE(seen.UnitId, QStringLiteral("520000000000000"));
     QCOMPARE(seen.SystemCode, QStringLiteral("GZ"));
@@ -714,12 +714,12 @@ void tst_BatchJobChanges::executeShowsTheMainWindow()
 
 void tst_BatchJobChanges::selectionLoadsTheSheet()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     TypedValues typed;
     whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
     click(w->xImgSelectRy);
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
     QVERIFY(w->isLoaded());
     QCOMPARE(w->pgcMain->currentWidget(), w->tabGrid);
     QVERIFY(w->SelectedCount > 0);
@@ -771,21 +771,21 @@ void tst_BatchJobChanges::selectionLoadsTheSheet()
 
 void tst_BatchJobChanges::cancelledSelectionChangesNothing()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     whenShown<TfrmBatchSelectRy>(this, [](TfrmBatchSelectRy *f) { click(f->wz_Guid->CancelButton()); });
     click(w->xImgSelectRy);
     QVERIFY(!w->isLoaded());
     QCOMPARE(w->advBatchJt->rowCount(), 2);
     QCOMPARE(w->SelectedCount, 0);
-    QVERIFY(errors_.isEmpty());
+    QVERIFY(m_errors.isEmpty());
 }
 
 // A database error during the load reaches the error box; the window stays
 // empty and usable, and the next selection loads.
 void tst_BatchJobChanges::loadErrorLeavesTheEmptyState()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // The load's read of the persons' records: the third person's where
     // each is read alone, the block's where one read answers them all.
@@ -798,7 +798,7 @@ void tst_BatchJobChanges::loadErrorLeavesTheEmptyState()
     TypedValues typed;
     whenShown<TfrmBatchSelectRy>(this, [&](TfrmBatchSelectRy *f) { driveWizard(f, typed); });
     click(w->xImgSelectRy);
-    QCOMPARE(errors_, QStringList{QStringLiteral("disk I/O error")});
+    QCOMPARE(m_errors, QStringList{QStringLiteral("disk I/O error")});
     QVERIFY(!w->isLoaded());
     QVERIFY(!w->isBusy());
     QVERIFY(!kit::frmProgress->isVisible());
@@ -816,7 +816,7 @@ void tst_BatchJobChanges::loadErrorLeavesTheEmptyState()
 // from the records as they were.
 void tst_BatchJobChanges::selectionToSave()
 {
-    db::Connection c(fixture::fileConnectionString(newDatabaseFile(dir_, QStringLiteral("save.db"))));
+    db::Connection c(fixture::fileConnectionString(newDatabaseFile(m_dir, QStringLiteral("save.db"))));
     TypedValues typed;
     auto w = loadedDemoWindow(c, typed);
     QVERIFY(w && w->isLoaded());
@@ -922,7 +922,7 @@ void tst_BatchJobChanges::selectionToSave()
     }
 
     click(w->xImgSave);
-    QCOMPARE(messages_, QStringList{QStringLiteral("保存成功！")});
+    QCOMPARE(m_messages, QStringList{QStringLiteral("保存成功！")});
     QVERIFY(!w->isLoaded());
     QCOMPARE(w->advBatchJt->rowCount(), 2);
 
@@ -963,7 +963,7 @@ void tst_BatchJobChanges::selectionToSave()
 // which key, on the line after the fixed message; the sheet stays.
 void tst_BatchJobChanges::saveFailureShowsItsCause()
 {
-    db::Connection c(fixture::fileConnectionString(newDatabaseFile(dir_, QStringLiteral("refused.db"))));
+    db::Connection c(fixture::fileConnectionString(newDatabaseFile(m_dir, QStringLiteral("refused.db"))));
     TypedValues typed;
     auto w = loadedDemoWindow(c, typed);
     QVERIFY(w && w->isLoaded());
@@ -985,7 +985,7 @@ void tst_BatchJobChanges::saveFailureShowsItsCause()
     click(w->xImgSave);
     const QString expected = QStringLiteral("保存失败，请重试！\n%1（%2）：新记录的编号 %3 已被人员 X 的记录（GZU009_）占用")
                                  .arg(p->Name, p->PersonId, key);
-    QCOMPARE(messages_, QStringList{expected});
+    QCOMPARE(m_messages, QStringList{expected});
     QVERIFY(w->isLoaded());
     QCOMPARE(sheetfixture::dumpTables(c), before);
 
@@ -998,7 +998,7 @@ void tst_BatchJobChanges::saveFailureShowsItsCause()
 
 void tst_BatchJobChanges::screenshots()
 {
-    auto w = openWindow(*demo_);
+    auto w = openWindow(*m_demo);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     w->FormActivate();
     QTRY_VERIFY(w->isMaximized());

@@ -88,16 +88,6 @@ QStringList otherTables(db::Connection &c)
     return out;
 }
 
-QHash<QString, QString> record(db::Connection &c, const QString &guid)
-{
-    db::Query q(c, QStringLiteral("select * from GZU009 where GUID=") + db::quoted(guid));
-    QHash<QString, QString> out;
-    if (q.isEmpty())
-        return out;
-    for (int i = 0; i < q.columnCount(); ++i)
-        out.insert(q.columnName(i).toUpper(), q.text(i).trimmed());
-    return out;
-}
 
 qint64 count(db::Connection &c, const QString &statement)
 {

@@ -70,17 +70,6 @@ void fill(db::Connection &c)
                   .set(u"SSSS007", 1));
 }
 
-// One record as text by column, trimmed; NULL reads as empty.
-QHash<QString, QString> record(db::Connection &c, const QString &guid)
-{
-    db::Query q(c, QStringLiteral("select * from GZU009 where GUID=") + QLatin1Char('\'') + guid + QLatin1Char('\''));
-    QHash<QString, QString> out;
-    if (q.isEmpty())
-        return out;
-    for (int i = 0; i < q.columnCount(); ++i)
-        out.insert(q.columnName(i).toUpper(), q.text(i).trimmed());
-    return out;
-}
 
 double amount(const QHash<QString, QString> &r, const char *column)
 {
