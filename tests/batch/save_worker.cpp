@@ -57,6 +57,22 @@ bool isWrite(const QString &statement)
     return false;
 }
 
+// Stops inside statement number `stopAt`, after telling the parent how many
+// writes went before it, and stays there until the process is killed.
+void hangAtStatement(int stopAt)
+{
+    db::Connection::setStatementHook([stopAt, seen = 0, writes = 0](const QString &statement) mutable {
+        if (isWrite(statement))
+            ++writes;
+        if (++seen < stopAt)
+            return;
+        say(QStringLiteral("WRITES %1").arg(writes));
+        say(QStringLiteral("READY"));
+        for (;;)
+            pause();
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -88,19 +104,7 @@ int main(int argc, char *argv[])
         try {
             db::Connection connection(parser.value(dbOption));
             const int dbKind = connection.engine() == db::Engine::Sqlite ? 2 : 1;
-            const int stopAt = parser.value(hangOption).toInt();
-            int seen = 0;
-            int writes = 0;
-            db::Connection::setStatementHook([&](const QString &statement) {
-                if (isWrite(statement))
-                    ++writes;
-                if (++seen < stopAt)
-                    return;
-                say(QStringLiteral("WRITES %1").arg(writes));
-                say(QStringLiteral("READY"));
-                for (;;)
-                    pause();
-            });
+            hangAtStatement(parser.value(hangOption).toInt());
             TBatchUndo undo(connection, dbKind, QStringLiteral("system"));
             undo.Run(parser.value(batchOption).toLongLong());
         } catch (const std::exception &e) {
@@ -162,20 +166,7 @@ int main(int argc, char *argv[])
         db::Transaction transaction(*connection);
         connection->lockForWriting(QStringLiteral("GZU009"));
         if (hang) {
-            const int stopAt = parser.value(hangOption).toInt();
-            int seen = 0;
-            int writes = 0;
-            db::Connection::setStatementHook([&](const QString &statement) {
-                if (isWrite(statement))
-                    ++writes;
-                if (++seen < stopAt)
-                    return;
-                say(QStringLiteral("WRITES %1").arg(writes));
-                say(QStringLiteral("READY"));
-                // Stays inside the statement until the process is killed.
-                for (;;)
-                    pause();
-            });
+            hangAtStatement(parser.value(hangOption).toInt());
         }
         if (compiler->SaveRecords(persons.count(), QStringLiteral("GZU009"))) {
             transaction.commit();

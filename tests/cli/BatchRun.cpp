@@ -2,6 +2,9 @@
 
 #include "tests/fixture/TestFixture.h"
 
+#include "db/Connection.h"
+#include "tools/hostdb/HostDb.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -54,6 +57,22 @@ QStringList personIds(const QString &jsonAnswer, int unit)
     for (const QJsonValue &person : persons)
         ids << person.toObject().value(QLatin1String("id")).toString();
     return ids;
+}
+
+QString demoDatabase(bool server, const QString &folder, const QString &prefix, const QString &name, int persons)
+{
+    QString connection;
+    if (server) {
+        connection = fixture::createPgDatabase(prefix + name);
+    } else {
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".db"));
+        fixture::createDatabaseFile(path);
+        connection = fixture::fileConnectionString(path);
+    }
+    db::Connection c(connection);
+    hostdb::createSchema(c);
+    hostdb::fillDemoUnit(c, {persons, 1});
+    return connection;
 }
 
 } // namespace batchrun

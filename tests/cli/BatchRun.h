@@ -30,4 +30,9 @@ QJsonObject exampleBatch();
 // the answer's order.
 QStringList personIds(const QString &jsonAnswer, int unit = 0);
 
+// A new database holding the demo unit of `persons` persons (seed 1): a
+// database on the PostgreSQL test server named "{prefix}{name}", or the file
+// "{name}.db" in `folder`. Its connection string.
+QString demoDatabase(bool server, const QString &folder, const QString &prefix, const QString &name, int persons);
+
 } // namespace batchrun

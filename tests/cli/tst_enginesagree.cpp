@@ -121,18 +121,7 @@ void tst_EnginesAgree::initTestCase()
 
 QString tst_EnginesAgree::newDatabase(bool server, const QString &name)
 {
-    QString connection;
-    if (server) {
-        connection = fixture::createPgDatabase(QStringLiteral("tst_enginesagree_") + name);
-    } else {
-        const QString path = m_dir.filePath(name + QStringLiteral(".db"));
-        fixture::createDatabaseFile(path);
-        connection = fixture::fileConnectionString(path);
-    }
-    db::Connection c(connection);
-    hostdb::createSchema(c);
-    hostdb::fillDemoUnit(c, {kPersons, 1});
-    return connection;
+    return batchrun::demoDatabase(server, m_dir.path(), QStringLiteral("tst_enginesagree_"), name, kPersons);
 }
 
 QString tst_EnginesAgree::writeBatch(const QString &name, const QJsonObject &batch)

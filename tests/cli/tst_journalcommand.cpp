@@ -88,18 +88,7 @@ void tst_JournalCommand::initTestCase()
 QString tst_JournalCommand::newDatabase(const QString &name)
 {
     QFETCH_GLOBAL(bool, server);
-    QString connection;
-    if (server) {
-        connection = fixture::createPgDatabase(QStringLiteral("tst_journalcommand_") + name);
-    } else {
-        const QString path = m_dir.filePath(name + QStringLiteral(".db"));
-        fixture::createDatabaseFile(path);
-        connection = fixture::fileConnectionString(path);
-    }
-    db::Connection c(connection);
-    hostdb::createSchema(c);
-    hostdb::fillDemoUnit(c, {40, 1});
-    return connection;
+    return batchrun::demoDatabase(server, m_dir.path(), QStringLiteral("tst_journalcommand_"), name, 40);
 }
 
 QString tst_JournalCommand::batchFile()
