@@ -106,9 +106,9 @@ QString valueText(const QVariant &v)
     return v.toString();
 }
 
-TBatchJournal::Entry entryOf(const db::Query &q)
+BatchJournal::Entry entryOf(const db::Query &q)
 {
-    TBatchJournal::Entry e;
+    BatchJournal::Entry e;
     e.Id = q.integer(u"ID");
     e.Unit = q.text(u"UNITID");
     e.Operator = q.text(u"OPERATOR");
@@ -121,7 +121,7 @@ TBatchJournal::Entry entryOf(const db::Query &q)
     e.UpdatedCount = int(q.integer(u"UPDATEDCOUNT"));
     e.SumBefore = q.text(u"SUMBEFORE");
     e.SumAfter = q.text(u"SUMAFTER");
-    e.EntryState = TBatchJournal::State(q.integer(u"STATE"));
+    e.EntryState = BatchJournal::State(q.integer(u"STATE"));
     e.UndoOperator = q.text(u"UNDOOPERATOR");
     e.UndoTime = q.text(u"UNDOTIME");
     e.UndoRefused = q.text(u"UNDOREFUSED");
@@ -130,7 +130,7 @@ TBatchJournal::Entry entryOf(const db::Query &q)
 
 } // namespace
 
-QString TBatchJournal::StateText(State state)
+QString BatchJournal::StateText(State state)
 {
     switch (state) {
     case State::Saved: return QStringLiteral("已保存");
@@ -140,7 +140,7 @@ QString TBatchJournal::StateText(State state)
     return {};
 }
 
-void TBatchJournal::EnsureTables(db::Connection &connection)
+void BatchJournal::EnsureTables(db::Connection &connection)
 {
     const db::Engine engine = connection.engine();
     connection.execute(createStatement(EntryTable(), kEntryColumns, engine));
@@ -150,7 +150,7 @@ void TBatchJournal::EnsureTables(db::Connection &connection)
                                       QStringLiteral("BATCHID,RECORDGUID"), false, engine));
 }
 
-bool TBatchJournal::TablesExist(db::Connection &connection)
+bool BatchJournal::TablesExist(db::Connection &connection)
 {
     QString statement;
     switch (connection.engine()) {
@@ -170,7 +170,7 @@ bool TBatchJournal::TablesExist(db::Connection &connection)
     return q.integer(u"N") > 0;
 }
 
-qint64 TBatchJournal::Write(db::Connection &connection, Entry entry, const std::vector<Record> &records)
+qint64 BatchJournal::Write(db::Connection &connection, Entry entry, const std::vector<Record> &records)
 {
     if (!TablesExist(connection))
         EnsureTables(connection);
@@ -224,7 +224,7 @@ qint64 TBatchJournal::Write(db::Connection &connection, Entry entry, const std::
     return entry.Id;
 }
 
-std::vector<TBatchJournal::Entry> TBatchJournal::List(db::Connection &connection, const QString &unit)
+std::vector<BatchJournal::Entry> BatchJournal::List(db::Connection &connection, const QString &unit)
 {
     std::vector<Entry> out;
     if (!TablesExist(connection))
@@ -237,7 +237,7 @@ std::vector<TBatchJournal::Entry> TBatchJournal::List(db::Connection &connection
     return out;
 }
 
-std::optional<TBatchJournal::Entry> TBatchJournal::Find(db::Connection &connection, qint64 id)
+std::optional<BatchJournal::Entry> BatchJournal::Find(db::Connection &connection, qint64 id)
 {
     if (!TablesExist(connection))
         return std::nullopt;
@@ -248,7 +248,7 @@ std::optional<TBatchJournal::Entry> TBatchJournal::Find(db::Connection &connecti
     return entryOf(q);
 }
 
-std::vector<TBatchJournal::Record> TBatchJournal::Records(db::Connection &connection, qint64 id)
+std::vector<BatchJournal::Record> BatchJournal::Records(db::Connection &connection, qint64 id)
 {
     std::vector<Record> out;
     db::Query q(connection, QStringLiteral("select * from ") + RecordTable() + QStringLiteral(" where BATCHID=")
@@ -260,7 +260,7 @@ std::vector<TBatchJournal::Record> TBatchJournal::Records(db::Connection &connec
     return out;
 }
 
-void TBatchJournal::MarkUndone(db::Connection &connection, qint64 id, State state, const QString &undoOperator,
+void BatchJournal::MarkUndone(db::Connection &connection, qint64 id, State state, const QString &undoOperator,
                                const QString &time, const QString &refused, const QStringList &undoneGuids)
 {
     const QString n = QString::number(id);
@@ -274,7 +274,7 @@ void TBatchJournal::MarkUndone(db::Connection &connection, qint64 id, State stat
                            + db::quotedList(undoneGuids.mid(i, kRowsPerInsert)) + QLatin1Char(')'));
 }
 
-QString TBatchJournal::RowText(const db::Query &row)
+QString BatchJournal::RowText(const db::Query &row)
 {
     QJsonObject object;
     for (int i = 0; i < row.columnCount(); ++i) {
@@ -284,7 +284,7 @@ QString TBatchJournal::RowText(const db::Query &row)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-std::vector<std::pair<QString, QVariant>> TBatchJournal::RowValues(const QString &text)
+std::vector<std::pair<QString, QVariant>> BatchJournal::RowValues(const QString &text)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);

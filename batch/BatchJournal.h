@@ -1,5 +1,5 @@
 #pragma once
-// TBatchJournal: the record of every saved batch in the host's database, so
+// BatchJournal: the record of every saved batch in the host's database, so
 // that a batch can be listed and undone later. A save writes, in its own
 // transaction, one entry (ABJ_BATCH: who, when, what the batch was, its
 // counts and sums) and one row per record it wrote (ABJ_RECORD: the person,
@@ -21,7 +21,7 @@ class Connection;
 class Query;
 }
 
-class TBatchJournal
+class BatchJournal
 {
 public:
     static QString EntryTable() { return QStringLiteral("ABJ_BATCH"); }

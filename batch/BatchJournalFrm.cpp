@@ -115,12 +115,12 @@ void TfrmBatchJournal::Reload()
     lvBatches->clear();
     lvPersons->clear();
     int chosenRow = 0;
-    for (const TBatchJournal::Entry &e : TBatchJournal::List(m_connection, m_unitId)) {
+    for (const BatchJournal::Entry &e : BatchJournal::List(m_connection, m_unitId)) {
         const QString reason = m_codeName ? m_codeName(e.Reason) : QString();
         auto *item = new QTreeWidgetItem(
             lvBatches, {e.Time, e.Operator, reason.isEmpty() ? e.Reason : reason, e.StartDate, e.Basis,
                         QString::number(e.NewCount), QString::number(e.UpdatedCount), money(e.SumBefore),
-                        money(e.SumAfter), TBatchJournal::StateText(e.EntryState)});
+                        money(e.SumAfter), BatchJournal::StateText(e.EntryState)});
         item->setData(0, kIdRole, e.Id);
         for (int c : {5, 6, 7, 8})
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
@@ -145,12 +145,12 @@ void TfrmBatchJournal::ShowPreview(int row)
     }
     const qint64 id = lvBatches->topLevelItem(row)->data(0, kIdRole).toLongLong();
     try {
-        const TBatchUndo::Plan plan = TBatchUndo(m_connection, m_dbKind, m_userId).Check(id);
-        for (const TBatchUndo::Person &p : plan.Persons) {
+        const BatchUndo::Plan plan = BatchUndo(m_connection, m_dbKind, m_userId).Check(id);
+        for (const BatchUndo::Person &p : plan.Persons) {
             auto *item = new QTreeWidgetItem(lvPersons, {p.PersonId, p.Name,
                                                          p.IsNew ? QStringLiteral("新增") : QStringLiteral("更新"),
                                                          p.Text});
-            if (p.PersonVerdict != TBatchUndo::Verdict::Undoable)
+            if (p.PersonVerdict != BatchUndo::Verdict::Undoable)
                 item->setForeground(3, QColor(192, 0, 0));
         }
         for (int c = 0; c < lvPersons->columnCount() - 1; ++c)
@@ -159,7 +159,7 @@ void TfrmBatchJournal::ShowPreview(int row)
         m_refused = int(plan.Persons.size()) - m_undoable;
         lbPreview->setText(QStringLiteral("撤销该批次：可撤销 %1 人，不能撤销 %2 人").arg(m_undoable).arg(m_refused));
         xImgUndo->setEnabled(m_undoable > 0);
-    } catch (const TBatchUndo::Refused &e) {
+    } catch (const BatchUndo::Refused &e) {
         lbPreview->setText(e.text());
     } catch (const db::DbError &e) {
         lbPreview->setText(QStringLiteral("读取批次记录失败：") + e.text());
@@ -175,12 +175,12 @@ void TfrmBatchJournal::xImgUndoClick()
         ShowMsgBox(kit::mkQuestion, msg::text(msg::Id::UndoConfirm).arg(m_undoable).arg(m_refused), 0);
     if (answer != kit::mrYes && answer != kit::mrOk)
         return;
-    TBatchUndo undo(m_connection, m_dbKind, m_userId);
+    BatchUndo undo(m_connection, m_dbKind, m_userId);
     undo.setProgressDisplay(kit::progressWindow());
-    TBatchUndo::Outcome outcome;
+    BatchUndo::Outcome outcome;
     try {
         outcome = undo.Run(id);
-    } catch (const TBatchUndo::Refused &e) {
+    } catch (const BatchUndo::Refused &e) {
         ShowMsgBox(kit::mkInformation, e.text(), 0);
         Reload();
         return;

@@ -121,7 +121,7 @@ TBatchRoad::SaveOutcome TBatchRoad::Save(db::Connection &connection, TGridCompil
         // look-ups and the current flags see the other's committed records.
         connection.lockForWriting(Table());
         if (compiler.SaveRecords(count, Table())) {
-            const qint64 id = TBatchJournal::Write(connection, JournalEntry(connection, compiler), compiler.SavedRecords);
+            const qint64 id = BatchJournal::Write(connection, JournalEntry(connection, compiler), compiler.SavedRecords);
             if (keep)
                 transaction.commit();
             else
@@ -139,9 +139,9 @@ TBatchRoad::SaveOutcome TBatchRoad::Save(db::Connection &connection, TGridCompil
     return outcome;
 }
 
-TBatchJournal::Entry TBatchRoad::JournalEntry(db::Connection &connection, const TGridCompileClass_Jt &compiler)
+BatchJournal::Entry TBatchRoad::JournalEntry(db::Connection &connection, const TGridCompileClass_Jt &compiler)
 {
-    TBatchJournal::Entry entry;
+    BatchJournal::Entry entry;
     entry.Unit = compiler.UnitId;
     entry.Operator = compiler.UserId;
     entry.Time = GetServerDateTime(connection, compiler.DbKind);
@@ -152,7 +152,7 @@ TBatchJournal::Entry TBatchRoad::JournalEntry(db::Connection &connection, const 
     entry.Basis = compiler.ChangeBasis;
     for (int i = 0; i < compiler.ChosenItems.count(); ++i)
         entry.Items << compiler.ChosenItems.name(i);
-    for (const TBatchJournal::Record &r : compiler.SavedRecords)
+    for (const BatchJournal::Record &r : compiler.SavedRecords)
         ++(r.IsNew ? entry.NewCount : entry.UpdatedCount);
     const ReviewSheet::Sums sums = ReviewSheetOf(compiler).unitSums();
     entry.SumBefore = db::numberText(sums.before);

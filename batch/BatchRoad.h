@@ -63,7 +63,7 @@ public:
 
     // The journal entry of the batch the compiler has just saved: what it
     // was, its counts and its sums.
-    static TBatchJournal::Entry JournalEntry(db::Connection &connection, const TGridCompileClass_Jt &compiler);
+    static BatchJournal::Entry JournalEntry(db::Connection &connection, const TGridCompileClass_Jt &compiler);
 
     // What identifies the loaded batch on paper and in files; the time is the
     // server's, or this machine's when the server gives none.

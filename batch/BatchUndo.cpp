@@ -53,28 +53,28 @@ QString laterFinalStatement(const QString &table, const QStringList &guids)
 
 } // namespace
 
-int TBatchUndo::Plan::undoable() const
+int BatchUndo::Plan::undoable() const
 {
     return int(std::count_if(Persons.begin(), Persons.end(),
                              [](const Person &p) { return p.PersonVerdict == Verdict::Undoable; }));
 }
 
-TBatchUndo::TBatchUndo(db::Connection &connection, int dbKind, const QString &userId)
+BatchUndo::BatchUndo(db::Connection &connection, int dbKind, const QString &userId)
     : m_connection(connection), m_dbKind(dbKind), m_userId(userId), m_display(kit::progressDisplay())
 {
 }
 
-TBatchUndo::Plan TBatchUndo::Check(qint64 id)
+BatchUndo::Plan BatchUndo::Check(qint64 id)
 {
     return plan(id);
 }
 
-TBatchUndo::Plan TBatchUndo::plan(qint64 id)
+BatchUndo::Plan BatchUndo::plan(qint64 id)
 {
-    const std::optional<TBatchJournal::Entry> entry = TBatchJournal::Find(m_connection, id);
+    const std::optional<BatchJournal::Entry> entry = BatchJournal::Find(m_connection, id);
     if (!entry)
         throw Refused(msg::text(msg::Id::UndoEntryMissing).arg(id));
-    if (entry->EntryState == TBatchJournal::State::Undone)
+    if (entry->EntryState == BatchJournal::State::Undone)
         throw Refused(msg::text(msg::Id::UndoEntryUndone)
                           .arg(id)
                           .arg(entry->UndoTime, entry->UndoOperator));
@@ -82,8 +82,8 @@ TBatchUndo::Plan TBatchUndo::plan(qint64 id)
     out.Entry = *entry;
     const QString table = TBatchRoad::Table();
     // The journal's own rows, to compare with the records as they are now.
-    QHash<QString, TBatchJournal::Record> written;
-    for (const TBatchJournal::Record &r : TBatchJournal::Records(m_connection, id)) {
+    QHash<QString, BatchJournal::Record> written;
+    for (const BatchJournal::Record &r : BatchJournal::Records(m_connection, id)) {
         if (r.Undone)
             continue;
         Person p;
@@ -130,7 +130,7 @@ TBatchUndo::Plan TBatchUndo::plan(qint64 id)
         for (qsizetype i = b; i < e; ++i) {
             Person &p = out.Persons[size_t(i)];
             p.Name = names.value(p.PersonId);
-            const TBatchJournal::Record &w = written[p.Guid];
+            const BatchJournal::Record &w = written[p.Guid];
             const auto it = now.constFind(p.Guid);
             if (it == now.cend()) {
                 p.PersonVerdict = Verdict::Gone;
@@ -157,7 +157,7 @@ TBatchUndo::Plan TBatchUndo::plan(qint64 id)
     return out;
 }
 
-TBatchUndo::Outcome TBatchUndo::Run(qint64 id, bool keep)
+BatchUndo::Outcome BatchUndo::Run(qint64 id, bool keep)
 {
     Outcome outcome;
     outcome.Result.Entry.Id = id;
@@ -183,7 +183,7 @@ TBatchUndo::Outcome TBatchUndo::Run(qint64 id, bool keep)
     return outcome;
 }
 
-void TBatchUndo::Undo(qint64 id, Outcome &outcome)
+void BatchUndo::Undo(qint64 id, Outcome &outcome)
 {
     const QString table = TBatchRoad::Table();
     kit::ProgressDisplay *display = m_display;
@@ -202,7 +202,7 @@ void TBatchUndo::Undo(qint64 id, Outcome &outcome)
     TAbnormityClass engine(m_connection, m_dbKind, m_userId, p.Entry.Unit);
     const QString now = GetServerDateTime(m_connection, m_dbKind);
     QHash<QString, QString> beforeRows;
-    for (const TBatchJournal::Record &r : TBatchJournal::Records(m_connection, id))
+    for (const BatchJournal::Record &r : BatchJournal::Records(m_connection, id))
         if (!r.IsNew && !r.Undone)
             beforeRows.insert(r.Guid, r.BeforeRow);
 
@@ -265,7 +265,7 @@ void TBatchUndo::Undo(qint64 id, Outcome &outcome)
                 } else {
                     const qint64 version = record.integer(u"SSSS004");
                     record.edit();
-                    for (const auto &[column, value] : TBatchJournal::RowValues(beforeRows.value(one.Guid))) {
+                    for (const auto &[column, value] : BatchJournal::RowValues(beforeRows.value(one.Guid))) {
                         if (isStampColumn(column) || !record.hasColumn(column))
                             continue;
                         if (value.isNull())
@@ -323,12 +323,12 @@ void TBatchUndo::Undo(qint64 id, Outcome &outcome)
     for (const Person &one : p.Persons)
         if (one.PersonVerdict != Verdict::Undoable)
             refused << QStringLiteral("%1（%2）：%3").arg(one.Name, one.PersonId, one.Text);
-    const bool before = p.Entry.EntryState == TBatchJournal::State::PartlyUndone;
-    const TBatchJournal::State state = !refused.isEmpty()
-                                           ? (undone.isEmpty() && !before ? TBatchJournal::State::Saved
-                                                                          : TBatchJournal::State::PartlyUndone)
-                                           : TBatchJournal::State::Undone;
-    TBatchJournal::MarkUndone(m_connection, id, state, m_userId,
+    const bool before = p.Entry.EntryState == BatchJournal::State::PartlyUndone;
+    const BatchJournal::State state = !refused.isEmpty()
+                                           ? (undone.isEmpty() && !before ? BatchJournal::State::Saved
+                                                                          : BatchJournal::State::PartlyUndone)
+                                           : BatchJournal::State::Undone;
+    BatchJournal::MarkUndone(m_connection, id, state, m_userId,
                               now.isEmpty() ? GetServerDateTime(m_connection, 2) : now, refused.join(QLatin1Char('\n')),
                               undone);
     m_connection.flushWrites();

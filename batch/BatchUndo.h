@@ -1,5 +1,5 @@
 #pragma once
-// TBatchUndo: takes a saved batch back, person by person, through the change
+// BatchUndo: takes a saved batch back, person by person, through the change
 // propagation engine, from what the batch journal kept of it. A record the
 // batch added is deleted as a delete by hand deletes it (archived, its
 // followers relinked to its predecessor with their increase recomputed); a
@@ -29,7 +29,7 @@ namespace kit {
 class ProgressDisplay;
 }
 
-class TBatchUndo
+class BatchUndo
 {
 public:
     // An entry that cannot be undone at all: unknown, or undone already.
@@ -55,7 +55,7 @@ public:
     };
     struct Plan
     {
-        TBatchJournal::Entry Entry;
+        BatchJournal::Entry Entry;
         std::vector<Person> Persons; // the records not undone yet, by person
         int undoable() const;
     };
@@ -67,7 +67,7 @@ public:
         int Undone = 0;
     };
 
-    TBatchUndo(db::Connection &connection, int dbKind, const QString &userId);
+    BatchUndo(db::Connection &connection, int dbKind, const QString &userId);
 
     // Where the progress per person shows; nullptr: none.
     void setProgressDisplay(kit::ProgressDisplay *display) { m_display = display; }

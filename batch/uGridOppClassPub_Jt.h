@@ -212,7 +212,7 @@ public:
     QString SaveFailure;
     // The records the last SaveRecords wrote, in order, for the batch
     // journal: each updated one with its row as stored before.
-    std::vector<TBatchJournal::Record> SavedRecords;
+    std::vector<BatchJournal::Record> SavedRecords;
     // The person's next SSSS003: one more than the highest in the table and
     // in its archive "{table}_", 1 when there is none.
     int NextSequence(const QString &table, const QString &personId);

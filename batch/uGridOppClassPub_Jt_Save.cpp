@@ -281,12 +281,12 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 record.setTable(table);
                 QStringList oldValues;
                 const bool isNew = record.isEmpty();
-                TBatchJournal::Record written{personId, QString(), isNew, 0, QString(), false};
+                BatchJournal::Record written{personId, QString(), isNew, 0, QString(), false};
                 if (isNew) {
                     record.append();
                 } else {
                     oldValues = recordreads::changeValues(record, table);
-                    written.BeforeRow = TBatchJournal::RowText(record);
+                    written.BeforeRow = BatchJournal::RowText(record);
                     record.edit();
                 }
 

@@ -483,7 +483,7 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         if (!compiler.SaveRecords(n, kTable))
             fail(QStringLiteral("the save failed: ") + compiler.SaveFailure);
         Step body = meter.take();
-        const qint64 id = TBatchJournal::Write(connection, TBatchRoad::JournalEntry(connection, compiler),
+        const qint64 id = BatchJournal::Write(connection, TBatchRoad::JournalEntry(connection, compiler),
                                                compiler.SavedRecords);
         f.journal = meter.take();
         // Not timed: what the floor writes, and the dump, inside the transaction.
@@ -492,8 +492,8 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         meter.take();
         // The undo of the batch just saved, through the engine, in the same
         // transaction (a save and its undo under one write lock).
-        TBatchUndo undo(connection, e.dbKind, QStringLiteral("system"));
-        TBatchUndo::Outcome undone;
+        BatchUndo undo(connection, e.dbKind, QStringLiteral("system"));
+        BatchUndo::Outcome undone;
         undo.Undo(id, undone);
         f.undo = meter.take();
         f.undone = undone.Undone;

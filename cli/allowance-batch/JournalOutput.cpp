@@ -6,35 +6,35 @@
 
 namespace {
 
-QString stateKey(TBatchJournal::State state)
+QString stateKey(BatchJournal::State state)
 {
     switch (state) {
-    case TBatchJournal::State::Saved: return QStringLiteral("saved");
-    case TBatchJournal::State::Undone: return QStringLiteral("undone");
-    case TBatchJournal::State::PartlyUndone: return QStringLiteral("partly_undone");
+    case BatchJournal::State::Saved: return QStringLiteral("saved");
+    case BatchJournal::State::Undone: return QStringLiteral("undone");
+    case BatchJournal::State::PartlyUndone: return QStringLiteral("partly_undone");
     }
     return {};
 }
 
-QString verdictKey(TBatchUndo::Verdict verdict)
+QString verdictKey(BatchUndo::Verdict verdict)
 {
     switch (verdict) {
-    case TBatchUndo::Verdict::Undoable: return QStringLiteral("undoable");
-    case TBatchUndo::Verdict::Gone: return QStringLiteral("gone");
-    case TBatchUndo::Verdict::Changed: return QStringLiteral("changed");
-    case TBatchUndo::Verdict::LaterFinal: return QStringLiteral("later_final");
+    case BatchUndo::Verdict::Undoable: return QStringLiteral("undoable");
+    case BatchUndo::Verdict::Gone: return QStringLiteral("gone");
+    case BatchUndo::Verdict::Changed: return QStringLiteral("changed");
+    case BatchUndo::Verdict::LaterFinal: return QStringLiteral("later_final");
     }
     return {};
 }
 
-QString statusKey(const TBatchUndo::Outcome &o, bool save)
+QString statusKey(const BatchUndo::Outcome &o, bool save)
 {
     if (!o.Done)
         return QStringLiteral("failed");
     return save ? QStringLiteral("saved") : QStringLiteral("previewed");
 }
 
-QString statusText(const TBatchUndo::Outcome &o, bool save)
+QString statusText(const BatchUndo::Outcome &o, bool save)
 {
     if (!o.Done)
         return QStringLiteral("失败（已回滚）");
@@ -43,23 +43,23 @@ QString statusText(const TBatchUndo::Outcome &o, bool save)
 
 } // namespace
 
-QString TJournalOutput::BatchesText(const std::vector<TBatchJournal::Entry> &entries)
+QString JournalOutput::BatchesText(const std::vector<BatchJournal::Entry> &entries)
 {
     QString out = QStringLiteral("批次\t单位\t时间\t操作员\t变动原因\t起薪时间\t变动依据\t新增\t更新\t变动前合计\t变动后合计\t状态\n");
-    for (const TBatchJournal::Entry &e : entries)
+    for (const BatchJournal::Entry &e : entries)
         out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\t%12\n")
                    .arg(e.Id)
                    .arg(e.Unit, e.Time, e.Operator, e.Reason, e.StartDate, e.Basis)
                    .arg(e.NewCount)
                    .arg(e.UpdatedCount)
-                   .arg(e.SumBefore, e.SumAfter, TBatchJournal::StateText(e.EntryState));
+                   .arg(e.SumBefore, e.SumAfter, BatchJournal::StateText(e.EntryState));
     return out;
 }
 
-QByteArray TJournalOutput::BatchesJson(const std::vector<TBatchJournal::Entry> &entries)
+QByteArray JournalOutput::BatchesJson(const std::vector<BatchJournal::Entry> &entries)
 {
     QJsonArray list;
-    for (const TBatchJournal::Entry &e : entries)
+    for (const BatchJournal::Entry &e : entries)
         list.append(QJsonObject{{QStringLiteral("id"), e.Id},
                                 {QStringLiteral("unit"), e.Unit},
                                 {QStringLiteral("time"), e.Time},
@@ -78,36 +78,36 @@ QByteArray TJournalOutput::BatchesJson(const std::vector<TBatchJournal::Entry> &
     return QJsonDocument(QJsonObject{{QStringLiteral("batches"), list}}).toJson(QJsonDocument::Indented);
 }
 
-QString TJournalOutput::UndoText(const TBatchUndo::Outcome &o, bool save)
+QString JournalOutput::UndoText(const BatchUndo::Outcome &o, bool save)
 {
-    const TBatchUndo::Plan &p = o.Result;
+    const BatchUndo::Plan &p = o.Result;
     QString out = QStringLiteral("批次记录 %1（单位 %2，%3 由 %4 保存）：%5\n")
                       .arg(p.Entry.Id)
                       .arg(p.Entry.Unit, p.Entry.Time, p.Entry.Operator, statusText(o, save));
     if (!o.Cause.isEmpty())
         out += QStringLiteral("  %1\n").arg(o.Cause);
     int refused = 0;
-    for (const TBatchUndo::Person &person : p.Persons)
-        refused += person.PersonVerdict == TBatchUndo::Verdict::Undoable ? 0 : 1;
+    for (const BatchUndo::Person &person : p.Persons)
+        refused += person.PersonVerdict == BatchUndo::Verdict::Undoable ? 0 : 1;
     out += QStringLiteral("  %1 %2 人，不能撤销 %3 人\n")
                .arg(save ? QStringLiteral("撤销") : QStringLiteral("预览撤销"))
                .arg(p.undoable())
                .arg(refused);
-    for (const TBatchUndo::Person &person : p.Persons)
+    for (const BatchUndo::Person &person : p.Persons)
         out += QStringLiteral("    %1 %2 %3 %4\n")
                    .arg(person.IsNew ? QStringLiteral("新增") : QStringLiteral("更新"), person.PersonId, person.Name,
                         person.Text);
     if (o.Done)
-        out += QStringLiteral("  批次状态：%1\n").arg(TBatchJournal::StateText(p.Entry.EntryState));
+        out += QStringLiteral("  批次状态：%1\n").arg(BatchJournal::StateText(p.Entry.EntryState));
     return out;
 }
 
-QByteArray TJournalOutput::UndoJson(const TBatchUndo::Outcome &o, bool save)
+QByteArray JournalOutput::UndoJson(const BatchUndo::Outcome &o, bool save)
 {
-    const TBatchUndo::Plan &p = o.Result;
+    const BatchUndo::Plan &p = o.Result;
     QJsonArray persons, refused;
-    for (const TBatchUndo::Person &person : p.Persons) {
-        if (person.PersonVerdict == TBatchUndo::Verdict::Undoable)
+    for (const BatchUndo::Person &person : p.Persons) {
+        if (person.PersonVerdict == BatchUndo::Verdict::Undoable)
             persons.append(QJsonObject{{QStringLiteral("id"), person.PersonId},
                                        {QStringLiteral("name"), person.Name},
                                        {QStringLiteral("record"),

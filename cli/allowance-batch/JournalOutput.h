@@ -1,5 +1,5 @@
 #pragma once
-// TJournalOutput: what allowance-batch tells of the batch journal: the list
+// JournalOutput: what allowance-batch tells of the batch journal: the list
 // of saved batches (--batches), and the preview or outcome of an undo
 // (--undo), as text or JSON. An undo answers in the shape of a batch's
 // answer: the mode, and one unit with its status, its persons and those
@@ -13,14 +13,14 @@
 
 #include <vector>
 
-class TJournalOutput
+class JournalOutput
 {
 public:
-    static QString BatchesText(const std::vector<TBatchJournal::Entry> &entries);
-    static QByteArray BatchesJson(const std::vector<TBatchJournal::Entry> &entries);
+    static QString BatchesText(const std::vector<BatchJournal::Entry> &entries);
+    static QByteArray BatchesJson(const std::vector<BatchJournal::Entry> &entries);
 
-    static QString UndoText(const TBatchUndo::Outcome &outcome, bool save);
-    static QByteArray UndoJson(const TBatchUndo::Outcome &outcome, bool save);
+    static QString UndoText(const BatchUndo::Outcome &outcome, bool save);
+    static QByteArray UndoJson(const BatchUndo::Outcome &outcome, bool save);
     // 0 done, 1 failed and rolled back.
-    static int ExitCode(const TBatchUndo::Outcome &outcome) { return outcome.Done ? 0 : 1; }
+    static int ExitCode(const BatchUndo::Outcome &outcome) { return outcome.Done ? 0 : 1; }
 };

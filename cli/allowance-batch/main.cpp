@@ -159,39 +159,39 @@ int journalCommand(const QCommandLineParser &parser, const QCommandLineOption &c
     const bool json = parser.isSet(jsonOption);
 
     if (parser.isSet(batchesOption)) {
-        std::vector<TBatchJournal::Entry> entries;
+        std::vector<BatchJournal::Entry> entries;
         try {
-            entries = TBatchJournal::List(*connection, parser.value(unitOption));
+            entries = BatchJournal::List(*connection, parser.value(unitOption));
         } catch (const db::DbError &e) {
             return badInput(QStringLiteral("读取批次记录失败：") + e.text());
         }
         if (json)
-            writeOut(TJournalOutput::BatchesJson(entries));
+            writeOut(JournalOutput::BatchesJson(entries));
         else
-            say(stdout, TJournalOutput::BatchesText(entries));
+            say(stdout, JournalOutput::BatchesText(entries));
         return 0;
     }
 
     const bool save = parser.isSet(saveOption);
-    TBatchUndo undo(*connection, *dbKind, parser.value(userOption));
+    BatchUndo undo(*connection, *dbKind, parser.value(userOption));
     std::unique_ptr<TProgressLine> progress;
     if (isatty(STDERR_FILENO)) {
         progress = std::make_unique<TProgressLine>(stderr);
         undo.setProgressDisplay(progress.get());
     }
-    TBatchUndo::Outcome outcome;
+    BatchUndo::Outcome outcome;
     try {
         outcome = undo.Run(id, save);
-    } catch (const TBatchUndo::Refused &e) {
+    } catch (const BatchUndo::Refused &e) {
         return badInput(QStringLiteral("--undo %1: %2").arg(id).arg(e.text()));
     }
     if (progress)
         progress->finish();
     if (json)
-        writeOut(TJournalOutput::UndoJson(outcome, save));
+        writeOut(JournalOutput::UndoJson(outcome, save));
     else
-        say(stdout, TJournalOutput::UndoText(outcome, save));
-    return TJournalOutput::ExitCode(outcome);
+        say(stdout, JournalOutput::UndoText(outcome, save));
+    return JournalOutput::ExitCode(outcome);
 }
 
 } // namespace

@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
             db::Connection connection(parser.value(dbOption));
             const int dbKind = connection.engine() == db::Engine::Sqlite ? 2 : 1;
             hangAtStatement(parser.value(hangOption).toInt());
-            TBatchUndo undo(connection, dbKind, QStringLiteral("system"));
+            BatchUndo undo(connection, dbKind, QStringLiteral("system"));
             undo.Run(parser.value(batchOption).toLongLong());
         } catch (const std::exception &e) {
             say(QStringLiteral("ERROR ") + QString::fromUtf8(e.what()));

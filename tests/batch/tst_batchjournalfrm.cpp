@@ -188,7 +188,7 @@ void tst_BatchJournalFrm::failedUndoSaysWhy()
     QVERIFY2(m_messages[1].startsWith(QStringLiteral("撤销失败，请重试！\n")), qPrintable(m_messages[1]));
     QVERIFY2(m_messages[1].contains(QStringLiteral("archive refused")), qPrintable(m_messages[1]));
     QCOMPARE(count(c, QStringLiteral("select count(*) from GZU009 where GUID in ('P13','P31','P42')")), 3);
-    QCOMPARE(TBatchJournal::Find(c, 1)->EntryState, TBatchJournal::State::Saved);
+    QCOMPARE(BatchJournal::Find(c, 1)->EntryState, BatchJournal::State::Saved);
 }
 
 QTEST_MAIN(tst_BatchJournalFrm)

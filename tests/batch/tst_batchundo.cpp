@@ -187,15 +187,15 @@ void tst_BatchUndo::journalKeepsTheBatch_data() { engines(true); }
 void tst_BatchUndo::journalKeepsTheBatch()
 {
     db::Connection &c = open(QStringLiteral("journal"));
-    QVERIFY(!TBatchJournal::TablesExist(c));
+    QVERIFY(!BatchJournal::TablesExist(c));
     QCOMPARE(count(c, QStringLiteral("select count(*) from GZU009 where GUID='P22' and GZU009007 is null")), 1);
     const SavedBatch b = saveBatch(c, firstBatch());
     QVERIFY2(b.outcome.saved, qPrintable(b.outcome.cause));
     QCOMPARE(b.outcome.journalId, 1);
 
-    const std::vector<TBatchJournal::Entry> entries = TBatchJournal::List(c, kUnitId);
+    const std::vector<BatchJournal::Entry> entries = BatchJournal::List(c, kUnitId);
     QCOMPARE(entries.size(), size_t(1));
-    const TBatchJournal::Entry &e = entries.front();
+    const BatchJournal::Entry &e = entries.front();
     QCOMPARE(e.Id, 1);
     QCOMPARE(e.Unit, kUnitId);
     QCOMPARE(e.Operator, QStringLiteral("op1"));
@@ -209,13 +209,13 @@ void tst_BatchUndo::journalKeepsTheBatch()
     // 580 + 580 + 450 + 450.
     QCOMPARE(e.SumBefore.toDouble(), 550.0);
     QCOMPARE(e.SumAfter.toDouble(), 2060.0);
-    QCOMPARE(e.EntryState, TBatchJournal::State::Saved);
+    QCOMPARE(e.EntryState, BatchJournal::State::Saved);
     QVERIFY(!e.Time.isEmpty());
 
-    const std::vector<TBatchJournal::Record> records = TBatchJournal::Records(c, 1);
+    const std::vector<BatchJournal::Record> records = BatchJournal::Records(c, 1);
     QCOMPARE(records.size(), size_t(4));
     QStringList seen;
-    for (const TBatchJournal::Record &r : records) {
+    for (const BatchJournal::Record &r : records) {
         seen << QStringLiteral("%1:%2:%3:%4").arg(r.PersonId, r.Guid).arg(r.IsNew).arg(r.Version);
         QCOMPARE(r.BeforeRow.isEmpty(), r.IsNew);
     }
@@ -235,12 +235,12 @@ void tst_BatchUndo::journalKeepsTheBatch()
         saveBatch(c, selection({{"P3", "王五", "财务科", kGradeB}}), QStringLiteral("2012-01-01"), false);
     QVERIFY2(preview.outcome.saved, qPrintable(preview.outcome.cause));
     QCOMPARE(preview.outcome.journalId, 0);
-    QCOMPARE(TBatchJournal::List(c, kUnitId).size(), size_t(1));
+    QCOMPARE(BatchJournal::List(c, kUnitId).size(), size_t(1));
     const SavedBatch second = saveBatch(c, selection({{"P3", "王五", "财务科", kGradeB}}), QStringLiteral("2012-01-01"));
     QVERIFY2(second.outcome.saved, qPrintable(second.outcome.cause));
     QCOMPARE(second.outcome.journalId, 2);
-    QCOMPARE(TBatchJournal::List(c, kUnitId).front().Id, 2); // newest first
-    QVERIFY(TBatchJournal::List(c, QStringLiteral("520100000000000")).empty());
+    QCOMPARE(BatchJournal::List(c, kUnitId).front().Id, 2); // newest first
+    QVERIFY(BatchJournal::List(c, QStringLiteral("520100000000000")).empty());
 }
 
 void tst_BatchUndo::undoPutsTheTableBack_data() { engines(true); }
@@ -255,19 +255,19 @@ void tst_BatchUndo::undoPutsTheTableBack()
     QCOMPARE(record(c, QStringLiteral("P12")).value("SSSS008"), QStringLiteral("P13"));
     const QStringList added = dump(c, QStringLiteral("GZU009"), {});
 
-    TBatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
-    const TBatchUndo::Plan plan = undo.Check(b.outcome.journalId);
+    BatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
+    const BatchUndo::Plan plan = undo.Check(b.outcome.journalId);
     QCOMPARE(plan.undoable(), 4);
-    for (const TBatchUndo::Person &p : plan.Persons)
+    for (const BatchUndo::Person &p : plan.Persons)
         QCOMPARE(p.Text, QStringLiteral("可撤销"));
 
     // A preview leaves everything as it is.
-    const TBatchUndo::Outcome preview = undo.Run(b.outcome.journalId, false);
+    const BatchUndo::Outcome preview = undo.Run(b.outcome.journalId, false);
     QVERIFY2(preview.Done, qPrintable(preview.Cause));
     QCOMPARE(dump(c, QStringLiteral("GZU009"), {}), added);
-    QCOMPARE(TBatchJournal::Find(c, b.outcome.journalId)->EntryState, TBatchJournal::State::Saved);
+    QCOMPARE(BatchJournal::Find(c, b.outcome.journalId)->EntryState, BatchJournal::State::Saved);
 
-    const TBatchUndo::Outcome done = undo.Run(b.outcome.journalId);
+    const BatchUndo::Outcome done = undo.Run(b.outcome.journalId);
     QVERIFY2(done.Done, qPrintable(done.Cause));
     QCOMPARE(done.Undone, 4);
     QCOMPARE(dump(c, QStringLiteral("GZU009")), allowancesBefore);
@@ -294,12 +294,12 @@ void tst_BatchUndo::undoPutsTheTableBack()
         m_connection = std::move(keep);
     }
 
-    const TBatchJournal::Entry entry = *TBatchJournal::Find(c, b.outcome.journalId);
-    QCOMPARE(entry.EntryState, TBatchJournal::State::Undone);
+    const BatchJournal::Entry entry = *BatchJournal::Find(c, b.outcome.journalId);
+    QCOMPARE(entry.EntryState, BatchJournal::State::Undone);
     QCOMPARE(entry.UndoOperator, QStringLiteral("op2"));
     QVERIFY(!entry.UndoTime.isEmpty());
     QVERIFY(entry.UndoRefused.isEmpty());
-    for (const TBatchJournal::Record &r : TBatchJournal::Records(c, b.outcome.journalId))
+    for (const BatchJournal::Record &r : BatchJournal::Records(c, b.outcome.journalId))
         QVERIFY(r.Undone);
 
     // Undone once: refused, before anything is written.
@@ -307,11 +307,11 @@ void tst_BatchUndo::undoPutsTheTableBack()
     try {
         undo.Run(b.outcome.journalId);
         QFAIL("an undone entry was undone again");
-    } catch (const TBatchUndo::Refused &e) {
+    } catch (const BatchUndo::Refused &e) {
         QVERIFY2(e.text().contains(QStringLiteral("已于")) && e.text().contains(QStringLiteral("撤销")),
                  qPrintable(e.text()));
     }
-    QVERIFY_THROWS_EXCEPTION(TBatchUndo::Refused, undo.Check(99));
+    QVERIFY_THROWS_EXCEPTION(BatchUndo::Refused, undo.Check(99));
     QCOMPARE(dump(c, QStringLiteral("GZU009"), {}), undone);
 }
 
@@ -331,8 +331,8 @@ void tst_BatchUndo::laterBatchFollowsTheOriginalPredecessor()
     QCOMPARE(record(c, QStringLiteral("P12")).value("SSSS008"), QStringLiteral("P14"));
     QCOMPARE(record(c, QStringLiteral("P32")).value("SSSS008"), QStringLiteral("P31"));
 
-    TBatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
-    const TBatchUndo::Outcome done = undo.Run(first.outcome.journalId);
+    BatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
+    const BatchUndo::Outcome done = undo.Run(first.outcome.journalId);
     QVERIFY2(done.Done, qPrintable(done.Cause));
     QCOMPARE(done.Undone, 4);
 
@@ -392,24 +392,24 @@ void tst_BatchUndo::changedOrLaterFinalPersonIsRefused()
     QVERIFY(TGridCompileClass_Jt::UpdateCurrentFlags(c, kUnitId));
     const QStringList p3p4 = dump(c, QStringLiteral("GZU009"), {}).filter(QRegularExpression(QStringLiteral("SSSS002=P[34]\\|")));
 
-    TBatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
-    const TBatchUndo::Plan plan = undo.Check(b.outcome.journalId);
-    QHash<QString, TBatchUndo::Verdict> verdicts;
-    for (const TBatchUndo::Person &p : plan.Persons)
+    BatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
+    const BatchUndo::Plan plan = undo.Check(b.outcome.journalId);
+    QHash<QString, BatchUndo::Verdict> verdicts;
+    for (const BatchUndo::Person &p : plan.Persons)
         verdicts.insert(p.PersonId, p.PersonVerdict);
-    QCOMPARE(verdicts.value("P1"), TBatchUndo::Verdict::Gone);
-    QCOMPARE(verdicts.value("P2"), TBatchUndo::Verdict::Undoable);
-    QCOMPARE(verdicts.value("P3"), TBatchUndo::Verdict::LaterFinal);
-    QCOMPARE(verdicts.value("P4"), TBatchUndo::Verdict::Changed);
+    QCOMPARE(verdicts.value("P1"), BatchUndo::Verdict::Gone);
+    QCOMPARE(verdicts.value("P2"), BatchUndo::Verdict::Undoable);
+    QCOMPARE(verdicts.value("P3"), BatchUndo::Verdict::LaterFinal);
+    QCOMPARE(verdicts.value("P4"), BatchUndo::Verdict::Changed);
 
-    const TBatchUndo::Outcome done = undo.Run(b.outcome.journalId);
+    const BatchUndo::Outcome done = undo.Run(b.outcome.journalId);
     QVERIFY2(done.Done, qPrintable(done.Cause));
     QCOMPARE(done.Undone, 1);
     QCOMPARE(dump(c, QStringLiteral("GZU009"), {}).filter(QRegularExpression(QStringLiteral("SSSS002=P[34]\\|"))), p3p4);
     QCOMPARE(record(c, QStringLiteral("P22")).value("GZU009021").toDouble(), 200.0);
 
-    TBatchJournal::Entry entry = *TBatchJournal::Find(c, b.outcome.journalId);
-    QCOMPARE(entry.EntryState, TBatchJournal::State::PartlyUndone);
+    BatchJournal::Entry entry = *BatchJournal::Find(c, b.outcome.journalId);
+    QCOMPARE(entry.EntryState, BatchJournal::State::PartlyUndone);
     const QStringList refused = entry.UndoRefused.split(QLatin1Char('\n'));
     QCOMPARE(refused.size(), 3);
     QVERIFY2(refused.filter(QStringLiteral("（P1）")).join(QString()).contains(QStringLiteral("已不存在")),
@@ -421,17 +421,17 @@ void tst_BatchUndo::changedOrLaterFinalPersonIsRefused()
 
     // Partly undone: a second undo takes only the records left, and
     // refuses the same persons again.
-    const TBatchUndo::Plan again = undo.Check(b.outcome.journalId);
+    const BatchUndo::Plan again = undo.Check(b.outcome.journalId);
     QCOMPARE(again.Persons.size(), size_t(3));
     QCOMPARE(again.undoable(), 0);
     // Once P3's later record is gone, P3 can be undone.
     c.execute(QStringLiteral("delete from GZU009 where GUID='P35'"));
-    const TBatchUndo::Outcome rest = undo.Run(b.outcome.journalId);
+    const BatchUndo::Outcome rest = undo.Run(b.outcome.journalId);
     QVERIFY2(rest.Done, qPrintable(rest.Cause));
     QCOMPARE(rest.Undone, 1);
     QVERIFY(record(c, QStringLiteral("P31")).isEmpty());
-    entry = *TBatchJournal::Find(c, b.outcome.journalId);
-    QCOMPARE(entry.EntryState, TBatchJournal::State::PartlyUndone);
+    entry = *BatchJournal::Find(c, b.outcome.journalId);
+    QCOMPARE(entry.EntryState, BatchJournal::State::PartlyUndone);
     QCOMPARE(entry.UndoRefused.split(QLatin1Char('\n')).size(), 2);
 }
 
@@ -446,7 +446,7 @@ void tst_BatchUndo::everyFailingStatementLeavesTheDatabase()
     // The statements of one undo, counted on a preview.
     int statements = 0;
     db::Connection::setStatementHook([&](const QString &) { ++statements; });
-    TBatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
+    BatchUndo undo(c, DbKindJet, QStringLiteral("op2"));
     QVERIFY(undo.Run(b.outcome.journalId, false).Done);
     QVERIFY(statements > 20);
 
@@ -462,7 +462,7 @@ void tst_BatchUndo::everyFailingStatementLeavesTheDatabase()
         bool done = false;
         QString cause;
         try {
-            const TBatchUndo::Outcome outcome = undo.Run(b.outcome.journalId);
+            const BatchUndo::Outcome outcome = undo.Run(b.outcome.journalId);
             done = outcome.Done;
             cause = outcome.Cause;
         } catch (const db::DbError &e) {
@@ -474,14 +474,14 @@ void tst_BatchUndo::everyFailingStatementLeavesTheDatabase()
         QVERIFY2(everything(c) == before, qPrintable(QStringLiteral("statement %1: %2").arg(failing).arg(failed)));
     }
     // And with nothing failing it goes through.
-    const TBatchUndo::Outcome done = undo.Run(b.outcome.journalId);
+    const BatchUndo::Outcome done = undo.Run(b.outcome.journalId);
     QVERIFY2(done.Done, qPrintable(done.Cause));
 }
 
 QStringList tst_BatchUndo::everything(db::Connection &c)
 {
     return dump(c, QStringLiteral("GZU009"), {}) + dump(c, QStringLiteral("GZU009_"), {}) + otherTables(c)
-           + dump(c, TBatchJournal::EntryTable(), {}) + dump(c, TBatchJournal::RecordTable(), {});
+           + dump(c, BatchJournal::EntryTable(), {}) + dump(c, BatchJournal::RecordTable(), {});
 }
 
 void tst_BatchUndo::killedUndoLeavesNothing_data()
@@ -515,7 +515,7 @@ void tst_BatchUndo::killedUndoLeavesNothing()
         if (!firstWrite && (verb == u"insert" || verb == u"update" || verb == u"delete"))
             firstWrite = statements;
     });
-    QVERIFY(TBatchUndo(c, server ? DbKindSqlServer : DbKindJet, QStringLiteral("op2")).Run(b.outcome.journalId, false).Done);
+    QVERIFY(BatchUndo(c, server ? DbKindSqlServer : DbKindJet, QStringLiteral("op2")).Run(b.outcome.journalId, false).Done);
     db::Connection::setStatementHook({});
     QVERIFY(firstWrite > 0 && statements > firstWrite + 10);
     const int stopAt = late ? statements - 1 : firstWrite + 2;
@@ -541,8 +541,8 @@ void tst_BatchUndo::killedUndoLeavesNothing()
     m_connection = std::make_unique<db::Connection>(m_connectionString);
     QCOMPARE(everything(*m_connection), before);
     // Nothing of the dead undo holds the table: the next one goes through.
-    TBatchUndo undo(*m_connection, DbKindJet, QStringLiteral("op2"));
-    const TBatchUndo::Outcome done = undo.Run(b.outcome.journalId);
+    BatchUndo undo(*m_connection, DbKindJet, QStringLiteral("op2"));
+    const BatchUndo::Outcome done = undo.Run(b.outcome.journalId);
     QVERIFY2(done.Done, qPrintable(done.Cause));
     QCOMPARE(done.Undone, 4);
 }

@@ -156,7 +156,7 @@ void tst_JournalCommand::saveListAndUndo()
     {
         db::Connection c(connection);
         QCOMPARE(allowances(c), afterSave);
-        QCOMPARE(TBatchJournal::Find(c, 1)->EntryState, TBatchJournal::State::Saved);
+        QCOMPARE(BatchJournal::Find(c, 1)->EntryState, BatchJournal::State::Saved);
     }
 
     const Run undo = runBatch({QStringLiteral("--connection"), connection, QStringLiteral("--undo"),
@@ -171,8 +171,8 @@ void tst_JournalCommand::saveListAndUndo()
     {
         db::Connection c(connection);
         QCOMPARE(allowances(c), initial);
-        const TBatchJournal::Entry e = *TBatchJournal::Find(c, 1);
-        QCOMPARE(e.EntryState, TBatchJournal::State::Undone);
+        const BatchJournal::Entry e = *BatchJournal::Find(c, 1);
+        QCOMPARE(e.EntryState, BatchJournal::State::Undone);
         QCOMPARE(e.UndoOperator, QStringLiteral("undoer"));
     }
 
@@ -202,7 +202,7 @@ void tst_JournalCommand::failedUndoIsRolledBack()
     db::Connection c(connection);
     c.execute(QStringLiteral("ALTER TABLE GZU009_GONE RENAME TO GZU009_"));
     QCOMPARE(allowances(c), afterSave);
-    QCOMPARE(TBatchJournal::Find(c, 1)->EntryState, TBatchJournal::State::Saved);
+    QCOMPARE(BatchJournal::Find(c, 1)->EntryState, BatchJournal::State::Saved);
 }
 
 void tst_JournalCommand::badInput_data()
