@@ -8,13 +8,12 @@
 #include "batch/BatchJobChangesFrm.h"
 #include "batch/BatchRoad.h"
 #include "db/Connection.h"
-#include "db/Query.h"
+#include "host/GetCodeClass.h"
 #include "report/ReviewSheet.h"
 #include "report/SheetPrint.h"
 #include "tools/hostdb/HostDb.h"
 #include "ui/KitCommon.h"
-#include "wizard/SelectionStatements.h"
-#include "wizard/tObj.h"
+#include "wizard/PersonSelection.h"
 
 #include "tests/batch/SheetFixture.h"
 #include "tests/fixture/TestFixture.h"
@@ -103,19 +102,10 @@ void tst_SheetPrint::cellsAreWholeOrElidedAtTheirEnd()
     QFETCH(bool, fit);
     // The demo unit's candidates loaded as the wizard hands them over.
     auto w = sheetfixture::shownMainWindow(*m_file, DbKindJet);
-    TNamedList persons;
-    QStringList grades;
-    db::Query q(*m_file, selectionstatements::candidateStatement(hostdb::kDemoStartDate, hostdb::kUnitId));
-    for (q.first(); !q.eof(); q.next()) {
-        auto o = std::make_unique<tObj>();
-        o->PersonId = q.text(u"SSSS002").trimmed();
-        o->Department = q.text(u"GGU002002").trimmed();
-        o->Name = q.text(u"GGU002003").trimmed();
-        o->WageType = q.text(u"GGU002013").trimmed();
-        o->Grade = q.text(u"GGU004010").trimmed();
-        const QString id = o->PersonId, department = o->Department;
-        persons.append(id, department, std::move(o));
-    }
+    TGetCodeClass codes(*m_file);
+    TPersonSelection::LoadCodeTypes(codes);
+    const TNamedList persons = TPersonSelection::BuildSelectedPersons(
+        TPersonSelection::LoadCandidates(*m_file, codes, hostdb::kDemoStartDate, hostdb::kUnitId));
     TGridCompileClass_Jt &compiler = *w->GridCompiler;
     compiler.StartDate = hostdb::kDemoStartDate;
     compiler.ReasonCode = hostdb::kReasonStandard;
