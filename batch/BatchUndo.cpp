@@ -200,6 +200,9 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
 
     const int failuresBefore = m_connection.guardedFailures();
     TAbnormityClass engine(m_connection, m_dbKind, m_userId, p.Entry.Unit);
+    // Every delete archives with the same column list: read it once.
+    engine.KeepColumnLists();
+    engine.GetColumnList(table);
     const QString now = GetServerDateTime(m_connection, m_dbKind);
     QHash<QString, QString> beforeRows;
     for (const BatchJournal::Record &r : BatchJournal::Records(m_connection, id))

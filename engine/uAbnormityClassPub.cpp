@@ -262,7 +262,8 @@ QStringList TAbnormityClass::DeleteReads(const QString &table, const QStringList
     QStringList reads;
     if (const QString now = ServerDateTimeStatement(m_dbKind); !now.isEmpty())
         reads << now;
-    reads << ColumnListStatement(table);
+    if (!m_keepColumnLists || !m_columnLists.contains(table))
+        reads << ColumnListStatement(table);
     if (HasListEntry(oldValues, table, QStringLiteral("SSSS008"))) {
         if (const SalaryTable *salary = salaryTable(table))
             reads << FieldByGuidStatement(GetListValue(oldValues, table, QStringLiteral("SSSS008")), table,
@@ -314,6 +315,10 @@ QString TAbnormityClass::ColumnListStatement(const QString &table)
 
 QString TAbnormityClass::GetColumnList(const QString &table)
 {
+    if (m_keepColumnLists) {
+        if (const auto kept = m_columnLists.constFind(table); kept != m_columnLists.cend())
+            return *kept;
+    }
     db::Query query(m_connection, ColumnListStatement(table));
     QString columns;
     for (query.first(); !query.eof(); query.next()) {
@@ -325,6 +330,8 @@ QString TAbnormityClass::GetColumnList(const QString &table)
             columns += QLatin1Char(',');
         columns += field;
     }
+    if (m_keepColumnLists)
+        m_columnLists.insert(table, columns);
     return columns;
 }
 

@@ -28,6 +28,7 @@
 // still returns true. Such a failure leaves the transaction usable but counts
 // in db::Connection::guardedFailures(), which a careful caller compares.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -87,6 +88,11 @@ public:
     static QString FieldByGuidStatement(const QString &guid, const QString &table, const QString &field);
     QString GetColumnList(const QString &table);
     static QString ColumnListStatement(const QString &table);
+    // From now on each table's column list is read once and kept, for a
+    // caller that changes many rows under its write lock, while nothing
+    // changes the definition table; DeleteReads then leaves out a list
+    // already kept. By default the list is read anew for every change.
+    void KeepColumnLists() { m_keepColumnLists = true; }
     bool ArchiveRecord(const QString &table, const QString &guid);
     bool ArchivePersonRecords(const QString &table, const QString &personId);
     bool MarkCurrentRecord(const QString &table, const QString &personId, const QString &orderField,
@@ -225,4 +231,6 @@ private:
     QString m_userId;
     QString m_unitId;
     std::unique_ptr<db::Query> m_query;
+    bool m_keepColumnLists = false;
+    QHash<QString, QString> m_columnLists;
 };

@@ -123,6 +123,8 @@ private slots:
     void archiveKeepsOneCopyWithoutSequence_data();
     void archiveKeepsOneCopyWithoutSequence();
     void columnListBracketsGuidAsStored();
+    void keptColumnListsAreReadOnce_data();
+    void keptColumnListsAreReadOnce();
     void archivePersonRecords();
     void markCurrentRecord();
     void fieldByGuid();
@@ -434,6 +436,32 @@ void tst_Abnormity::columnListBracketsGuidAsStored()
     hostdb::insert(c(), hostdb::record(QStringLiteral("GZU015"), QStringLiteral("P"), 1).set(u"GZU015014", 12.5));
     QVERIFY(e->ArchiveRecord(QStringLiteral("GZU015"), QStringLiteral("P1")));
     QCOMPARE(cell(QStringLiteral("GZU015_"), QStringLiteral("P1"), QStringLiteral("GZU015014")).toDouble(), 12.5);
+}
+
+void tst_Abnormity::keptColumnListsAreReadOnce_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("read anew for every change (default)") << false;
+    QTest::newRow("kept once read") << true;
+}
+
+void tst_Abnormity::keptColumnListsAreReadOnce()
+{
+    QFETCH(bool, keep);
+    const QString table = QStringLiteral("GZU009");
+    const QStringList oldValues{table + QStringLiteral(".GUID=P2"), table + QStringLiteral(".SSSS002=P"),
+                                table + QStringLiteral(".SSSS008=P1")};
+    auto e = engine();
+    if (keep)
+        e->KeepColumnLists();
+    const QString first = e->GetColumnList(table);
+    QVERIFY(first.contains(QLatin1StringView("SSSS022")));
+    c().execute(QStringLiteral("Delete from S003 where S003001='GZU009' and S003002='SSSS022'"));
+    const QString second = e->GetColumnList(table);
+    QCOMPARE(second == first, keep);
+    QCOMPARE(second.contains(QLatin1StringView("SSSS022")), keep);
+    // A kept list is not read ahead either.
+    QCOMPARE(e->DeleteReads(table, oldValues).contains(TAbnormityClass::ColumnListStatement(table)), !keep);
 }
 
 void tst_Abnormity::archivePersonRecords()
