@@ -69,7 +69,7 @@ BatchUndo::Plan BatchUndo::Check(qint64 id)
     return plan(id);
 }
 
-BatchUndo::Plan BatchUndo::plan(qint64 id)
+BatchUndo::Plan BatchUndo::plan(qint64 id, QHash<QString, QString> *beforeRows)
 {
     const std::optional<BatchJournal::Entry> entry = BatchJournal::Find(m_connection, id);
     if (!entry)
@@ -81,8 +81,8 @@ BatchUndo::Plan BatchUndo::plan(qint64 id)
     Plan out;
     out.Entry = *entry;
     const QString table = TBatchRoad::Table();
-    // The journal's own rows, to compare with the records as they are now.
-    QHash<QString, BatchJournal::Record> written;
+    // The versions the batch wrote, to compare with the records as they are now.
+    QHash<QString, qint64> written;
     for (const BatchJournal::Record &r : BatchJournal::Records(m_connection, id)) {
         if (r.Undone)
             continue;
@@ -91,7 +91,9 @@ BatchUndo::Plan BatchUndo::plan(qint64 id)
         p.Guid = r.Guid;
         p.IsNew = r.IsNew;
         out.Persons.push_back(p);
-        written.insert(r.Guid, r);
+        if (beforeRows && !r.IsNew)
+            beforeRows->insert(r.Guid, r.BeforeRow);
+        written.insert(r.Guid, r.Version);
     }
 
     for (qsizetype b = 0; b < qsizetype(out.Persons.size()); b += kBlock) {
@@ -130,16 +132,16 @@ BatchUndo::Plan BatchUndo::plan(qint64 id)
         for (qsizetype i = b; i < e; ++i) {
             Person &p = out.Persons[size_t(i)];
             p.Name = names.value(p.PersonId);
-            const BatchJournal::Record &w = written[p.Guid];
+            const qint64 writtenVersion = written.value(p.Guid);
             const auto it = now.constFind(p.Guid);
             if (it == now.cend()) {
                 p.PersonVerdict = Verdict::Gone;
                 p.Text = msg::text(msg::Id::UndoRecordGone).arg(p.Guid);
-            } else if (it->version != w.Version) {
+            } else if (it->version != writtenVersion) {
                 p.PersonVerdict = Verdict::Changed;
                 p.Text = msg::text(msg::Id::UndoRecordChanged)
                              .arg(p.Guid)
-                             .arg(w.Version)
+                             .arg(writtenVersion)
                              .arg(it->version);
             } else if (it->state.trimmed() != kStateNew) {
                 p.PersonVerdict = Verdict::Changed;
@@ -192,7 +194,8 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
             display->hideProgress();
     });
     m_person.clear();
-    outcome.Result = plan(id);
+    QHash<QString, QString> beforeRows;
+    outcome.Result = plan(id, &beforeRows);
     const Plan &p = outcome.Result;
     const int total = p.undoable();
     const QString totalText = QString::number(total);
@@ -200,14 +203,12 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
 
     const int failuresBefore = m_connection.guardedFailures();
     TAbnormityClass engine(m_connection, m_dbKind, m_userId, p.Entry.Unit);
-    // Every delete archives with the same column list: read it once.
+    // Every delete archives with the same column list: read it once. What
+    // the undo writes, archive copies included, carries the moment it began.
     engine.KeepColumnLists();
     engine.GetColumnList(table);
     const QString now = GetServerDateTime(m_connection, m_dbKind);
-    QHash<QString, QString> beforeRows;
-    for (const BatchJournal::Record &r : BatchJournal::Records(m_connection, id))
-        if (!r.IsNew && !r.Undone)
-            beforeRows.insert(r.Guid, r.BeforeRow);
+    engine.KeepServerTime(now);
 
     // On a server the writes of a block of persons travel together; a
     // write that failed there is told as it is told alone.
@@ -237,15 +238,18 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
                 reads.readInBlocks({recordreads::byKeyReads(table, guids)});
             }
             std::vector<std::unique_ptr<db::Query>> records;
-            QStringList engineReads;
+            std::vector<QStringList> deleted;
             for (size_t i = b; i < e; ++i) {
                 records.push_back(
                     std::make_unique<db::Query>(m_connection, recordreads::byKeyStatement(table, persons[i]->Guid)));
                 if (persons[i]->IsNew && !records.back()->isEmpty())
-                    engineReads += engine.DeleteReads(table, recordreads::changeValues(*records.back(), table));
+                    deleted.push_back(recordreads::changeValues(*records.back(), table));
             }
-            if (reads.canSendAhead() && !engineReads.isEmpty())
-                reads.sendAhead(engineReads);
+            const TAbnormityClass::TDeleteReads deleteReads = engine.DeleteReads(table, deleted);
+            if (reads.canReadInBlocks() && !deleteReads.Predecessors.statement.isEmpty())
+                reads.readInBlocks({deleteReads.Predecessors});
+            if (reads.canSendAhead() && !deleteReads.Reads.isEmpty())
+                reads.sendAhead(deleteReads.Reads);
 
             for (size_t i = b; i < e; ++i) {
                 const Person &one = *persons[i];

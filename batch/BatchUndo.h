@@ -17,6 +17,7 @@
 
 #include "batch/BatchJournal.h"
 
+#include <QHash>
 #include <QString>
 
 #include <stdexcept>
@@ -93,7 +94,9 @@ public:
     const QString &person() const noexcept { return m_person; }
 
 private:
-    Plan plan(qint64 id);
+    // The check; with beforeRows, the rows from before the batch of the
+    // updated records not undone yet too, by record, from the same read.
+    Plan plan(qint64 id, QHash<QString, QString> *beforeRows = nullptr);
 
     db::Connection &m_connection;
     int m_dbKind;

@@ -255,21 +255,37 @@ void TAbnormityClass::MoveOutSalaryRows(const QString &personId)
     m_connection.execute(QStringLiteral("Delete from GZS015 where SSSS002=") + db::quoted(personId));
 }
 
-QStringList TAbnormityClass::DeleteReads(const QString &table, const QStringList &oldValues) const
+TAbnormityClass::TDeleteReads TAbnormityClass::DeleteReads(const QString &table,
+                                                           const std::vector<QStringList> &oldValues) const
 {
     // ArchiveRecord: the time, the column list; RelinkArguments: the
     // amount of the predecessor the followers are measured against.
-    QStringList reads;
-    if (const QString now = ServerDateTimeStatement(m_dbKind); !now.isEmpty())
-        reads << now;
-    if (!m_keepColumnLists || !m_columnLists.contains(table))
-        reads << ColumnListStatement(table);
-    if (HasListEntry(oldValues, table, QStringLiteral("SSSS008"))) {
-        if (const SalaryTable *salary = salaryTable(table))
-            reads << FieldByGuidStatement(GetListValue(oldValues, table, QStringLiteral("SSSS008")), table,
-                                          salary->amount);
+    TDeleteReads out;
+    const QString now = m_keptNow.isEmpty() ? ServerDateTimeStatement(m_dbKind) : QString();
+    const bool columnList = !m_keepColumnLists || !m_columnLists.contains(table);
+    const SalaryTable *salary = salaryTable(table);
+    // One answer per row, as each delete reads its own; the statement names
+    // a key shared by several rows (the empty one of a first record) once.
+    QStringList keys;
+    for (const QStringList &row : oldValues) {
+        if (!now.isEmpty())
+            out.Reads << now;
+        if (columnList)
+            out.Reads << ColumnListStatement(table);
+        if (salary && HasListEntry(row, table, QStringLiteral("SSSS008")))
+            keys << GetListValue(row, table, QStringLiteral("SSSS008"));
     }
-    return reads;
+    if (keys.isEmpty())
+        return out;
+    QStringList distinct = keys;
+    distinct.removeDuplicates();
+    db::KeyedRead &read = out.Predecessors;
+    read.statement = QStringLiteral(" Select [GUID] as BLOCKKEY,") + salary->amount + QStringLiteral(" from ") + table
+                     + QStringLiteral(" where [GUID] in (") + db::quotedList(distinct) + QLatin1Char(')');
+    read.firstRowOnly = true; // as "top 1"
+    for (const QString &key : keys)
+        read.keys.emplace_back(key, FieldByGuidStatement(key, table, salary->amount));
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -277,6 +293,8 @@ QStringList TAbnormityClass::DeleteReads(const QString &table, const QStringList
 
 QString TAbnormityClass::GetServerNow()
 {
+    if (!m_keptNow.isEmpty())
+        return m_keptNow;
     return GetServerDateTime(m_connection, m_dbKind);
 }
 

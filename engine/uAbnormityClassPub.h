@@ -28,12 +28,15 @@
 // still returns true. Such a failure leaves the transaction usable but counts
 // in db::Connection::guardedFailures(), which a careful caller compares.
 
+#include "db/KeyedRead.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -74,11 +77,16 @@ public:
     bool ApplyChange(const QString &table, const QStringList &oldValues, const QStringList &newValues,
                      int changeCode);
 
-    // The reads ApplyChange sends for the delete of a row of `table` (its
-    // old values), in their order, so that a caller deleting many rows can
-    // send them ahead together; none of them reads what such a delete
-    // writes.
-    QStringList DeleteReads(const QString &table, const QStringList &oldValues) const;
+    // The reads ApplyChange sends for the deletes of these rows of `table`
+    // (each row's old values), so that a caller deleting many rows can read
+    // them ahead: Reads, in the order the deletes send them, and the read of
+    // each row's predecessor as one read for them all (no statement when the
+    // table reads none). None of them reads what such a delete writes.
+    struct TDeleteReads {
+        QStringList Reads;
+        db::KeyedRead Predecessors;
+    };
+    TDeleteReads DeleteReads(const QString &table, const std::vector<QStringList> &oldValues) const;
 
     // Shared helpers.
     static QString GetListValue(const QStringList &list, const QString &table, const QString &field);
@@ -93,6 +101,11 @@ public:
     // changes the definition table; DeleteReads then leaves out a list
     // already kept. By default the list is read anew for every change.
     void KeepColumnLists() { m_keepColumnLists = true; }
+    // From now on what the engine stamps takes this time instead of the
+    // server's read anew for every change: for a caller whose whole work
+    // is one moment and stamps its own rows with it. DeleteReads then
+    // leaves out the time.
+    void KeepServerTime(const QString &now) { m_keptNow = now; }
     bool ArchiveRecord(const QString &table, const QString &guid);
     bool ArchivePersonRecords(const QString &table, const QString &personId);
     bool MarkCurrentRecord(const QString &table, const QString &personId, const QString &orderField,
@@ -232,5 +245,6 @@ private:
     QString m_unitId;
     std::unique_ptr<db::Query> m_query;
     bool m_keepColumnLists = false;
+    QString m_keptNow;
     QHash<QString, QString> m_columnLists;
 };

@@ -8,7 +8,10 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Quoting.h"
+#include "db/ReadsAhead.h"
+#include "db/Transaction.h"
 #include "engine/uAbnormityClassPub.h"
+#include "host/HostServices.h"
 #include "tools/hostdb/HostDb.h"
 
 #include <QRegularExpression>
@@ -123,8 +126,10 @@ private slots:
     void archiveKeepsOneCopyWithoutSequence_data();
     void archiveKeepsOneCopyWithoutSequence();
     void columnListBracketsGuidAsStored();
-    void keptColumnListsAreReadOnce_data();
-    void keptColumnListsAreReadOnce();
+    void keptColumnListsAndTimeAreReadOnce_data();
+    void keptColumnListsAndTimeAreReadOnce();
+    void deletesReadTheirPredecessorsAhead_data();
+    void deletesReadTheirPredecessorsAhead();
     void archivePersonRecords();
     void markCurrentRecord();
     void fieldByGuid();
@@ -438,30 +443,118 @@ void tst_Abnormity::columnListBracketsGuidAsStored()
     QCOMPARE(cell(QStringLiteral("GZU015_"), QStringLiteral("P1"), QStringLiteral("GZU015014")).toDouble(), 12.5);
 }
 
-void tst_Abnormity::keptColumnListsAreReadOnce_data()
+void tst_Abnormity::keptColumnListsAndTimeAreReadOnce_data()
 {
     QTest::addColumn<bool>("keep");
     QTest::newRow("read anew for every change (default)") << false;
     QTest::newRow("kept once read") << true;
 }
 
-void tst_Abnormity::keptColumnListsAreReadOnce()
+void tst_Abnormity::keptColumnListsAndTimeAreReadOnce()
 {
     QFETCH(bool, keep);
     const QString table = QStringLiteral("GZU009");
+    const QString kept = QStringLiteral("2001-02-03 04:05:06");
     const QStringList oldValues{table + QStringLiteral(".GUID=P2"), table + QStringLiteral(".SSSS002=P"),
                                 table + QStringLiteral(".SSSS008=P1")};
-    auto e = engine();
-    if (keep)
+    // The server's kind reads its time with a statement of its own.
+    auto e = engine(1);
+    if (keep) {
         e->KeepColumnLists();
+        e->KeepServerTime(kept);
+    }
     const QString first = e->GetColumnList(table);
     QVERIFY(first.contains(QLatin1StringView("SSSS022")));
     c().execute(QStringLiteral("Delete from S003 where S003001='GZU009' and S003002='SSSS022'"));
     const QString second = e->GetColumnList(table);
     QCOMPARE(second == first, keep);
     QCOMPARE(second.contains(QLatin1StringView("SSSS022")), keep);
-    // A kept list is not read ahead either.
-    QCOMPARE(e->DeleteReads(table, oldValues).contains(TAbnormityClass::ColumnListStatement(table)), !keep);
+
+    // The archive copy of a delete carries the kept time, or the server's.
+    hostdb::insert(c(), hostdb::record(table, QStringLiteral("P"), 2));
+    QVERIFY(e->ArchiveRecord(table, QStringLiteral("P2")));
+    QCOMPARE(cell(table + QLatin1Char('_'), QStringLiteral("P2"), QStringLiteral("SSSS016")).toString() == kept, keep);
+
+    // Neither is read ahead once kept.
+    const QStringList reads = e->DeleteReads(table, {oldValues}).Reads;
+    QCOMPARE(reads.contains(TAbnormityClass::ColumnListStatement(table)), !keep);
+    QCOMPARE(reads.contains(ServerDateTimeStatement(1)), !keep);
+}
+
+void tst_Abnormity::deletesReadTheirPredecessorsAhead_data()
+{
+    QTest::addColumn<bool>("ahead");
+    QTest::newRow("each delete reads alone") << false;
+    QTest::newRow("read ahead for all deletes") << true;
+}
+
+void tst_Abnormity::deletesReadTheirPredecessorsAhead()
+{
+    QFETCH(bool, ahead);
+    const QString table = QStringLiteral("GZU009");
+    // Two persons, each with a chain 1 <- 2 <- 3; the middle records go.
+    std::vector<QStringList> deleted;
+    for (const QString person : {QStringLiteral("P"), QStringLiteral("Q")}) {
+        hostdb::insert(c(), hostdb::allowance(person, 1, QStringLiteral("2010-01-01"), hostdb::kReasonManual)
+                                .set(u"GZU009014", person == QLatin1StringView("P") ? 300 : 100));
+        hostdb::insert(c(), hostdb::allowance(person, 2, QStringLiteral("2011-01-01"), hostdb::kReasonManual)
+                                .set(u"GZU009014", 500)
+                                .set(u"SSSS008", person + QLatin1Char('1')));
+        hostdb::insert(c(), hostdb::allowance(person, 3, QStringLiteral("2012-01-01"), hostdb::kReasonManual)
+                                .set(u"GZU009014", 800)
+                                .set(u"SSSS008", person + QLatin1Char('2')));
+        deleted.push_back(entries(table, {{"GUID", person + QLatin1Char('2')}, {"SSSS002", person},
+                                          {"SSSS003", QStringLiteral("2")}, {"SSSS008", person + QLatin1Char('1')},
+                                          {"SSSS009", QString()}}));
+    }
+    // Two more whose first records go: both read the empty predecessor.
+    for (const QString person : {QStringLiteral("R"), QStringLiteral("S")}) {
+        hostdb::insert(c(), hostdb::allowance(person, 1, QStringLiteral("2010-01-01"), hostdb::kReasonManual)
+                                .set(u"GZU009014", 200)
+                                .set(u"SSSS008", QString()));
+        hostdb::insert(c(), hostdb::allowance(person, 2, QStringLiteral("2011-01-01"), hostdb::kReasonManual)
+                                .set(u"GZU009014", 600)
+                                .set(u"SSSS008", person + QLatin1Char('1')));
+        deleted.push_back(entries(table, {{"GUID", person + QLatin1Char('1')}, {"SSSS002", person},
+                                          {"SSSS003", QStringLiteral("1")}, {"SSSS008", QString()},
+                                          {"SSSS009", QString()}}));
+    }
+    QStringList alone;
+    db::Connection::setStatementHook([&](const QString &statement) {
+        if (statement.contains(QLatin1StringView("GZU009014 from GZU009 where GUID=")))
+            alone << statement;
+    });
+    auto e = engine();
+    {
+        // As a caller deletes: in its transaction.
+        db::Transaction transaction(c());
+        db::ReadsAhead reads(c(), db::ReadsAhead::Kept::AcrossOwnWrites);
+        if (ahead) {
+            const TAbnormityClass::TDeleteReads r = e->DeleteReads(table, deleted);
+            QCOMPARE(int(r.Predecessors.keys.size()), 4);
+            QVERIFY(reads.canReadInBlocks());
+            reads.readInBlocks({r.Predecessors});
+            if (reads.canSendAhead())
+                reads.sendAhead(r.Reads);
+        }
+        for (const QStringList &old : deleted) {
+            QString prompt;
+            const int code = e->CheckChange(table, old, {}, {}, prompt);
+            QVERIFY(e->ApplyChange(table, old, {}, code));
+        }
+        transaction.commit();
+    }
+    db::Connection::setStatementHook({});
+    QCOMPARE(alone.size(), ahead ? 0 : 4);
+    // Either way the followers follow the first record, measured against it.
+    QCOMPARE(text(table, QStringLiteral("P3"), QStringLiteral("SSSS008")), QStringLiteral("P1"));
+    QCOMPARE(cell(table, QStringLiteral("P3"), QStringLiteral("GZU009013")).toDouble(), 500.0);
+    QCOMPARE(text(table, QStringLiteral("Q3"), QStringLiteral("SSSS008")), QStringLiteral("Q1"));
+    QCOMPARE(cell(table, QStringLiteral("Q3"), QStringLiteral("GZU009013")).toDouble(), 700.0);
+    for (const char *follower : {"R2", "S2"}) {
+        QCOMPARE(text(table, QLatin1StringView(follower), QStringLiteral("SSSS008")), QString());
+        QCOMPARE(cell(table, QLatin1StringView(follower), QStringLiteral("GZU009013")).toDouble(), 600.0);
+    }
 }
 
 void tst_Abnormity::archivePersonRecords()
