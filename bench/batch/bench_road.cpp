@@ -21,9 +21,12 @@
 // the connection reads nothing in blocks), with the
 // ratio of the two and whether both answered alike. Inside the save's
 // transaction, after its records: the batch journal's entry and rows, timed
-// apart, with the save with the journal over the save without it; and the
-// undo of the batch just saved through the change propagation engine, with
-// its time and round trips over the save's.
+// apart, with the save with the journal over the save without it. After the
+// floor, the undo of the batch through the change propagation engine as the
+// operator meets it: the batch saved and committed, the server settled as
+// before every run, then the undo in a transaction of its own (committed:
+// on the server it gives the unit its records back, the archive aside),
+// with its time and round trips over the save's.
 //
 //   bench_road [persons N] [delay ms] [together]
 //
@@ -35,8 +38,9 @@
 // server runs (bash tests/pgserver.sh start build/pgtest); TEST_PG_STATE_DIR
 // names its state folder, build/pgtest under the current folder by default.
 // The road runs once per engine (behind the proxy it takes minutes), the
-// floor best of 3. On PostgreSQL every save and floor ends in a rollback, so
-// that the unit stays as filled; on the database file they commit and the
+// floor best of 3. On PostgreSQL the timed save and every floor end in a
+// rollback, so that the unit stays as filled, and the undo takes back the
+// save committed before it; on the database file everything commits and the
 // file is copied back before the next run.
 
 #include "bench/batch/BatchBench.h"
@@ -328,7 +332,11 @@ struct Engine
     db::Connection *connection;
     int dbKind;
     bool commits;
+    // The unit as filled again, before every run.
     std::function<void()> restore;
+    // What the server does between two runs (vacuum, checkpoint), without
+    // touching the data.
+    std::function<void()> settle;
 };
 
 // The wizard from page 1 to every candidate moved into the selected grid.
@@ -483,24 +491,14 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
         if (!compiler.SaveRecords(n, kTable))
             fail(QStringLiteral("the save failed: ") + compiler.SaveFailure);
         Step body = meter.take();
-        const qint64 id = BatchJournal::Write(connection, TBatchRoad::JournalEntry(connection, compiler),
-                                               compiler.SavedRecords);
+        BatchJournal::Write(connection, TBatchRoad::JournalEntry(connection, compiler), compiler.SavedRecords);
         f.journal = meter.take();
         // Not timed: what the floor writes, and the dump, inside the transaction.
         saved = savedRecords(connection, persons, before);
         f.roadDump = dumpOf(connection);
-        meter.take();
-        // The undo of the batch just saved, through the engine, in the same
-        // transaction (a save and its undo under one write lock).
-        BatchUndo undo(connection, e.dbKind, QStringLiteral("system"));
-        BatchUndo::Outcome undone;
-        undo.Undo(id, undone);
-        f.undo = meter.take();
-        f.undone = undone.Undone;
         const Step end = meter.end(transaction, e.commits);
         f.road.save = {body.ms + end.ms, body.trips + end.trips, body.programMs + end.programMs};
     }
-    window->SetLoadedState(false);
 
     f.floor.ms = 1e300;
     for (int run = 0; run < floorRuns; ++run) {
@@ -518,6 +516,33 @@ Figures measure(const Engine &e, const std::vector<Candidate> &candidates, int n
             f.floorTimes = times;
         }
     }
+
+    // The undo as the operator meets it: the batch saved and committed, the
+    // server settled as before every run, then 撤销 in a transaction of its
+    // own, after the floor, on the unit as filled. It is committed on both:
+    // on the server it is what gives the unit its records back (versions,
+    // stamps and the archive aside); the file is copied back afterwards.
+    e.restore();
+    qint64 id = 0;
+    {
+        db::Transaction transaction(connection);
+        connection.lockForWriting(kTable);
+        if (!compiler.SaveRecords(n, kTable))
+            fail(QStringLiteral("the save before the undo failed: ") + compiler.SaveFailure);
+        id = BatchJournal::Write(connection, TBatchRoad::JournalEntry(connection, compiler), compiler.SavedRecords);
+        transaction.commit();
+    }
+    e.settle();
+    {
+        Meter undoMeter(connection);
+        BatchUndo undo(connection, e.dbKind, QStringLiteral("system"));
+        const BatchUndo::Outcome undone = undo.Run(id, true);
+        f.undo = undoMeter.take();
+        if (!undone.Done)
+            fail(QStringLiteral("the undo failed: ") + undone.Cause);
+        f.undone = undone.Undone;
+    }
+    window->SetLoadedState(false);
     e.restore();
     return f;
 }
@@ -650,7 +675,7 @@ int main(int argc, char **argv)
                     continue;
                 lite.setPipelining(ahead);
                 const QByteArray name = QByteArray("SQLite database file, ") + roadName(ahead);
-                Engine e{name.constData(), &lite, DbKindJet, true, [&] { copyDatabase(pristine, file); }};
+                Engine e{name.constData(), &lite, DbKindJet, true, [&] { copyDatabase(pristine, file); }, [] {}};
                 figures.push_back(measure(e, candidates, n, floorRuns));
                 print(figures.back(), n);
             }
@@ -687,7 +712,7 @@ int main(int argc, char **argv)
                 };
                 server.setPipelining(ahead);
                 const QByteArray name = (where + QStringLiteral(", ")).toUtf8() + roadName(ahead);
-                Engine e{name.constData(), &server, DbKindSqlServer, false, reset};
+                Engine e{name.constData(), &server, DbKindSqlServer, false, reset, reset};
                 figures.push_back(measure(e, candidates, n, floorRuns));
                 print(figures.back(), n);
             }
