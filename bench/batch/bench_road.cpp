@@ -40,8 +40,10 @@
 // The road runs once per engine (behind the proxy it takes minutes), the
 // floor best of 3. On PostgreSQL the timed save and every floor end in a
 // rollback, so that the unit stays as filled, and the undo takes back the
-// save committed before it; on the database file everything commits and the
-// file is copied back before the next run.
+// save committed before it: every record as it was but for versions and
+// stamps, so a later road on the server starts with the archive copies of
+// the undos before it (its dumps count more rows); on the database file
+// everything commits and the file is copied back before the next run.
 
 #include "bench/batch/BatchBench.h"
 #include "bench/batch/DelayProxy.h"
