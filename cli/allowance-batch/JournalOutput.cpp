@@ -41,22 +41,35 @@ QString statusText(const BatchUndo::Outcome &o, bool save)
     return save ? QStringLiteral("已撤销") : QStringLiteral("预览（未写入）");
 }
 
+QString reasonName(const BatchJournal::Entry &e, const JournalOutput::CodeName &codeName)
+{
+    return codeName ? codeName(e.Reason) : QString();
+}
+
+// Sums as the batch's own output and the window show them.
+QString money(const QString &exact)
+{
+    return QString::number(exact.toDouble(), 'f', 2);
+}
+
 } // namespace
 
-QString JournalOutput::BatchesText(const std::vector<BatchJournal::Entry> &entries)
+QString JournalOutput::BatchesText(const std::vector<BatchJournal::Entry> &entries, const CodeName &codeName)
 {
     QString out = QStringLiteral("批次\t单位\t时间\t操作员\t变动原因\t起薪时间\t变动依据\t新增\t更新\t变动前合计\t变动后合计\t状态\n");
-    for (const BatchJournal::Entry &e : entries)
+    for (const BatchJournal::Entry &e : entries) {
+        const QString reason = reasonName(e, codeName);
         out += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\t%9\t%10\t%11\t%12\n")
                    .arg(e.Id)
-                   .arg(e.Unit, e.Time, e.Operator, e.Reason, e.StartDate, e.Basis)
+                   .arg(e.Unit, e.Time, e.Operator, reason.isEmpty() ? e.Reason : reason, e.StartDate, e.Basis)
                    .arg(e.NewCount)
                    .arg(e.UpdatedCount)
-                   .arg(e.SumBefore, e.SumAfter, BatchJournal::StateText(e.EntryState));
+                   .arg(money(e.SumBefore), money(e.SumAfter), BatchJournal::StateText(e.EntryState));
+    }
     return out;
 }
 
-QByteArray JournalOutput::BatchesJson(const std::vector<BatchJournal::Entry> &entries)
+QByteArray JournalOutput::BatchesJson(const std::vector<BatchJournal::Entry> &entries, const CodeName &codeName)
 {
     QJsonArray list;
     for (const BatchJournal::Entry &e : entries)
@@ -65,6 +78,7 @@ QByteArray JournalOutput::BatchesJson(const std::vector<BatchJournal::Entry> &en
                                 {QStringLiteral("time"), e.Time},
                                 {QStringLiteral("operator"), e.Operator},
                                 {QStringLiteral("reason"), e.Reason},
+                                {QStringLiteral("reason_name"), reasonName(e, codeName)},
                                 {QStringLiteral("start_date"), e.StartDate},
                                 {QStringLiteral("basis"), e.Basis},
                                 {QStringLiteral("items"), QJsonArray::fromStringList(e.Items)},
@@ -98,7 +112,8 @@ QString JournalOutput::UndoText(const BatchUndo::Outcome &o, bool save)
                    .arg(person.IsNew ? QStringLiteral("新增") : QStringLiteral("更新"), person.PersonId, person.Name,
                         person.Text);
     if (o.Done)
-        out += QStringLiteral("  批次状态：%1\n").arg(BatchJournal::StateText(p.Entry.EntryState));
+        out += (save ? QStringLiteral("  批次状态：%1\n") : QStringLiteral("  撤销后的批次状态：%1（预览，未写入）\n"))
+                   .arg(BatchJournal::StateText(p.Entry.EntryState));
     return out;
 }
 

@@ -11,13 +11,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class JournalOutput
 {
 public:
-    static QString BatchesText(const std::vector<BatchJournal::Entry> &entries);
-    static QByteArray BatchesJson(const std::vector<BatchJournal::Entry> &entries);
+    // The name of a code value (the change reason); empty when unknown, and
+    // the code shows instead.
+    using CodeName = std::function<QString(const QString &)>;
+
+    static QString BatchesText(const std::vector<BatchJournal::Entry> &entries, const CodeName &codeName);
+    static QByteArray BatchesJson(const std::vector<BatchJournal::Entry> &entries, const CodeName &codeName);
 
     static QString UndoText(const BatchUndo::Outcome &outcome, bool save);
     static QByteArray UndoJson(const BatchUndo::Outcome &outcome, bool save);

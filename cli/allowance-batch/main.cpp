@@ -25,6 +25,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "host/GetCodeClass.h"
 #include "host/PlugContext.h"
 #include "report/OutputFile.h"
 #include "ui/ProgressDisplay.h"
@@ -160,15 +161,19 @@ int journalCommand(const QCommandLineParser &parser, const QCommandLineOption &c
 
     if (parser.isSet(batchesOption)) {
         std::vector<BatchJournal::Entry> entries;
+        // The change reasons by name, as the window lists them.
+        TGetCodeClass codes(*connection);
         try {
             entries = BatchJournal::List(*connection, parser.value(unitOption));
+            codes.LoadCodes(QStringLiteral("GGSSYS008"));
         } catch (const db::DbError &e) {
             return badInput(QStringLiteral("读取批次记录失败：") + e.text());
         }
+        const auto codeName = [&codes](const QString &code) { return codes.GetCodeName(code); };
         if (json)
-            writeOut(JournalOutput::BatchesJson(entries));
+            writeOut(JournalOutput::BatchesJson(entries, codeName));
         else
-            say(stdout, JournalOutput::BatchesText(entries));
+            say(stdout, JournalOutput::BatchesText(entries, codeName));
         return 0;
     }
 

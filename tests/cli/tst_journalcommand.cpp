@@ -137,9 +137,16 @@ void tst_JournalCommand::saveListAndUndo()
     QCOMPARE(entry.value(QStringLiteral("start_date")).toString(), QStringLiteral("2010-10-01"));
     QCOMPARE(entry.value(QStringLiteral("basis")).toString(), QStringLiteral("黔人社发〔2011〕12号"));
     QCOMPARE(entry.value(QStringLiteral("state")).toString(), QStringLiteral("saved"));
+    QCOMPARE(entry.value(QStringLiteral("reason")).toString(), hostdb::kReasonStandard);
+    QCOMPARE(entry.value(QStringLiteral("reason_name")).toString(), QStringLiteral("工资调标"));
+    // The text names the reason and gives the sums as the window does.
     const Run text = runBatch({QStringLiteral("--connection"), connection, QStringLiteral("--batches")});
     QCOMPARE(text.exitCode, 0);
-    QVERIFY2(text.out.contains(QStringLiteral("已保存")), qPrintable(text.out));
+    const QStringList line = text.out.split(QLatin1Char('\n')).value(1).split(QLatin1Char('\t'));
+    QCOMPARE(line.value(4), QStringLiteral("工资调标"));
+    QCOMPARE(line.value(9), QString::number(entry.value(QStringLiteral("total_before")).toDouble(), 'f', 2));
+    QCOMPARE(line.value(10), QString::number(entry.value(QStringLiteral("total_after")).toDouble(), 'f', 2));
+    QCOMPARE(line.value(11), QStringLiteral("已保存"));
     const Run other = runBatch({QStringLiteral("--connection"), connection, QStringLiteral("--batches"),
                                 QStringLiteral("--unit"), hostdb::kNeighbourUnitId, QStringLiteral("--json")});
     QVERIFY(json(other).value(QStringLiteral("batches")).toArray().isEmpty());
@@ -153,6 +160,12 @@ void tst_JournalCommand::saveListAndUndo()
     const QJsonObject previewUnit = previewed.value(QStringLiteral("units")).toArray().at(0).toObject();
     QCOMPARE(previewUnit.value(QStringLiteral("status")).toString(), QStringLiteral("previewed"));
     QCOMPARE(previewUnit.value(QStringLiteral("persons")).toArray().size(), newOnes + updated);
+    // Its text says what the state would be, not that it is.
+    const Run previewText = runBatch({QStringLiteral("--connection"), connection, QStringLiteral("--undo"),
+                                      QStringLiteral("1")});
+    QCOMPARE(previewText.exitCode, 0);
+    QVERIFY2(previewText.out.trimmed().endsWith(QStringLiteral("撤销后的批次状态：已撤销（预览，未写入）")),
+             qPrintable(previewText.out));
     {
         db::Connection c(connection);
         QCOMPARE(allowances(c), afterSave);
