@@ -81,13 +81,13 @@ public:
 // sets; every other attribute keeps TFieldObj's default.
 struct FieldSpec
 {
-    QString table;
-    QString field;
-    QString caption;
+    QString table{};
+    QString field{};
+    QString caption{};
     quint8 dataKind = dkText;
     bool visible = true;
     int width = 0;
-    QString codeType;
+    QString codeType{};
     bool plain = true;
 };
 

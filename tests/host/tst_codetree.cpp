@@ -98,7 +98,7 @@ void tst_CodeTree::initTestCase()
     addCode(*m_c, kRoots, QStringLiteral("001001"), QStringLiteral("全部"), true, true, 1);
     addCode(*m_c, kRoots, QStringLiteral("004"), QStringLiteral("停用根"), false, false);
 
-    for (const QColor &colour : {Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
+    for (const Qt::GlobalColor colour : {Qt::red, Qt::green, Qt::blue, Qt::yellow}) {
         QPixmap pm(16, 16);
         pm.fill(colour);
         m_images << pm;
