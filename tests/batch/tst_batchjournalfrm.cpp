@@ -70,8 +70,7 @@ private:
 void tst_BatchJournalFrm::init()
 {
     const QString file = m_dir.filePath(QStringLiteral("journal%1.db").arg(++m_serial));
-    fixture::createDatabaseFile(file);
-    m_connection = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_connection = fixture::openDatabaseFile(file);
     fill(*m_connection);
     m_messages.clear();
     kit::setMsgBoxHandler([this](quint8 kind, const QString &text, qint32) {

@@ -123,8 +123,7 @@ private:
 void tst_GridCompiler::initTestCase()
 {
     const QString file = m_dir.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_c = fixture::openDatabaseFile(file);
     hostdb::createSchema(*m_c);
     hostdb::fillDictionary(*m_c);
 }

@@ -116,8 +116,7 @@ private:
 void tst_GridLoad::initTestCase()
 {
     const QString file = m_dir.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_c = fixture::openDatabaseFile(file);
     fillUnit(*m_c);
     m_server = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("gridload")));
     fillUnit(*m_server);

@@ -125,8 +125,7 @@ private:
 void tst_SaveRecords::initTestCase()
 {
     const QString file = m_dir.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    m_file = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_file = fixture::openDatabaseFile(file);
     fill(*m_file);
     m_server = std::make_unique<db::Connection>(fixture::createPgDatabase(QStringLiteral("saverecords")));
     fill(*m_server);
@@ -645,8 +644,7 @@ void tst_SaveRecords::bothRoadsLeaveTheSameDatabase()
                 fixture::createPgDatabase(ahead ? QStringLiteral("saverecords_ahead") : QStringLiteral("saverecords_alone")));
         } else {
             const QString file = m_dir.filePath(ahead ? QStringLiteral("ahead.db") : QStringLiteral("alone.db"));
-            fixture::createDatabaseFile(file);
-            c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+            c = fixture::openDatabaseFile(file);
         }
         createSchema(*c);
         fillDemoUnit(*c, {persons, seed});

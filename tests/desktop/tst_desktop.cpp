@@ -134,8 +134,7 @@ void tst_Desktop::initTestCase()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X desktop with a window manager (the test command provides one)");
     const QString file = m_dir.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    m_demo = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_demo = fixture::openDatabaseFile(file);
     hostdb::createSchema(*m_demo);
     hostdb::fillDemoUnit(*m_demo, {40, 1});
 }

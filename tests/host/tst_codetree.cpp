@@ -78,8 +78,7 @@ private:
 void tst_CodeTree::initTestCase()
 {
     const QString file = m_dir.filePath(QStringLiteral("codes.db"));
-    fixture::createDatabaseFile(file);
-    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_c = fixture::openDatabaseFile(file);
     hostdb::createSchema(*m_c);
     // Inserted out of order: the tree orders by code value, then by order.
     addCode(*m_c, kTree, QStringLiteral("002"), QStringLiteral("财务类"), true);

@@ -74,8 +74,7 @@ private:
 void tst_FieldDefinitions::initTestCase()
 {
     const QString file = m_dir.filePath(QStringLiteral("defs.db"));
-    fixture::createDatabaseFile(file);
-    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_c = fixture::openDatabaseFile(file);
     hostdb::createSchema(*m_c);
 
     // Table TT for subsystem GZ, inserted out of display order.

@@ -29,8 +29,7 @@ private:
 void tst_GetCodeClass::initTestCase()
 {
     const QString file = m_dir.filePath(QStringLiteral("codes.db"));
-    fixture::createDatabaseFile(file);
-    m_c = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_c = fixture::openDatabaseFile(file);
     hostdb::createSchema(*m_c);
     hostdb::insert(*m_c, hostdb::code(QStringLiteral("GGSSYS004"), QStringLiteral("001"), QStringLiteral("公务员")));
     hostdb::insert(*m_c, hostdb::code(QStringLiteral("GGSSYS004"), QStringLiteral("002"), QStringLiteral("事业人员")));

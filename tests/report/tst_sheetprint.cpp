@@ -84,8 +84,7 @@ void tst_SheetPrint::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext (poppler-utils)");
     const QString file = m_dir.filePath(QStringLiteral("unit.db"));
-    fixture::createDatabaseFile(file);
-    m_file = std::make_unique<db::Connection>(fixture::fileConnectionString(file));
+    m_file = fixture::openDatabaseFile(file);
     hostdb::createSchema(*m_file);
     hostdb::fillDemoUnit(*m_file, {40, 1});
 }
