@@ -1009,15 +1009,5 @@ void tst_BatchJobChanges::screenshots()
     QVERIFY(!fixture::saveScreenshot(w.get(), QStringLiteral("batch_main_window_columns")).isEmpty());
 }
 
-// Offscreen, the screen is an office screen of 1600 x 900 pixels, so that
-// the maximised window of the screenshots has a realistic size.
-int main(int argc, char **argv)
-{
-    QTemporaryDir screenDir;
-    fixture::useOffscreenScreens(screenDir.path(), {{QStringLiteral("office"), QRect(0, 0, 1600, 900)}});
-    QApplication app(argc, argv);
-    tst_BatchJobChanges test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+FIXTURE_OFFICE_SCREEN_MAIN(tst_BatchJobChanges)
 #include "tst_batchjobchanges.moc"

@@ -16,6 +16,7 @@
 #include "wizard/uBatchSelectRyFrm.h"
 #include "wizard/uHintFrm.h"
 
+#include "tests/batch/SheetFixture.h"
 #include "tests/cli/BatchRun.h"
 #include "tests/fixture/TestFixture.h"
 #include "tests/wizard/WizardDriver.h"
@@ -179,15 +180,7 @@ QString tst_PrintedWorkbook::exportThroughWindow()
 {
     db::Connection c(m_connection);
     const fixture::MessageCapture capture(m_messages, m_errors);
-    auto window = std::make_unique<TfrmBatchJobChanges>();
-    PlugContext context;
-    context.Connection = &c;
-    context.DbKind = DbKindJet;
-    context.UnitId = hostdb::kUnitId;
-    context.UserId = QStringLiteral("system");
-    context.SystemCode = QStringLiteral("GZ");
-    window->setPlugContext(context);
-    window->show();
+    auto window = sheetfixture::shownMainWindow(c, DbKindJet);
     if (!QTest::qWaitForWindowExposed(window.get()))
         return {};
     // The example batch's values, so that both ways print the same batch.
@@ -413,15 +406,5 @@ void tst_PrintedWorkbook::printedPages()
     }
 }
 
-// Offscreen, the screen is an office screen of 1600 x 900 pixels, as the
-// operator's.
-int main(int argc, char **argv)
-{
-    QTemporaryDir screenDir;
-    fixture::useOffscreenScreens(screenDir.path(), {{QStringLiteral("office"), QRect(0, 0, 1600, 900)}});
-    QApplication app(argc, argv);
-    tst_PrintedWorkbook test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+FIXTURE_OFFICE_SCREEN_MAIN(tst_PrintedWorkbook)
 #include "tst_printedworkbook.moc"

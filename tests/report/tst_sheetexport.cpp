@@ -990,15 +990,5 @@ void tst_SheetExport::writtenFileModes()
     QCOMPARE(filesIn(folder), names);
 }
 
-// Offscreen, the screen is an office screen of 1600 x 900 pixels, so that
-// the maximised window of the screenshots has a realistic size.
-int main(int argc, char **argv)
-{
-    QTemporaryDir screenDir;
-    fixture::useOffscreenScreens(screenDir.path(), {{QStringLiteral("office"), QRect(0, 0, 1600, 900)}});
-    QApplication app(argc, argv);
-    tst_SheetExport test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+FIXTURE_OFFICE_SCREEN_MAIN(tst_SheetExport)
 #include "tst_sheetexport.moc"
