@@ -2,6 +2,7 @@
 
 #include "batch/BatchRoad.h"
 #include "batch/RecordReads.h"
+#include "batch/WriteFailures.h"
 #include "batch/uGridOppClassPub_Jt.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -201,7 +202,7 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
     const QString totalText = QString::number(total);
     ProgressSteps progress(display, total, QStringLiteral("正在撤销批次：共 ") + totalText + QStringLiteral(" 人 "));
 
-    const int failuresBefore = m_connection.guardedFailures();
+    const WriteFailures failures(m_connection);
     TAbnormityClass engine(m_connection, m_dbKind, m_userId, p.Entry.Unit);
     // Every delete archives with the same column list: read it once. What
     // the undo writes, archive copies included, carries the moment it began.
@@ -210,15 +211,8 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
     const QString now = GetServerDateTime(m_connection, m_dbKind);
     engine.KeepServerTime(now);
 
-    // On a server the writes of a block of persons travel together; a
-    // write that failed there is told as it is told alone.
+    // On a server the writes of a block of persons travel together.
     db::DeferredWrites deferred(m_connection);
-    const auto sentFailure = [&](const db::DbError &e) {
-        m_person = m_connection.failedWriteTag();
-        if (m_connection.guardedFailures() != failuresBefore)
-            return msg::text(msg::Id::RelinkFailed).arg(m_connection.lastGuardedError());
-        return e.text();
-    };
     std::vector<const Person *> persons;
     for (const Person &one : p.Persons)
         if (one.PersonVerdict == Verdict::Undoable)
@@ -290,8 +284,7 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
                 }
                 // A relinking or archive statement that failed inside its
                 // guard let the engine go on; the undo ends here.
-                if (m_connection.guardedFailures() != failuresBefore)
-                    throw db::DbError(msg::text(msg::Id::RelinkFailed).arg(m_connection.lastGuardedError()));
+                failures.throwIfGuardFailed();
                 if (!one.IsNew)
                     record.post();
                 records[i - b].reset();
@@ -301,22 +294,12 @@ void BatchUndo::Undo(qint64 id, Outcome &outcome)
                            + QString::number(done) + QStringLiteral(" 人");
                 });
             }
-            try {
-                m_connection.flushWrites();
-            } catch (const db::DbError &e) {
-                throw db::DbError(sentFailure(e));
-            }
+            failures.flush(m_person);
         }
-    } catch (const db::DbError &e) {
-        // Writes of persons before still waiting went first: a failure of
-        // theirs is the one met first.
-        if (m_connection.transactionAborted())
-            throw;
-        try {
-            m_connection.flushWrites();
-        } catch (const db::DbError &sent) {
-            throw db::DbError(sentFailure(sent));
-        }
+    } catch (const db::DbError &) {
+        // Writes of persons before, still waiting, may hold the failure met first.
+        if (const std::optional<QString> earlier = failures.earlierFailure(m_person))
+            throw db::DbError(*earlier);
         throw;
     }
     m_person.clear();

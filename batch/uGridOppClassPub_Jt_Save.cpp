@@ -4,6 +4,7 @@
 #include "batch/uGridOppClassPub_Jt.h"
 
 #include "batch/RecordReads.h"
+#include "batch/WriteFailures.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -91,18 +92,10 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     SavedRecords.clear();
     // The person being saved, for the cause of a failure.
     QString person;
-    const int failuresBefore = Connection.guardedFailures();
+    const WriteFailures failures(Connection);
 
     // On a server the writes of a block of persons travel together.
     db::DeferredWrites deferred(Connection);
-    // A write that failed when sent together: whose it was and why, told as
-    // the same failure is told when it is sent on its own.
-    const auto sentFailure = [&](const db::DbError &e) {
-        person = Connection.failedWriteTag();
-        if (Connection.guardedFailures() != failuresBefore)
-            return msg::text(msg::Id::RelinkFailed).arg(Connection.lastGuardedError());
-        return e.text();
-    };
     try {
         TAbnormityClass engine(Connection, DbKind, UserId, UnitId);
 
@@ -371,8 +364,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 // guard let the engine go on; committing would keep the
                 // change half applied (a follower left on the old
                 // predecessor), so the save ends here.
-                if (Connection.guardedFailures() != failuresBefore)
-                    throw db::DbError(msg::text(msg::Id::RelinkFailed).arg(Connection.lastGuardedError()));
+                failures.throwIfGuardFailed();
                 written.Guid = record.text(u"GUID");
                 written.Version = record.integer(u"SSSS004");
                 record.post();
@@ -385,11 +377,7 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
                 });
             }
             // The block's writes go out together where they wait.
-            try {
-                Connection.flushWrites();
-            } catch (const db::DbError &e) {
-                throw db::DbError(sentFailure(e));
-            }
+            failures.flush(person);
         }
 
         person.clear();
@@ -402,17 +390,8 @@ bool TGridCompileClass_Jt::SaveRecords(int count, const QString &table)
     } catch (const std::exception &e) {
         // Every error ends the save; the caller rolls back. The operator
         // learns whom and what it concerns, as a retry fails the same way.
-        QString text = errorText(e);
-        // Writes of persons before still waiting went first: a failure of
-        // theirs is the one met first. After a failed read the server takes
-        // no more, and the read's failure is the one to tell.
-        if (!Connection.transactionAborted()) {
-            try {
-                Connection.flushWrites();
-            } catch (const db::DbError &sent) {
-                text = sentFailure(sent);
-            }
-        }
+        // Writes of persons before, still waiting, may hold the failure met first.
+        const QString text = failures.earlierFailure(person).value_or(errorText(e));
         SaveFailure = person.isEmpty() ? text : person + QStringLiteral("：") + text;
         return false;
     } catch (...) {
