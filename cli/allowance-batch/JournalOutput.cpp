@@ -1,5 +1,7 @@
 #include "cli/allowance-batch/JournalOutput.h"
 
+#include "cli/allowance-batch/BatchOutput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,18 +29,25 @@ QString verdictKey(BatchUndo::Verdict verdict)
     return {};
 }
 
-QString statusKey(const BatchUndo::Outcome &o, bool save)
+// An undo's result as a unit's result of a batch, so that both answer alike.
+TUnitOutcome::Status statusOf(const BatchUndo::Outcome &o, bool save)
 {
     if (!o.Done)
-        return QStringLiteral("failed");
-    return save ? QStringLiteral("saved") : QStringLiteral("previewed");
+        return TUnitOutcome::Status::Failed;
+    return save ? TUnitOutcome::Status::Saved : TUnitOutcome::Status::Previewed;
+}
+
+QString statusKey(const BatchUndo::Outcome &o, bool save)
+{
+    return TBatchOutput::StatusKey(statusOf(o, save));
 }
 
 QString statusText(const BatchUndo::Outcome &o, bool save)
 {
-    if (!o.Done)
-        return QStringLiteral("失败（已回滚）");
-    return save ? QStringLiteral("已撤销") : QStringLiteral("预览（未写入）");
+    // What an undo kept did is told in its own word.
+    if (o.Done && save)
+        return QStringLiteral("已撤销");
+    return TBatchOutput::StatusText(statusOf(o, save));
 }
 
 QString reasonName(const BatchJournal::Entry &e, const JournalOutput::CodeName &codeName)
