@@ -140,6 +140,11 @@ QString BatchJournal::StateText(State state)
     return {};
 }
 
+QString BatchJournal::SumText(const QString &sum)
+{
+    return QString::number(sum.toDouble(), 'f', 2);
+}
+
 void BatchJournal::EnsureTables(db::Connection &connection)
 {
     const db::Engine engine = connection.engine();

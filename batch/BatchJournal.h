@@ -30,6 +30,8 @@ public:
     // The state of an entry.
     enum class State { Saved = 0, Undone = 1, PartlyUndone = 2 };
     static QString StateText(State state);
+    // A sum kept as a plain decimal, as the module shows sums: two decimals.
+    static QString SumText(const QString &sum);
 
     struct Entry
     {

@@ -33,11 +33,6 @@ QTreeWidget *makeList(QWidget *parent, const QString &name, const QStringList &c
     return list;
 }
 
-QString money(const QString &text)
-{
-    return QString::number(text.toDouble(), 'f', 2);
-}
-
 } // namespace
 
 TfrmBatchJournal::TfrmBatchJournal(db::Connection &connection, int dbKind, const QString &unitId,
@@ -119,8 +114,8 @@ void TfrmBatchJournal::Reload()
         const QString reason = m_codeName ? m_codeName(e.Reason) : QString();
         auto *item = new QTreeWidgetItem(
             lvBatches, {e.Time, e.Operator, reason.isEmpty() ? e.Reason : reason, e.StartDate, e.Basis,
-                        QString::number(e.NewCount), QString::number(e.UpdatedCount), money(e.SumBefore),
-                        money(e.SumAfter), BatchJournal::StateText(e.EntryState)});
+                        QString::number(e.NewCount), QString::number(e.UpdatedCount), BatchJournal::SumText(e.SumBefore),
+                        BatchJournal::SumText(e.SumAfter), BatchJournal::StateText(e.EntryState)});
         item->setData(0, kIdRole, e.Id);
         for (int c : {5, 6, 7, 8})
             item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

@@ -55,12 +55,6 @@ QString reasonName(const BatchJournal::Entry &e, const JournalOutput::CodeName &
     return codeName ? codeName(e.Reason) : QString();
 }
 
-// Sums as the batch's own output and the window show them.
-QString money(const QString &exact)
-{
-    return QString::number(exact.toDouble(), 'f', 2);
-}
-
 } // namespace
 
 QString JournalOutput::BatchesText(const std::vector<BatchJournal::Entry> &entries, const CodeName &codeName)
@@ -73,7 +67,7 @@ QString JournalOutput::BatchesText(const std::vector<BatchJournal::Entry> &entri
                    .arg(e.Unit, e.Time, e.Operator, reason.isEmpty() ? e.Reason : reason, e.StartDate, e.Basis)
                    .arg(e.NewCount)
                    .arg(e.UpdatedCount)
-                   .arg(money(e.SumBefore), money(e.SumAfter), BatchJournal::StateText(e.EntryState));
+                   .arg(BatchJournal::SumText(e.SumBefore), BatchJournal::SumText(e.SumAfter), BatchJournal::StateText(e.EntryState));
     }
     return out;
 }
